@@ -1,0 +1,49 @@
+# Build helpers shared by every folder: tests, fuzz targets, in-process modules.
+
+# mox_add_gtest(NAME SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [ENV VAR=value ...])
+# One executable, one ctest entry. Tests get MOX_FIXTURE_DIR and a private registry.
+function(mox_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  add_test(NAME ${name} COMMAND ${name})
+  set(env "MOX_FIXTURE_DIR=${MOX_FIXTURE_DIR}" "MOX_REGISTRY=${CMAKE_CURRENT_BINARY_DIR}/${name}.registry.db"
+          "MOX_BUILD_DIR=${CMAKE_BINARY_DIR}" ${T_ENV})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+  if(T_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
+
+# mox_add_fuzzer(NAME SOURCES ... LIBS ... [SEEDS dir]): built only with MOX_FUZZ (clang);
+# runs for MOX_FUZZ_SECONDS under ctest with label "fuzz".
+function(mox_add_fuzzer name)
+  if(NOT MOX_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "SEEDS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  set(corpus "${CMAKE_CURRENT_BINARY_DIR}/${name}.corpus")
+  file(MAKE_DIRECTORY "${corpus}")
+  set(args -max_total_time=${MOX_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=4096 "${corpus}")
+  if(F_SEEDS)
+    list(APPEND args "${F_SEEDS}")
+  endif()
+  add_test(NAME ${name} COMMAND ${name} ${args})
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+endfunction()
+
+# mox_add_module(NAME SOURCES ... LIBS ...): an in-process server exporting exactly the
+# four Dll* functions (hidden visibility and a version script).
+function(mox_add_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${M_SOURCES})
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(${name} PRIVATE ${M_LIBS})
+  target_link_options(${name} PRIVATE "-Wl,--version-script=${CMAKE_SOURCE_DIR}/module/exports.map"
+                      "-Wl,--no-undefined")
+  set_target_properties(${name} PROPERTIES LINK_DEPENDS "${CMAKE_SOURCE_DIR}/module/exports.map")
+endfunction()

@@ -1,0 +1,17 @@
+// The whole contract: what a host or a module includes.
+#pragma once
+#include "compat/windows.h"
+#include "mox/IMoxDocument.h"
+#include "mox/IMoxMedia.h"
+#include "mox/IMoxProcessing.h"
+#include "mox/IMoxProperties.h"
+#include "mox/IMoxRender.h"
+#include "mox/IMoxTimeline.h"
+#include "mox/MoxCommon.h"
+#include "mox/MoxFrmRateCalc.h"
+#include "mox/MoxGuids.h"
+#include "mox/MoxKeys.h"
+#include "mox/MoxLogger.h"
+#include "mox/MoxPtr.h"
+#include "mox/MoxResults.h"
+#include "mox/MoxTypes.h"
