@@ -1,0 +1,23 @@
+// The runtime's own class table: the platform objects MoxCommon::GetInterface creates
+// without the registry. Each object family declares its creation function here and
+// adds one row to ClassTable.cpp.
+#pragma once
+#include "compat/windows.h"
+
+namespace moxrt {
+
+/// Creates a new object and queries iid into out (one reference), or fails with out null.
+using CreateFunction = HRESULT (*)(REFIID iid, void** out);
+
+struct ClassRow {
+    const wchar_t* name;
+    const CLSID* clsid;
+    CreateFunction create;
+};
+
+/// The row of a class identifier, or null.
+const ClassRow* FindRuntimeClass(REFCLSID clsid);
+
+// Creation functions, one per runtime class (defined by the object's own family).
+
+}  // namespace moxrt
