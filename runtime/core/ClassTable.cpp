@@ -9,6 +9,8 @@ namespace {
 // name, class identifier, creation function. Add a row per new runtime class.
 const ClassRow kRuntimeClasses[] = {
     {L"", nullptr, nullptr},  // sentinel: keeps the array non-empty while families land
+    {L"MoxXmlDocument", &CLSID_MoxXmlDocument, &CreateXmlDocument},
+    {L"MoxTimelineSerializer", &CLSID_MoxTimelineSerializer, &CreateTimelineSerializer},
 };
 
 }  // namespace

@@ -19,5 +19,7 @@ struct ClassRow {
 const ClassRow* FindRuntimeClass(REFCLSID clsid);
 
 // Creation functions, one per runtime class (defined by the object's own family).
+HRESULT CreateXmlDocument(REFIID iid, void** out);         // xml/XmlDocument.cpp
+HRESULT CreateTimelineSerializer(REFIID iid, void** out);  // xml/TimelineSerializer.cpp
 
 }  // namespace moxrt
