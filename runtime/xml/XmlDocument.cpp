@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include "core/ClassTable.h"
@@ -14,6 +15,18 @@
 
 namespace moxrt::xml {
 namespace {
+
+/// Whether an element repeats an attribute name (pugixml keeps both; XML forbids it).
+class DuplicateAttributeFinder final : public pugi::xml_tree_walker {
+public:
+    bool for_each(pugi::xml_node& node) override {
+        for (pugi::xml_attribute a = node.first_attribute(); a && !found; a = a.next_attribute())
+            for (pugi::xml_attribute b = a.next_attribute(); b && !found; b = b.next_attribute())
+                found = std::strcmp(a.name(), b.name()) == 0;
+        return !found;
+    }
+    bool found = false;
+};
 
 /// Parses UTF-8 bytes into a fresh tree; a malformed text or one without exactly one
 /// root element is refused with kBadDocument and a log line.
@@ -28,8 +41,14 @@ HRESULT Parse(const std::string& bytes, pugi::xml_document* out) {
     }
     int roots = 0;
     for (pugi::xml_node node : out->children()) roots += node.type() == pugi::node_element ? 1 : 0;
-    if (roots == 1) return S_OK;
-    MOX_LOG(MoxLogLevel::kError, L"XML document has %d root elements, expected one", roots);
+    if (roots != 1) {
+        MOX_LOG(MoxLogLevel::kError, L"XML document has %d root elements, expected one", roots);
+        return kBadDocument;
+    }
+    DuplicateAttributeFinder duplicates;
+    out->traverse(duplicates);
+    if (!duplicates.found) return S_OK;
+    MOX_LOG(MoxLogLevel::kError, L"Malformed XML document: an element repeats an attribute");
     return kBadDocument;
 }
 
