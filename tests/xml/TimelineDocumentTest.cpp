@@ -49,9 +49,12 @@ protected:
     static CMoxComPtr<IMoxTimelineBase> Make(const CLSID& clsid, int level, const std::wstring& name) {
         CMoxComPtr<IMoxTimelineBase> timeline;
         EXPECT_EQ(S_OK, MoxCommon::GetInterface(clsid, nullptr, 0, IID_IMoxTimelineBase, timeline.OutVoid()));
-        CMoxComPtr<IMoxProperties> properties = PropertiesOf(timeline.Get());
+        CMoxComPtr<IMoxProperties> properties = NewProperties();
         EXPECT_EQ(S_OK, properties->SetInt(MoxKey::Base::kLevel, level));
         EXPECT_EQ(S_OK, properties->SetString(MoxKey::Base::kName, name.c_str()));
+        CMoxComPtr<IMoxService> service;
+        EXPECT_EQ(S_OK, timeline.As(IID_IMoxService, &service));
+        EXPECT_EQ(S_OK, service->SetProperties(properties.Get()));
         return timeline;
     }
     static CMoxComPtr<IMoxProperties> PropertiesOf(IUnknown* timeline) {
@@ -118,6 +121,7 @@ TEST_F(TimelineDocument, TwoLevelTimelineComesBackWithClassPropertiesAndClipsInO
     CMoxComPtr<IMoxTimelineBase> first = Make(CLSID_XmlTestPlainTimeline, 1, L"first");
     CMoxComPtr<IMoxTimelineBase> second = Make(CLSID_XmlTestPlainTimeline, 2, L"second");
     CMoxComPtr<IMoxTimelineBase> grandchild = Make(CLSID_XmlTestPlainTimeline, 3, L"grandchild");
+    // A plain double hands out its store itself, so this write reaches it.
     ASSERT_EQ(S_OK, PropertiesOf(first.Get())->SetRange(MoxKey::Render::kRender_RangFrameNumber, MoxRange{0, 99}));
     ASSERT_EQ(S_OK, first->AppendClip(grandchild.Get()));
     ASSERT_EQ(S_OK, root->AppendClip(first.Get()));
@@ -148,6 +152,7 @@ TEST_F(TimelineDocument, ClipsCarriedInThePropertiesAreNotDoubled) {
     // The document holds both forms: the carried property sets and the clips.
     EXPECT_NE(std::wstring::npos, text.find(L"<properties key=\"kMouseFilter_Prop_1\">"));
     EXPECT_NE(std::wstring::npos, text.find(L"<clips>"));
+    EXPECT_NE(std::wstring::npos, text.find(L"text=\"source\""));
 }
 
 TEST_F(TimelineDocument, SavedClipsBeyondTheCarriedOnesAreAppended) {

@@ -8,6 +8,11 @@
 
 namespace xmltest {
 
+void PrintTo(const Entry& entry, std::ostream* out) {
+    *out << "{" << compat::ToUtf8(entry.key) << ", " << compat::ToUtf8(entry.type) << ", " << compat::ToUtf8(entry.text)
+         << "}";
+}
+
 CMoxComPtr<IMoxXmlDocument> NewDocument() {
     CMoxComPtr<IMoxXmlDocument> document;
     EXPECT_EQ(S_OK, MoxCommon::GetInterface(CLSID_MoxXmlDocument, nullptr, 0, IID_IMoxXmlDocument, document.OutVoid()));

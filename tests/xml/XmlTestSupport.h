@@ -1,6 +1,7 @@
 // Helpers of the document tests: fresh documents and serializers, the entries of a
 // property set, a document's text parsed for inspection, the logger's last line.
 #pragma once
+#include <ostream>
 #include <string>
 #include <vector>
 #include <pugixml.hpp>
@@ -17,6 +18,8 @@ struct Entry {
     std::wstring text;
     bool operator==(const Entry&) const = default;
 };
+/// Readable failure messages.
+void PrintTo(const Entry& entry, std::ostream* out);
 
 CMoxComPtr<IMoxXmlDocument> NewDocument();
 CMoxComPtr<IMoxTimelineSerializer> NewSerializer();
