@@ -160,7 +160,7 @@ TEST_F(RegistryTest, HiveFollowsTheEnvironmentAndPersists) {
 
 TEST_F(RegistryTest, ParallelProcessesShareOneHive) {
     constexpr int kKeys = 100;
-    auto writeKeys = [this](const wchar_t* prefix) {
+    auto writeKeys = [](const wchar_t* prefix) {
         for (int i = 0; i < kKeys; ++i) {
             const std::wstring path = std::wstring(prefix) + L"\\" + std::to_wstring(i);
             HKEY key = nullptr;
