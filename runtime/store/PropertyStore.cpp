@@ -66,9 +66,29 @@ HRESULT CMoxPropertyStore::Put(Entry entry) {
     return S_OK;
 }
 
+// An existing key only has its value exchanged (no key copy); the old value comes
+// out into `value` and is released by the caller's temporary, unlocked.
+HRESULT CMoxPropertyStore::PutValue(const wchar_t* key, CMoxValue&& value) {
+    {
+        std::unique_lock lock(m_lock);
+        const auto found = m_index.find(std::wstring_view(key));
+        if (found != m_index.end()) {
+            Entry& e = m_entries[found->second];
+            e.value.Swap(value);
+            if (e.kind != Kind::Value) {
+                e.kind = Kind::Value;
+                std::vector<GUID>().swap(e.guids);
+                std::vector<std::int64_t>().swap(e.longs);
+            }
+            return S_OK;
+        }
+    }
+    return Put(Entry{key, Kind::Value, std::move(value), {}, {}});
+}
+
 HRESULT CMoxPropertyStore::SetValue(const wchar_t* key, const CMoxValue& value) {
     if (!key) return E_INVALIDARG;
-    return Guarded([&] { return Put(Entry{key, Kind::Value, value, {}, {}}); });
+    return Guarded([&] { return PutValue(key, CMoxValue(value)); });
 }
 
 HRESULT CMoxPropertyStore::GetValue(const wchar_t* key, CMoxValue* out) {

@@ -86,6 +86,8 @@ private:
     ~CMoxPropertyStore() = default;
 
     HRESULT Put(Entry entry);
+    /// Stores a value under a key; takes the value's content (and its reference).
+    HRESULT PutValue(const wchar_t* key, CMoxValue&& value);
     /// Calls read(entry) under the shared lock; MOX_E_NOTFOUND for an absent key.
     template <class Read>
     HRESULT Find(const wchar_t* key, Read&& read) const;

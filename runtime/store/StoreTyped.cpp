@@ -13,7 +13,7 @@ template <class T>
 HRESULT CMoxPropertyStore::SetTyped(const wchar_t* key, const T& value) {
     if (!key) return E_INVALIDARG;
     try {
-        return SetValue(key, CMoxValue(value));
+        return PutValue(key, CMoxValue(value));
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
