@@ -20,4 +20,7 @@ const ClassRow* FindRuntimeClass(REFCLSID clsid);
 
 // Creation functions, one per runtime class (defined by the object's own family).
 
+/// store/: the property store (CLSID_MoxPropertyStore), also behind MoxCommon::CreateProperties.
+HRESULT CreatePropertyStore(REFIID iid, void** out);
+
 }  // namespace moxrt
