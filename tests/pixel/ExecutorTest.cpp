@@ -82,15 +82,19 @@ TEST(PrepareExecutor, DrainFromInsideASeekFailsInsteadOfWaitingForItself) {
 
 TEST(PrepareExecutor, LastReferenceDroppedDuringASeekEndsCleanly) {
     FakeRender render;
-    std::promise<void> done;
+    std::promise<void> submitted, done;
+    std::shared_future<void> submittedFuture = submitted.get_future().share();
     IMoxPrepareExecutor* executor = Executor().Detach();
-    // The render's seek drops the only reference left, on the executor's own thread.
+    // The render's seek drops the only reference left, on the executor's own thread,
+    // once the submitting call (which a caller makes holding its reference) is over.
     render.OnSeek([&] {
+        submittedFuture.wait();
         executor->Release();
         done.set_value();
     });
     std::vector<MoxPendingSeek> seeks = {{&render, 2}};
     ASSERT_EQ(executor->Submit(&seeks), S_OK);
+    submitted.set_value();
     ASSERT_EQ(done.get_future().wait_for(10s), std::future_status::ready);
     // The seek's own reference goes right after the seek returns.
     for (int i = 0; i < 1000 && render.References() != 1; ++i) std::this_thread::sleep_for(1ms);

@@ -10,7 +10,7 @@
 #include "mox/IMoxRender.h"
 #include "mox/MoxGuids.h"
 
-class FakeRender : public IMoxRender {
+class FakeRender final : public IMoxRender {
 public:
     explicit FakeRender(std::int32_t position = -1) : m_position(position) {}
 
