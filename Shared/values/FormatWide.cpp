@@ -75,6 +75,19 @@ int VFormatWideChecked(wchar_t* buffer, std::size_t count, const wchar_t* format
 }
 
 void FormatGrowing(std::wstring& out, std::size_t initial, const wchar_t* format, ...) {
+    // Most value texts fit the stack buffer; the heap is used only when they do not.
+    wchar_t small[256];
+    if (initial <= std::size(small)) {
+        va_list args;
+        va_start(args, format);
+        const int n = VFormatWideChecked(small, std::size(small), format, args);
+        va_end(args);
+        if (n >= 0) {
+            out.assign(small, std::wcslen(small));
+            return;
+        }
+        initial = std::size(small) * 2;
+    }
     std::wstring buffer(initial < 16 ? 16 : initial, L'\0');
     for (int growth = 0;; ++growth) {
         va_list args;
