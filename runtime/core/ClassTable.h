@@ -27,4 +27,7 @@ HRESULT CreateVideoPostProcess(REFIID iid, void** out);  // post/
 HRESULT CreateAudioPostProcess(REFIID iid, void** out);  // post/
 HRESULT CreatePrepareExecutor(REFIID iid, void** out);   // executor/
 
+/// store/: the property store (CLSID_MoxPropertyStore), also behind MoxCommon::CreateProperties.
+HRESULT CreatePropertyStore(REFIID iid, void** out);
+
 }  // namespace moxrt
