@@ -8,7 +8,8 @@ namespace {
 
 // name, class identifier, creation function. Add a row per new runtime class.
 const ClassRow kRuntimeClasses[] = {
-    {L"", nullptr, nullptr},  // sentinel: keeps the array non-empty while families land
+    {L"MoxMediaReader", &CLSID_MoxMediaReader, &CreateMediaReader},
+    {L"MoxFileUtil", &CLSID_MoxFileUtil, &CreateFileUtil},
 };
 
 }  // namespace

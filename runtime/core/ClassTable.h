@@ -19,5 +19,9 @@ struct ClassRow {
 const ClassRow* FindRuntimeClass(REFCLSID clsid);
 
 // Creation functions, one per runtime class (defined by the object's own family).
+/// The FFmpeg media reader (runtime/media).
+HRESULT CreateMediaReader(REFIID iid, void** out);
+/// The file utility (runtime/media).
+HRESULT CreateFileUtil(REFIID iid, void** out);
 
 }  // namespace moxrt

@@ -13,7 +13,7 @@ namespace SampleFlags {
 constexpr std::int32_t kSilenceOnly = 1;  ///< the stream is disabled: no sound decoded
 }
 
-class CDecodedSample final : public IMoxDecodedSample, public RtObject {
+class CDecodedSample final : public RtObject, public IMoxDecodedSample {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override;
     MOXRT_REFCOUNT

@@ -11,7 +11,7 @@
 namespace moxrt::media {
 namespace {
 
-class CFileUtil final : public IMoxFileUtil, public RtObject {
+class CFileUtil final : public RtObject, public IMoxFileUtil {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;

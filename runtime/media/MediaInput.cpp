@@ -80,6 +80,8 @@ struct MediaInput::MemoryReader {
     }
 };
 
+MediaInput::MediaInput() = default;
+
 MediaInput::~MediaInput() {
     m_fmt.reset();  // closes the demuxer before the I/O it reads from
     m_avio.reset();

@@ -19,7 +19,7 @@ struct MediaSource {
 /// One opened container with its own I/O; streams each own one of these.
 class MediaInput {
 public:
-    MediaInput() = default;
+    MediaInput();
     MediaInput(const MediaInput&) = delete;
     MediaInput& operator=(const MediaInput&) = delete;
     ~MediaInput();

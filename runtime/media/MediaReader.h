@@ -19,7 +19,7 @@ namespace moxrt::media {
 /// "MediaReader.Stream_<i>.Seeks", ".Packets", ".Decoded", ".Converted".
 std::wstring CounterKey(int stream, const wchar_t* name);
 
-class CMediaReader final : public IMoxMediaReader, public ForwardingProperties, public RtObject {
+class CMediaReader final : public RtObject, public IMoxMediaReader, public ForwardingProperties {
 public:
     /// Creates the reader with its own (empty) property set.
     static HRESULT Create(REFIID iid, void** out);

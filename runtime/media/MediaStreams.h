@@ -33,7 +33,7 @@ HRESULT CreateTimelapseStream(const StreamOpenArgs& args, std::unique_ptr<Timela
 
 /// The common part of the stream objects: identity, information, the slots a kind does
 /// not offer, and the stream lock (every operation of a stream holds it).
-class StreamBase : public IMoxMediaStream, protected RtObject {
+class StreamBase : protected RtObject, public IMoxMediaStream {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override;
     MOXRT_REFCOUNT

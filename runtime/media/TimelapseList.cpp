@@ -32,14 +32,14 @@ std::string Lower(std::string s) {
     return s;
 }
 
-std::vector<std::string> Split(const std::string& text, const std::string& separators) {
+std::vector<std::string> Split(const std::string& text, const char* separators) {
     std::vector<std::string> parts;
-    std::string cur;
-    for (char c : text + separators.substr(0, 1)) {
-        if (separators.find(c) == std::string::npos) { cur += c; continue; }
-        std::size_t b = cur.find_first_not_of(" \t\r"), e = cur.find_last_not_of(" \t\r");
-        if (b != std::string::npos) parts.push_back(cur.substr(b, e - b + 1));
-        cur.clear();
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t end = std::min(text.find_first_of(separators, pos), text.size());
+        std::size_t b = text.find_first_not_of(" \t\r", pos), e = text.find_last_not_of(" \t\r", end == 0 ? 0 : end - 1);
+        if (b != std::string::npos && b < end && e != std::string::npos && e >= b) parts.push_back(text.substr(b, e - b + 1));
+        pos = end + 1;
     }
     return parts;
 }
@@ -49,7 +49,7 @@ std::vector<std::string> Extensions(const std::wstring& imageType) {
     std::vector<std::string> exts;
     for (std::string e : Split(text, ";, ")) {
         e.erase(0, e.find_first_not_of("*."));
-        if (!e.empty()) exts.push_back("." + Lower(e));
+        if (!e.empty()) exts.push_back(Lower(e).insert(0, 1, '.'));
     }
     return exts;
 }

@@ -5,6 +5,7 @@
 #include "media/MediaStreams.h"
 #include "media/Scaler.h"
 #include "media/TimelapseImages.h"
+#include "mox/MoxCommon.h"
 #include "mox/MoxFrmRateCalc.h"
 
 namespace moxrt::media {
