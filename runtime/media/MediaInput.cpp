@@ -88,6 +88,11 @@ MediaInput::~MediaInput() {
 }
 
 HRESULT MediaInput::Open(const MediaSource& source, bool probe, std::string* message) {
+    static const bool quiet = [] {
+        av_log_set_level(AV_LOG_ERROR);  // failures reach the host as error texts, not as console noise
+        return true;
+    }();
+    (void)quiet;
     AVFormatContext* fmt = avformat_alloc_context();
     if (!fmt) return E_OUTOFMEMORY;
     std::string url;

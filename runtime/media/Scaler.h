@@ -2,6 +2,7 @@
 // rows; the converter is kept while source and destination formats stay the same.
 #pragma once
 #include <cstdint>
+#include <vector>
 #include "media/AvUtil.h"
 
 namespace moxrt::media {
@@ -26,7 +27,14 @@ public:
     std::int64_t Conversions() const { return m_nConversions; }
 
 private:
+    static constexpr int kBlockPixels = 16;
+    static constexpr std::uintptr_t kAlign = 64;
+    static bool DirectlyWritable(const BgraTarget& target);
+    HRESULT ScaleViaScratch(const std::uint8_t* const planes[4], const int strides[4], int height, const BgraTarget& target);
+    HRESULT Scale(const std::uint8_t* const planes[4], const int strides[4], int height, const BgraTarget& target);
+
     SwsPtr m_sws;
+    std::vector<std::uint8_t> m_scratch;  // rows for targets the converter may not write into directly
     AVPixelFormat m_srcFormat = AV_PIX_FMT_NONE;
     int m_srcW = 0, m_srcH = 0, m_dstW = 0, m_dstH = 0;
     std::int64_t m_nConversions = 0;
