@@ -3,7 +3,7 @@
 # fixture directory (shared by build trees; a lock keeps parallel runs apart).
 set -euo pipefail
 out="$1/media"
-version=3
+version=4
 mkdir -p "$out"
 exec 9>"$out/.lock"
 flock 9
@@ -20,8 +20,8 @@ for f in h264.mp4 mpeg4.mkv mjpeg.avi; do
   ff -i "$f" -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt bgra "$f.bgra"
 done
 
-# Sound: 42 s of noise (every sample differs) as 44.1 kHz stereo PCM, and its raw bytes.
-ff -f lavfi -i "anoisesrc=d=42:c=pink:r=44100:a=0.5" -ac 2 -c:a pcm_s16le noise.wav
+# Sound: 46 s of noise (every sample differs) as 44.1 kHz stereo PCM, and its raw bytes.
+ff -f lavfi -i "anoisesrc=d=46:c=pink:r=44100:a=0.5" -ac 2 -c:a pcm_s16le noise.wav
 ff -i noise.wav -f s16le -c:a pcm_s16le noise.raw
 # 48 kHz mono 1 kHz tone, 2 s.
 ff -f lavfi -i "sine=frequency=1000:sample_rate=48000:duration=2" -ac 1 -c:a pcm_s16le mono48.wav
