@@ -6,6 +6,7 @@
 namespace moxrt::media {
 namespace {
 constexpr int kMaxErrorsInRow = 256;  // bad packets / read errors tolerated before giving up
+constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;  // above 8K: refused, not allocated
 }
 
 HRESULT StreamDecoder::Open(const MediaSource& source, int index, const AVCodecParameters* params,
@@ -34,6 +35,7 @@ HRESULT StreamDecoder::Open(const MediaSource& source, int index, const AVCodecP
     if (err < 0) return AvResult(err, "bad codec parameters", message);
     m_codec->pkt_timebase = m_stream->time_base;
     m_codec->thread_count = 0;  // FFmpeg picks the thread count
+    m_codec->max_pixels = kMaxPixels;
     err = avcodec_open2(m_codec.get(), codec, nullptr);
     return AvResult(err, "cannot open the decoder", message);
 }

@@ -3,7 +3,7 @@
 # fixture directory (shared by build trees; a lock keeps parallel runs apart).
 set -euo pipefail
 out="$1/media"
-version=4
+version=5
 mkdir -p "$out"
 exec 9>"$out/.lock"
 flock 9
@@ -62,5 +62,15 @@ PY
 : > empty.mp4
 printf '#EXTM3U\n#EXT-X-TARGETDURATION:5\n#EXTINF:5.0,\nh264.mp4\n#EXTINF:5.0,\nhttp://127.0.0.1:9/x.ts\n#EXT-X-ENDLIST\n' > playlist.m3u8
 printf "ffconcat version 1.0\nfile 'h264.mp4'\nfile 'http://127.0.0.1:9/x.mp4'\n" > list.ffconcat
+
+# Tiny seeds for the fuzz target: a few frames of several containers and codecs.
+mkdir -p fuzz-seeds
+tiny="testsrc2=size=16x16:rate=5"
+ff -f lavfi -i "$tiny" -t 0.6 -c:v libx264 -bf 1 -g 2 fuzz-seeds/h264.mp4
+ff -f lavfi -i "$tiny" -f lavfi -i "sine=duration=0.3:sample_rate=8000" -t 0.3 -c:v mpeg4 -c:a pcm_s16le fuzz-seeds/av.mkv
+ff -f lavfi -i "$tiny" -t 0.4 -c:v mjpeg fuzz-seeds/mjpeg.avi
+ff -f lavfi -i "sine=duration=0.2:sample_rate=8000" -c:a pcm_u8 fuzz-seeds/sound.wav
+ff -f lavfi -i "sine=duration=0.3:sample_rate=8000" -c:a libmp3lame -b:a 8k fuzz-seeds/sound.mp3 || true
+ff -f lavfi -i "$tiny" -frames:v 1 fuzz-seeds/still.png
 
 echo "$version" > .stamp
