@@ -2,6 +2,7 @@
 // and ffmpeg's own decode of the same frame number (not its neighbours), for B-frame
 // H.264 at 30000/1001, MPEG-4 in Matroska and MJPEG at 25; file facts; work counts.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <random>
 #include "MediaTestUtil.h"
 #include "TestFrame.h"
@@ -22,6 +23,7 @@ const VideoFixture kVideos[] = {
     {"h264.mp4", 128, 96, {30000, 1001}, 150},
     {"mpeg4.mkv", 128, 96, {25, 1}, 150},
     {"mjpeg.avi", 128, 96, {25, 1}, 75},
+    {"h264.ts", 128, 96, {25, 1}, 100},
 };
 
 class VideoFile : public ::testing::TestWithParam<VideoFixture> {
@@ -127,7 +129,11 @@ TEST_P(VideoFile, SeeksPastTheEndLandOnTheLastFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, VideoFile, ::testing::ValuesIn(kVideos),
-                         [](const auto& info) { return std::string(info.param.name).substr(0, info.param.name[0] == 'h' ? 4 : 5); });
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
 
 // The counts show what the reader promises about its work.
 TEST(VideoWork, ReadingTheSamePositionTwiceDecodesOnce) {

@@ -3,7 +3,7 @@
 # fixture directory (shared by build trees; a lock keeps parallel runs apart).
 set -euo pipefail
 out="$1/media"
-version=5
+version=6
 mkdir -p "$out"
 exec 9>"$out/.lock"
 flock 9
@@ -16,7 +16,9 @@ src="testsrc2=size=128x96"
 ff -f lavfi -i "$src:rate=30000/1001" -t 5 -c:v libx264 -bf 2 -g 30 -pix_fmt yuv420p h264.mp4
 ff -f lavfi -i "$src:rate=25" -t 6 -c:v mpeg4 -bf 2 -g 25 -q:v 3 mpeg4.mkv
 ff -f lavfi -i "$src:rate=25" -t 3 -c:v mjpeg -q:v 3 mjpeg.avi
-for f in h264.mp4 mpeg4.mkv mjpeg.avi; do
+# MPEG-TS: timestamps start at 1.4 s and there is no index to seek by.
+ff -f lavfi -i "$src:rate=25" -t 4 -c:v libx264 -bf 2 -g 25 -pix_fmt yuv420p h264.ts
+for f in h264.mp4 mpeg4.mkv mjpeg.avi h264.ts; do
   ff -i "$f" -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt bgra "$f.bgra"
 done
 
