@@ -53,6 +53,8 @@ HRESULT StreamDecoder::Feed() {
             return S_OK;
         }
         bool mine = m_packet->stream_index == m_stream->index;
+        if (mine && m_bNeedKey && !(m_packet->flags & AV_PKT_FLAG_KEY)) mine = false;  // after a seek: from a keyframe on
+        if (mine) m_bNeedKey = false;
         if (mine) m_counters->packets.fetch_add(1, std::memory_order_relaxed);
         err = mine ? avcodec_send_packet(m_codec.get(), m_packet.get()) : 0;
         av_packet_unref(m_packet.get());
@@ -92,6 +94,7 @@ bool StreamDecoder::SeekBefore(std::int64_t ts) {
     int err = av_seek_frame(m_input.Get(), m_stream->index, ts, AVSEEK_FLAG_BACKWARD);
     if (err < 0) err = avformat_seek_file(m_input.Get(), m_stream->index, INT64_MIN, ts, ts, 0);
     avcodec_flush_buffers(m_codec.get());
+    m_bNeedKey = true;
     m_bDraining = false;
     m_bEnd = false;
     return err >= 0;

@@ -3,7 +3,7 @@
 # fixture directory (shared by build trees; a lock keeps parallel runs apart).
 set -euo pipefail
 out="$1/media"
-version=6
+version=8
 mkdir -p "$out"
 exec 9>"$out/.lock"
 flock 9
@@ -18,7 +18,11 @@ ff -f lavfi -i "$src:rate=25" -t 6 -c:v mpeg4 -bf 2 -g 25 -q:v 3 mpeg4.mkv
 ff -f lavfi -i "$src:rate=25" -t 3 -c:v mjpeg -q:v 3 mjpeg.avi
 # MPEG-TS: timestamps start at 1.4 s and there is no index to seek by.
 ff -f lavfi -i "$src:rate=25" -t 4 -c:v libx264 -bf 2 -g 25 -pix_fmt yuv420p h264.ts
-for f in h264.mp4 mpeg4.mkv mjpeg.avi h264.ts; do
+# Variable frame rate: pictures 0-9 every 40 ms, 10-19 every 80 ms, then every 40 ms.
+ff -f lavfi -i "$src:rate=25" -t 2 -vf "setpts='if(lt(N,10),N*0.04,if(lt(N,20),0.4+(N-10)*0.08,1.2+(N-20)*0.04))/TB'" \
+   -fps_mode passthrough -c:v mjpeg -q:v 3 vfr.mkv
+ffprobe -v error -show_entries frame=pts_time -of csv=p=0 vfr.mkv > vfr.mkv.times
+for f in h264.mp4 mpeg4.mkv mjpeg.avi h264.ts vfr.mkv; do
   ff -i "$f" -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt bgra "$f.bgra"
 done
 
