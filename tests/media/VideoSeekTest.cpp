@@ -73,7 +73,7 @@ TEST_P(VideoFile, ReportsWhatTheFileHolds) {
     EXPECT_EQ(w, f.width);
     EXPECT_EQ(h, f.height);
     EXPECT_EQ(total, f.frames);
-    EXPECT_DOUBLE_EQ(rate, static_cast<double>(f.rate.num) / f.rate.den);
+    EXPECT_NEAR(rate, static_cast<double>(f.rate.num) / f.rate.den, 1e-6);  // doubles are stored as text
     EXPECT_EQ(stream->GetDuration(), FrameNumberToPTS(f.frames, fps));
 }
 
