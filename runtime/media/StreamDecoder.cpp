@@ -92,7 +92,7 @@ HRESULT StreamDecoder::Receive(AVFrame* frame) {
 bool StreamDecoder::SeekBefore(std::int64_t ts) {
     m_counters->seeks.fetch_add(1, std::memory_order_relaxed);
     int err = av_seek_frame(m_input.Get(), m_stream->index, ts, AVSEEK_FLAG_BACKWARD);
-    if (err < 0) err = avformat_seek_file(m_input.Get(), m_stream->index, INT64_MIN, ts, ts, 0);
+    if (err < 0) err = avformat_seek_file(m_input.Get(), m_stream->index, INT64_MIN, ts, INT64_MAX, 0);  // nearest
     avcodec_flush_buffers(m_codec.get());
     m_bNeedKey = true;
     m_bDraining = false;

@@ -3,7 +3,7 @@
 # fixture directory (shared by build trees; a lock keeps parallel runs apart).
 set -euo pipefail
 out="$1/media"
-version=8
+version=9
 mkdir -p "$out"
 exec 9>"$out/.lock"
 flock 9
@@ -34,6 +34,9 @@ ff -f lavfi -i "sine=frequency=1000:sample_rate=48000:duration=2" -ac 1 -c:a pcm
 # Video with sound that starts 0.5 s after the picture.
 ff -f lavfi -i "$src:rate=25" -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=2" \
    -filter_complex "[1:a]adelay=500:all=1[a]" -map 0:v -map "[a]" -t 3 -c:v mjpeg -c:a pcm_s16le late.mkv
+# Sound with a 5 s hole in its times: 1 s of tone, nothing until 6 s, 2 s of tone.
+ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=3" -af "asetpts='PTS+if(gte(T,1),5/TB,0)'" \
+   -c:a pcm_s16le gap.mkv
 # Video with two sound tracks (stream entries, disabled streams).
 ff -f lavfi -i "$src:rate=25" -f lavfi -i "sine=frequency=440:duration=3" -f lavfi -i "sine=frequency=880:duration=3" \
    -map 0:v -map 1:a -map 2:a -t 3 -c:v mpeg4 -c:a aac -b:a 64k multi.mp4
