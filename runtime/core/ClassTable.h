@@ -26,7 +26,9 @@ HRESULT CreatePostRequest(REFIID iid, void** out);       // post/
 HRESULT CreateVideoPostProcess(REFIID iid, void** out);  // post/
 HRESULT CreateAudioPostProcess(REFIID iid, void** out);  // post/
 HRESULT CreatePrepareExecutor(REFIID iid, void** out);   // executor/
-HRESULT CreateXmlDocument(REFIID iid, void** out);        // xml/
+HRESULT CreateMediaReader(REFIID iid, void** out);       // media/
+HRESULT CreateFileUtil(REFIID iid, void** out);          // media/
+HRESULT CreateXmlDocument(REFIID iid, void** out);       // xml/
 HRESULT CreateTimelineSerializer(REFIID iid, void** out); // xml/
 
 /// store/: the property store (CLSID_MoxPropertyStore), also behind MoxCommon::CreateProperties.
