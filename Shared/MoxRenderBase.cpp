@@ -1,0 +1,204 @@
+// CMoxRenderBase: construction, the process-wide prepare executor, identity, the
+// host-facing IMoxRender operations and the owner lookups.
+#include "MoxRenderBase.h"
+#include <cstring>
+#include <mutex>
+#include "mox/MoxCommon.h"
+#include "mox/MoxGuids.h"
+#include "mox/MoxKeys.h"
+#include "mox/MoxLogger.h"
+
+using moxrender::Guarded;
+using moxrender::SatInt32;
+
+std::atomic<IMoxPrepareExecutor*> g_pPrepareExecutor{nullptr};
+
+namespace {
+// Serialises creation only; readers load the atomic pointer.
+std::mutex g_executorMutex;
+
+void EnsurePrepareExecutor() {
+    if (g_pPrepareExecutor.load()) return;
+    std::lock_guard<std::mutex> lock(g_executorMutex);
+    if (g_pPrepareExecutor.load()) return;
+    IMoxPrepareExecutor* executor = nullptr;
+    if (SUCCEEDED(MoxCommon::GetInterface(CLSID_MoxPrepareExecutor, nullptr, 0, IID_IMoxPrepareExecutor,
+                                          reinterpret_cast<void**>(&executor))) && executor)
+        g_pPrepareExecutor.store(executor);
+}
+
+// Released once when the library goes away. The executor may still be seeking renders
+// on its threads with references of its own: let it finish before the last release.
+struct PrepareExecutorReleaser {
+    ~PrepareExecutorReleaser() {
+        if (IMoxPrepareExecutor* executor = g_pPrepareExecutor.exchange(nullptr)) {
+            executor->Drain();
+            executor->Release();
+        }
+    }
+} g_executorReleaser;
+
+void CloseAndDrop(MoxRenderList& list) {
+    MoxRenderList closing;
+    closing.swap(list);
+    for (auto& child : closing) child->Close();
+}
+}  // namespace
+
+bool MoxListHolds(const MoxRenderList& list, IMoxRender* render) {
+    for (const auto& entry : list)
+        if (entry.Get() == render) return true;
+    return false;
+}
+
+CMoxRenderBase::CMoxRenderBase(IUnknown* outer) : CUnknown(outer), m_controlId(IID_IUnknown) {
+    EnsurePrepareExecutor();
+}
+
+CMoxRenderBase::~CMoxRenderBase() = default;
+
+HRESULT CMoxRenderBase::NonDelegatingQueryInterface(REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(iid, IID_IMoxRender)) return scombase::GetInterface(static_cast<IMoxRender*>(this), out);
+    return CUnknown::NonDelegatingQueryInterface(iid, out);
+}
+
+MoxRange CMoxRenderBase::ReadOwnRange() {
+    return moxrender::ReadRange(GetOwnerProperties().Get(), MoxKey::Render::kRender_RangFrameNumber);
+}
+
+HRESULT CMoxRenderBase::Prepare(IMoxFrame* target) {
+    return Guarded([&] {
+        const MoxRange range = ReadOwnRange();
+        const HRESULT hr = RefreshRenders(SatInt32(TimelineFrame(range, m_nPosition)), true);
+        if (FAILED(hr)) return hr;
+        for (std::size_t i = 0; i < m_renderList.size(); ++i) m_renderList[i]->Prepare(target);
+        return S_OK;
+    });
+}
+
+HRESULT CMoxRenderBase::Render(IMoxFrame* target) {
+    return Guarded([&] {
+        for (std::size_t i = 0; i < m_renderList.size(); ++i) {
+            IMoxRender* child = m_renderList[i].Get();
+            child->Control(MoxControl::kControl_BeginRender, 0, nullptr);
+            if (FAILED(child->Render(target))) MOX_LOG(MoxLogLevel::kError, L"Clip Failed to render !!!");
+            child->Control(MoxControl::kControl_EndRender, 0, nullptr);
+        }
+        m_bPropertiesChanged = GetPropertyVersion() != m_nLastPropertyVersion ? 1 : 0;
+        m_nLastPropertyVersion = GetPropertyVersion();
+        return S_OK;
+    });
+}
+
+int CMoxRenderBase::SeekChildren(std::int64_t target) {
+    int succeeded = 0;
+    for (std::size_t i = 0; i < m_renderList.size(); ++i) {
+        IMoxRender* child = m_renderList[i].Get();
+        const std::int32_t position =
+            moxrender::ReadInt(moxrender::PropertiesOf(child).Get(), MoxKey::Render::kRender_Position);
+        std::int32_t scratch = 0;
+        if (SUCCEEDED(child->Seek(SatInt32(target - position), &scratch))) ++succeeded;
+    }
+    return succeeded;
+}
+
+HRESULT CMoxRenderBase::Seek(std::int32_t frame, std::int32_t* reached) {
+    return Guarded([&] {
+        const std::int64_t target = TimelineFrame(ReadOwnRange(), frame);
+        EnsurePostProcess();
+        const HRESULT hr = RefreshRenders(SatInt32(target), true);
+        const int succeeded = SUCCEEDED(hr) ? SeekChildren(target) : 0;
+        if ((FAILED(hr) || succeeded == 0) && !m_bInRange) return E_FAIL;
+        m_nPosition = frame;
+        if (reached) *reached = frame;
+        return S_OK;
+    });
+}
+
+int CMoxRenderBase::AdvanceChildren(std::int64_t target, std::int32_t count, std::int32_t* done) {
+    int succeeded = 0;
+    for (std::size_t i = 0; i < m_renderList.size(); ++i) {
+        IMoxRender* child = m_renderList[i].Get();
+        const std::int32_t position =
+            moxrender::ReadInt(moxrender::PropertiesOf(child).Get(), MoxKey::Render::kRender_Position);
+        // A child that already stands on the frame (a pending seek brought it there)
+        // must not be moved past it.
+        if (child->GetPosition() == SatInt32(target - position) || SUCCEEDED(child->Advance(count, done)))
+            ++succeeded;
+    }
+    return succeeded;
+}
+
+HRESULT CMoxRenderBase::Advance(std::int32_t count, std::int32_t* done) {
+    return Guarded([&] {
+        const std::int64_t newPosition = static_cast<std::int64_t>(m_nPosition) + count;
+        const std::int64_t target = TimelineFrame(ReadOwnRange(), newPosition);
+        const HRESULT hr = RefreshRenders(SatInt32(target), false);
+        const int succeeded = SUCCEEDED(hr) ? AdvanceChildren(target, count, done) : 0;
+        if ((FAILED(hr) || succeeded == 0) && !m_bInRange) return E_FAIL;
+        m_nPosition = SatInt32(newPosition);
+        if (done) *done = count;
+        return S_OK;
+    });
+}
+
+std::int32_t CMoxRenderBase::GetPosition() { return m_nPosition; }
+
+HRESULT CMoxRenderBase::Close() {
+    return Guarded([&] {
+        CloseAndDrop(m_endedRenders);
+        CloseAndDrop(m_activeRenders);
+        CloseAndDrop(m_preparingRenders);
+        m_renderList.clear();
+        m_pendingSeeks.clear();
+        if (m_pPostProcess) {
+            m_pPostProcess->Reset();
+            m_pPostProcess.Reset();
+        }
+        m_pPostRequest.Reset();
+        m_nPosition = SatInt32(static_cast<std::int64_t>(MoxCommon::Const::FRAMEINDEX_MIN) - 1);
+        return S_OK;
+    });
+}
+
+HRESULT CMoxRenderBase::Control(std::int32_t code, std::intptr_t parameter, std::uint32_t* /*result*/) {
+    if (code != MoxControl::kControl_SetId) return E_NOTIMPL;
+    if (!parameter) return E_POINTER;
+    std::memcpy(&m_controlId, reinterpret_cast<const void*>(parameter), sizeof(GUID));
+    return S_OK;
+}
+
+CMoxComPtr<IMoxTimelineBase> CMoxRenderBase::GetOwnerTimeline() {
+    CMoxComPtr<IMoxTimelineBase> owner;
+    if (FAILED(GetOwner()->QueryInterface(IID_IMoxTimelineBase, owner.OutVoid()))) owner.Reset();
+    return owner;
+}
+
+CMoxComPtr<IMoxService> CMoxRenderBase::GetOwnerService() {
+    CMoxComPtr<IMoxService> service;
+    if (FAILED(GetOwner()->QueryInterface(IID_IMoxService, service.OutVoid()))) service.Reset();
+    return service;
+}
+
+MoxOwnerProperties CMoxRenderBase::GetOwnerProperties() {
+    MoxOwnerProperties owner;
+    owner.pProps = moxrender::PropertiesOf(GetOwner());
+    return owner;
+}
+
+std::int32_t CMoxRenderBase::GetPropertyVersion() {
+    CMoxComPtr<IMoxService> service = GetOwnerService();
+    return service ? service->GetChangeCount() : -1;
+}
+
+CMoxComPtr<IMoxRender> CMoxRenderBase::GetParentRender() {
+    CMoxComPtr<IMoxRender> render;
+    CMoxComPtr<IMoxService> service = GetOwnerService();
+    IUnknown* parent = service ? service->GetParent() : nullptr;  // no reference: the clip set holds one
+    CMoxComPtr<IMoxTimelineBase> timeline;
+    if (!parent || FAILED(parent->QueryInterface(IID_IMoxTimelineBase, timeline.OutVoid()))) return render;
+    const HRESULT hr = IsAudio() ? timeline->GetRenders(render.Out(), nullptr) : timeline->GetRenders(nullptr, render.Out());
+    if (FAILED(hr)) render.Reset();
+    return render;
+}
