@@ -1,5 +1,5 @@
 // CMoxRenderBase: construction, the process-wide prepare executor, identity, the
-// host-facing IMoxRender operations and the owner lookups.
+// host-facing IMoxRender operations and the platform post-processing objects.
 #include "MoxRenderBase.h"
 #include <cstring>
 #include <mutex>
@@ -14,17 +14,17 @@ using moxrender::SatInt32;
 std::atomic<IMoxPrepareExecutor*> g_pPrepareExecutor{nullptr};
 
 namespace {
-// Serialises creation only; readers load the atomic pointer.
-std::mutex g_executorMutex;
+// Only the first render constructed tries to create the executor, whatever thread it
+// runs on; when that fails the process seeks every preparing child synchronously.
+std::once_flag g_executorOnce;
 
 void EnsurePrepareExecutor() {
-    if (g_pPrepareExecutor.load()) return;
-    std::lock_guard<std::mutex> lock(g_executorMutex);
-    if (g_pPrepareExecutor.load()) return;
-    IMoxPrepareExecutor* executor = nullptr;
-    if (SUCCEEDED(MoxCommon::GetInterface(CLSID_MoxPrepareExecutor, nullptr, 0, IID_IMoxPrepareExecutor,
-                                          reinterpret_cast<void**>(&executor))) && executor)
-        g_pPrepareExecutor.store(executor);
+    std::call_once(g_executorOnce, [] {
+        IMoxPrepareExecutor* executor = nullptr;
+        if (SUCCEEDED(MoxCommon::GetInterface(CLSID_MoxPrepareExecutor, nullptr, 0, IID_IMoxPrepareExecutor,
+                                              reinterpret_cast<void**>(&executor))) && executor)
+            g_pPrepareExecutor.store(executor);
+    });
 }
 
 // Released once when the library goes away. The executor may still be seeking renders
@@ -169,36 +169,43 @@ HRESULT CMoxRenderBase::Control(std::int32_t code, std::intptr_t parameter, std:
     return S_OK;
 }
 
-CMoxComPtr<IMoxTimelineBase> CMoxRenderBase::GetOwnerTimeline() {
-    CMoxComPtr<IMoxTimelineBase> owner;
-    if (FAILED(GetOwner()->QueryInterface(IID_IMoxTimelineBase, owner.OutVoid()))) owner.Reset();
-    return owner;
+HRESULT CMoxRenderBase::EnsurePostProcess() {
+    if (!m_pPostRequest) {
+        const HRESULT hr =
+            MoxCommon::GetInterface(CLSID_MoxPostRequest, nullptr, 0, IID_IMoxPostRequest, m_pPostRequest.OutVoid());
+        if (FAILED(hr) || !m_pPostRequest) {
+            m_pPostRequest.Reset();
+            MOX_LOG(MoxLogLevel::kError, L"Failed to create instance postrequest");
+            return FAILED(hr) ? hr : E_FAIL;
+        }
+    }
+    if (m_pPostProcess) return S_OK;
+    const GUID& clsid = IsAudio() ? CLSID_MoxAudioPostProcess : CLSID_MoxVideoPostProcess;
+    const HRESULT hr = MoxCommon::GetInterface(clsid, nullptr, 0, IID_IMoxPostProcess, m_pPostProcess.OutVoid());
+    if (FAILED(hr) || !m_pPostProcess) {
+        m_pPostProcess.Reset();
+        MOX_LOG(MoxLogLevel::kError, L"Failed to create instance postprocess");
+        return FAILED(hr) ? hr : E_FAIL;
+    }
+    m_pPostRequest->SetProperties(GetOwnerProperties().pProps);
+    return S_OK;
 }
 
-CMoxComPtr<IMoxService> CMoxRenderBase::GetOwnerService() {
-    CMoxComPtr<IMoxService> service;
-    if (FAILED(GetOwner()->QueryInterface(IID_IMoxService, service.OutVoid()))) service.Reset();
-    return service;
+HRESULT CMoxRenderBase::WillPostprocess(CMoxComPtr<IMoxFrame> source, CMoxComPtr<IMoxFrame> region,
+                                        CMoxComPtr<IMoxProperties> properties) {
+    const HRESULT hr = EnsurePostProcess();
+    if (FAILED(hr)) return hr;
+    m_pPostRequest->SetSourceFrame(std::move(source));
+    m_pPostRequest->SetRegionFrame(std::move(region));
+    m_pPostRequest->SetPosition(GetPosition());
+    m_pPostRequest->SetProperties(std::move(properties));
+    return m_pPostProcess->Prepare(m_pPostRequest.Get());
 }
 
-MoxOwnerProperties CMoxRenderBase::GetOwnerProperties() {
-    MoxOwnerProperties owner;
-    owner.pProps = moxrender::PropertiesOf(GetOwner());
-    return owner;
+HRESULT CMoxRenderBase::Postprocess(CMoxComPtr<IMoxFrame> /*own*/, CMoxComPtr<IMoxFrame> /*region*/) {
+    return m_pPostProcess ? m_pPostProcess->Process(m_pPostRequest.Get()) : S_OK;
 }
 
-std::int32_t CMoxRenderBase::GetPropertyVersion() {
-    CMoxComPtr<IMoxService> service = GetOwnerService();
-    return service ? service->GetChangeCount() : -1;
-}
+HRESULT CMoxRenderBase::WillCompose(CMoxComPtr<IMoxFrame> /*region*/, CMoxComPtr<IMoxFrame> /*target*/) { return S_OK; }
 
-CMoxComPtr<IMoxRender> CMoxRenderBase::GetParentRender() {
-    CMoxComPtr<IMoxRender> render;
-    CMoxComPtr<IMoxService> service = GetOwnerService();
-    IUnknown* parent = service ? service->GetParent() : nullptr;  // no reference: the clip set holds one
-    CMoxComPtr<IMoxTimelineBase> timeline;
-    if (!parent || FAILED(parent->QueryInterface(IID_IMoxTimelineBase, timeline.OutVoid()))) return render;
-    const HRESULT hr = IsAudio() ? timeline->GetRenders(render.Out(), nullptr) : timeline->GetRenders(nullptr, render.Out());
-    if (FAILED(hr)) render.Reset();
-    return render;
-}
+HRESULT CMoxRenderBase::Compose(CMoxComPtr<IMoxFrame> /*region*/, CMoxComPtr<IMoxFrame> /*target*/) { return S_OK; }

@@ -14,9 +14,9 @@
 #include "mox/IMoxTimeline.h"
 #include "mox/MoxPtr.h"
 
-/// The process-wide prepare executor: created by the first render constructed (null when
-/// that failed: children are then sought synchronously), drained and released once at
-/// unload. Atomic because renders may be constructed on several threads.
+/// The process-wide prepare executor: created once, by the first render constructed (null
+/// when that failed: children are then sought synchronously, and creation is not tried
+/// again), drained and released at unload. Atomic: renders run on several threads.
 extern std::atomic<IMoxPrepareExecutor*> g_pPrepareExecutor;
 
 /// The owner timeline's properties and the bytes-per-second cache of the audio render.

@@ -1,17 +1,40 @@
-// CMoxVideoRenderBase: identity, the host-facing operations, time stamps, and which
-// children are drawn (visibility and the cover test).
+// CMoxVideoRenderBase: identity, the host-facing operations, time stamps, the own frame,
+// the region frame and the image processor.
 #include "MoxVideoRenderBase.h"
-#include <algorithm>
-#include <cmath>
 #include "mox/MoxCommon.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxLogger.h"
 #include "mox/MoxResults.h"
+#include "values/MoxValue.h"
 
 using moxrender::Guarded;
-using moxrender::MoxClipPlace;
 using moxrender::ReadInt;
+using moxrender::TruncInt32;
+
+namespace {
+// The whole picture stands in for a missing region.
+MoxRectF ReadRegion(IMoxProperties* props) {
+    return moxrender::ReadRectF(props, MoxKey::Render::kRender_Region, MoxRectF{0, 0, 1, 1});
+}
+
+std::int32_t Scaled(float fraction, std::int32_t size) { return TruncInt32(fraction * static_cast<float>(size)); }
+
+bool SameRect(const MoxRect& a, const MoxRect& b) {
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+}
+
+std::wstring RectText(const MoxRect& rect) {
+    std::wstring type, text;
+    ToString(rect, type, text);
+    return text;
+}
+
+bool ImageIs(IMoxFrame* frame, std::int32_t width, std::int32_t height) {
+    CMoxComPtr<IMoxImage> image = moxrender::ImageOf(frame);
+    return image && image->GetWidth() == width && image->GetHeight() == height;
+}
+}  // namespace
 
 CMoxVideoRenderBase::CMoxVideoRenderBase(IUnknown* outer) : CMoxRenderBase(outer) {}
 
@@ -25,73 +48,7 @@ HRESULT CMoxVideoRenderBase::NonDelegatingQueryInterface(REFIID iid, void** out)
     return CMoxRenderBase::NonDelegatingQueryInterface(iid, out);
 }
 
-void CMoxVideoRenderBase::GetClipRender(CMoxComPtr<IMoxRender>* out, IMoxTimelineBase* clip) {
-    out->Reset();
-    if (clip && FAILED(clip->GetRenders(nullptr, out->Out()))) out->Reset();
-}
-
 HRESULT CMoxVideoRenderBase::WillRender(IMoxFrame* /*frame*/) { return S_OK; }
-
-bool CMoxVideoRenderBase::MayCover(IMoxProperties* child) {
-    namespace R = MoxKey::Render;
-    if (ReadInt(child, R::kRender_NoCover) != 0) return false;
-    if (ReadInt(child, R::kRender_FullCover) != 0) return true;
-    const MoxRectF region = moxrender::ReadRectF(child, R::kRender_Region, MoxRectF{0, 0, 1, 1});
-    const float full[4] = {0, 0, 1, 1};
-    const float got[4] = {region.left, region.top, region.width, region.height};
-    for (int i = 0; i < 4; ++i)
-        if (!(std::fabs(static_cast<double>(got[i]) - full[i]) < 0.001)) return false;
-    wchar_t mask[256] = {};
-    if (child) child->GetString(R::kRender_MaskFile, mask, 256);
-    mask[255] = L'\0';
-    return ReadInt(child, MoxKey::Motion::kMotion_Enable) == 0 && mask[0] == L'\0' &&
-           ReadInt(child, MoxKey::Transition::kTransition_Enable) == 0;
-}
-
-// A child hidden by a cover is kept ready for the frame where the cover ends, when its
-// clip still runs then; otherwise any seek it had pending is dropped.
-void CMoxVideoRenderBase::KeepReadyForCoverEnd(IMoxRender* child, const MoxClipPlace& place, std::int64_t coverEnd) {
-    auto pending = std::find_if(m_pendingSeeks.begin(), m_pendingSeeks.end(),
-                                [child](const MoxRenderSeek& s) { return s.pRender.Get() == child; });
-    const std::int64_t local = coverEnd - place.position;
-    if (child->GetPosition() < local && place.End() > coverEnd) {
-        if (pending != m_pendingSeeks.end())
-            pending->nFrame = moxrender::SatInt32(local);
-        else
-            m_pendingSeeks.push_back(MoxRenderSeek{CMoxComPtr<IMoxRender>(child), moxrender::SatInt32(local)});
-    } else if (pending != m_pendingSeeks.end()) {
-        m_pendingSeeks.erase(pending);
-    }
-}
-
-void CMoxVideoRenderBase::UpdateRenderList(std::int32_t frame) {
-    namespace R = MoxKey::Render;
-    m_renderList.clear();
-    bool covered = false;
-    std::int64_t coverEnd = MoxCommon::Const::FRAMEINDEX_MIN;
-    for (std::size_t i = m_activeRenders.size(); i-- > 0;) {  // top-most first
-        IMoxRender* child = m_activeRenders[i].Get();
-        CMoxComPtr<IMoxProperties> props = moxrender::PropertiesOf(child);
-        if (ReadInt(props.Get(), R::kRender_Hidden) != 0 || ReadInt(props.Get(), R::kRender_Hidden_Video) != 0 ||
-            ReadInt(props.Get(), R::kRender_VideoEnable) == 0)
-            continue;
-        const double fps = moxrender::ReadFps(props.Get());
-        const MoxClipPlace place = moxrender::ReadClipPlace(props.Get());
-        if (!place.Covers(frame)) continue;
-        if (covered) {
-            KeepReadyForCoverEnd(child, place, coverEnd);
-            continue;
-        }
-        child->Control(MoxControl::kControl_Visible, frame, nullptr);
-        m_renderList.emplace_back(child);
-        if (m_activeRenders.size() < 2) break;
-        if (MayCover(props.Get())) {
-            coverEnd = place.End();
-            if (coverEnd - frame >= moxrender::MsToFrames(m_nCoverMs, fps)) covered = true;
-        }
-    }
-    std::reverse(m_renderList.begin(), m_renderList.end());
-}
 
 HRESULT CMoxVideoRenderBase::PrepareComposition(IMoxFrame* target) {
     if (!target) return E_POINTER;
@@ -182,4 +139,68 @@ HRESULT CMoxVideoRenderBase::Close() {
     m_pRegionFrame.Reset();
     ResetTransition();
     return hr;
+}
+
+CMoxComPtr<IMoxFrame> CMoxVideoRenderBase::GetRegionFrame() {
+    if (GetPropertyVersion() == m_nLastPropertyVersion && m_bPropertiesChanged == 0 && m_pRegionFrame &&
+        m_bTargetSizeChanged == 0)
+        return m_pRegionFrame;
+    MoxOwnerProperties owner = GetOwnerProperties();
+    MoxRectF region = ReadRegion(owner.Get());
+    if (ReadInt(owner.Get(), MoxKey::Render::kRender_RawEnabled) != 0) region = MoxRectF{0, 0, 1, 1};
+    const MoxRect rect{Scaled(region.left, m_targetSize.cx), Scaled(region.top, m_targetSize.cy),
+                       Scaled(region.width, m_targetSize.cx), Scaled(region.height, m_targetSize.cy)};
+    if (!ImageIs(m_pRegionFrame.Get(), rect.width, rect.height))
+        m_pRegionFrame = moxrender::CreateVideoFrame(rect.width, rect.height);
+    if (!SameRect(rect, m_regionRect))
+        MOX_LOG(MoxLogLevel::kInfo, L"render region change:%s -->%s", RectText(m_regionRect).c_str(), RectText(rect).c_str());
+    m_regionRect = rect;
+    return m_pRegionFrame;
+}
+
+HRESULT CMoxVideoRenderBase::CreateFrame(IMoxFrame** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!m_pFrameBuffer || GetPropertyVersion() != m_nLastPropertyVersion || m_bPropertiesChanged != 0) {
+        const MoxRectF region = ReadRegion(GetOwnerProperties().Get());
+        std::int32_t width = Scaled(region.width, m_targetSize.cx);
+        width -= width % 4;  // toward zero, to a multiple of 4
+        const std::int32_t height = Scaled(region.height, m_targetSize.cy);
+        if (!ImageIs(m_pFrameBuffer.Get(), width, height)) m_pFrameBuffer = moxrender::CreateVideoFrame(width, height);
+        if (!m_pFrameBuffer) {
+            MOX_LOG(MoxLogLevel::kError, L"Failed to create video frame, size:(%d, %d)", width, height);
+            return E_OUTOFMEMORY;
+        }
+    }
+    const HRESULT hr = m_pFrameBuffer->QueryInterface(IID_IMoxFrame, reinterpret_cast<void**>(out));
+    if (FAILED(hr)) return hr;
+    if (CMoxComPtr<IMoxImage> image = moxrender::ImageOf(*out)) image->Fill(MoxCommon::Const::Color::BLACK_OPAQUE);
+    return S_OK;
+}
+
+IMoxImageProc* CMoxVideoRenderBase::GetImageProc() {
+    if (!m_pImageProc &&
+        (FAILED(MoxCommon::GetInterface(CLSID_MoxImageProc, nullptr, 0, IID_IMoxImageProc, m_pImageProc.OutVoid())) ||
+         !m_pImageProc)) {
+        m_pImageProc.Reset();
+        MOX_LOG(MoxLogLevel::kError, L"Failed to create imageproc instance");
+    }
+    return m_pImageProc.Get();
+}
+
+// With an empty transition identifier the context stays active without a transition
+// object; such a frame is composed as if no transition ran (copy or blend), so it
+// needs the image processor like any plain frame.
+HRESULT CMoxVideoRenderBase::WillCompose(CMoxComPtr<IMoxFrame> region, CMoxComPtr<IMoxFrame> target) {
+    m_transition.pRender = this;
+    m_transition.pTarget = target;
+    m_transition.pRegion = std::move(region);
+    m_transition.pTarget2 = std::move(target);
+    UpdateTransition();
+    if (!m_transition.bActive) ResetTransition();
+    if (!m_transition.pTransition && !GetImageProc()) {
+        MOX_LOG(MoxLogLevel::kError, L"Failed to get image proc");
+        return MOX_E_NOTFOUND;
+    }
+    return S_OK;
 }
