@@ -140,7 +140,12 @@ protected:
 private:
     enum class MovePolicy { kLevel, kPosition, kRange };
     HRESULT MoveWithinParent(const wchar_t* key, const CMoxValue& value, MovePolicy policy);
+    /// Parents followed upwards when appending, at most.
+    static constexpr int kMaxNesting = 4096;
     HRESULT InsertClip(IMoxTimelineBase* clip);
+    /// Whether clip is this timeline or one of its parents (appending it would nest a
+    /// timeline inside itself).
+    bool ContainsInChain(IMoxTimelineBase* clip);
     void CopyRenderFormat(IMoxTimelineBase* clip);
     void ForgetParent(IMoxTimelineBase* clip);
     void ReleaseAllClips();

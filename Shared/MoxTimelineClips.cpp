@@ -40,7 +40,26 @@ void RefreshClip(IMoxTimelineBase* clip) {
     if (CMoxComPtr<IMoxTimelineInfo> info = As<IMoxTimelineInfo>(clip, IID_IMoxTimelineInfo)) info->Refresh();
 }
 
+/// The identity of an object (its IUnknown), compared without keeping a reference.
+IUnknown* IdentityOf(IUnknown* object) {
+    const CMoxComPtr<IUnknown> identity = As<IUnknown>(object, IID_IUnknown);
+    return identity.Get();
+}
+
 }  // namespace
+
+bool CMoxTimelineBase::ContainsInChain(IMoxTimelineBase* clip) {
+    // A timeline that became its own clip, directly or through its parents, would
+    // make every walk over the clips (sizes, rates) recurse without end.
+    IUnknown* const target = IdentityOf(clip);
+    IUnknown* node = GetOwner();
+    for (int depth = 0; node && depth < kMaxNesting; ++depth) {
+        if (IdentityOf(node) == target) return true;
+        const CMoxComPtr<IMoxService> service = As<IMoxService>(node, IID_IMoxService);
+        node = service ? service->GetParent() : nullptr;
+    }
+    return false;
+}
 
 std::vector<CMoxComPtr<IMoxTimelineBase>> CMoxTimelineBase::SnapshotClips() {
     CMoxSingleLock lock(&m_clipsLock);
@@ -65,7 +84,7 @@ HRESULT CMoxTimelineBase::InsertClip(IMoxTimelineBase* clip) {
 HRESULT CMoxTimelineBase::AppendClip(IMoxTimelineBase* clip) {
     if (!clip) return E_INVALIDARG;
     return MoxGuarded([&]() -> HRESULT {
-        const HRESULT hr = InsertClip(clip);
+        const HRESULT hr = ContainsInChain(clip) ? E_INVALIDARG : InsertClip(clip);
         if (FAILED(hr)) {
             MOX_LOG(MoxLogLevel::kError, L"Invalid clip, failed to append ");
             return hr;

@@ -48,6 +48,20 @@ TEST(ClipAppend, SameClipTwiceIsRefusedAndLogged) {
     EXPECT_EQ(parent->GetClipCount(nullptr), E_INVALIDARG);
 }
 
+TEST(ClipAppend, TimelineCannotNestInsideItself) {
+    TimelinePtr root = MakeTimeline(), child = MakeTimeline(), grandchild = MakeTimeline();
+    EXPECT_EQ(root->AppendClip(AsBase(root)), E_INVALIDARG);
+    ASSERT_EQ(root->AppendClip(AsBase(child)), S_OK);
+    ASSERT_EQ(child->AppendClip(AsBase(grandchild)), S_OK);
+    EXPECT_EQ(grandchild->AppendClip(AsBase(root)), E_INVALIDARG);
+    EXPECT_EQ(child->AppendClip(AsBase(root)), E_INVALIDARG);
+    std::int32_t count = -1;
+    grandchild->GetClipCount(&count);
+    EXPECT_EQ(count, 0);
+    // Nothing recursed: a size still travels down the real chain.
+    EXPECT_EQ(root->SetSize(Render::kRender_Size, MoxSize{8, 8}), S_OK);
+}
+
 TEST(ClipAppend, ClipTakesTheParentRenderFormatAndParent) {
     TimelinePtr parent = MakeTimeline();
     parent->SetSize(Render::kRender_Size, MoxSize{640, 360});
