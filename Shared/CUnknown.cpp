@@ -2,6 +2,9 @@
 #include "CUnknown.h"
 
 namespace scombase {
+namespace {
+constexpr std::int32_t kDestroyingCount = 1 << 30;
+}
 
 std::atomic<std::int32_t>& ActiveObjectCount() {
     static std::atomic<std::int32_t> count{0};
@@ -34,8 +37,9 @@ ULONG CUnknown::NonDelegatingRelease() {
     const std::int32_t count = m_cRef.fetch_sub(1) - 1;
     if (count == 0) {
         // A destructor may release objects whose IUnknown lands on this one again
-        // (embedded renders); the bumped count keeps that from deleting twice.
-        m_cRef.store(1);
+        // (embedded renders, references to the owner dropped on the way out); a
+        // count far from zero keeps any such Release from deleting twice.
+        m_cRef.store(kDestroyingCount);
         delete this;
         return 0;
     }

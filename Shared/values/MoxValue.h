@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include "mox/MoxPtr.h"
 #include "mox/MoxResults.h"
 #include "mox/MoxTypes.h"
@@ -49,15 +50,21 @@ inline constexpr const wchar_t* kMoxInterfaceTypeName = L"CMoxPtr<IUnknown>";
 #define MOX_DECLARE_TOSTRING(T, name) MOX_VALUES_API int ToString(const T& value, std::wstring& type, std::wstring& text);
 MOX_VALUE_TYPES(MOX_DECLARE_TOSTRING)
 #undef MOX_DECLARE_TOSTRING
+/// Any other type is none of the 25: 22. (Classes derived from CMoxValue or
+/// CMoxPtr<IUnknown> take the overloads above, so the dynamic type decides.)
 template <class T>
+    requires(!std::is_base_of_v<CMoxValue, T> && !std::is_base_of_v<CMoxPtr<IUnknown>, T>)
 int ToString(const T&, std::wstring&, std::wstring&) {
     return MOX_CONV_BADTYPE;
 }
 
 /// Reads text (of the named type) into target. 0 after a read, whether or not the text
 /// matched its format (fields it does not supply come out 0); 12 no memory; 22 when the
-/// name is unknown or names a type other than the target's (target untouched).
-/// "CMoxValue" texts are unwrapped and read into the same target.
+/// name is unknown or names a type other than the target's, or the target is null
+/// (target untouched). "CMoxValue" texts are unwrapped (up to 16 levels) and read into
+/// the same target; a CMoxValue target receives the wrapped value (FromText rules).
+/// A CMoxPtr<IUnknown> target always gives 22: a text never becomes a pointer (use
+/// CMoxValue::To on a value built from the pointer).
 #define MOX_DECLARE_FROMSTRING(T, name) \
     MOX_VALUES_API int FromString(const std::wstring& type, const std::wstring& text, T* target);
 MOX_VALUE_TYPES(MOX_DECLARE_FROMSTRING)
@@ -69,7 +76,8 @@ MOX_VALUE_TYPES(MOX_DECLARE_FROMSTRING)
 MOX_VALUES_API int FormatWide(wchar_t* buffer, std::size_t count, const wchar_t* format, ...);
 
 /// RFC 4648 base64, "=" padding, no line breaks. Writes 4 * ceil(n / 3) characters and
-/// a NUL (out must hold that many + 1); returns the characters without the NUL.
+/// a NUL (out must hold that many + 1); returns the characters without the NUL, or -1
+/// for a null out, null data with a count, or a text longer than 2^31 - 1.
 MOX_VALUES_API std::int32_t Base64Encode(char* out, const std::uint8_t* data, std::uint32_t count);
 /// Decodes a NUL-terminated text into out (capacity bytes, a terminating zero byte
 /// included). Returns the bytes decoded, or -1 for a malformed text or one that does
@@ -87,12 +95,19 @@ public:
     /// Text as "std::wstring".
     explicit CMoxValue(const wchar_t* text);
     CMoxValue(const CMoxValue& other);
+    /// Takes other's content (and its reference); other is left empty.
+    CMoxValue(CMoxValue&& other) noexcept;
     virtual ~CMoxValue();                                 // releases an interface value
     virtual CMoxValue& operator=(const CMoxValue& other); // new reference first, then old
+    CMoxValue& operator=(CMoxValue&& other) noexcept;
+    /// Exchanges the contents (and with them the references) of two values.
+    void Swap(CMoxValue& other) noexcept;
 
     /// A "CMoxValue" whose text wraps inner's type and text ("t:%ls, v:%ls").
     static CMoxValue Wrap(const CMoxValue& inner);
-    /// A value from a stored type name and text; an interface value takes one reference.
+    /// A value from a stored type name and text, taken as they are. An interface type
+    /// name, or a name that is none of the 25, gives an empty value: a pointer is only
+    /// ever taken from a value built from the pointer itself, never from a text.
     static CMoxValue FromText(const std::wstring& type, const std::wstring& text);
 
     std::wstring GetTypeName() const { return m_type; }
@@ -104,7 +119,8 @@ public:
     /// The interface an interface value holds (no reference added), or null.
     IUnknown* PeekInterface() const;
 
-    /// FromString of the value's own texts into target.
+    /// FromString of the value's own texts into target. For a CMoxPtr<IUnknown> target
+    /// the interface of an interface value (no reference added), 22 for any other value.
     template <class T>
     int To(T* target) const {
         return FromString(m_type, m_text, target);
@@ -117,3 +133,10 @@ private:
     std::wstring m_type;
     std::wstring m_text;
 };
+
+template <>
+inline int CMoxValue::To(CMoxPtr<IUnknown>* target) const {
+    if (!target || !IsInterface()) return MOX_CONV_BADTYPE;
+    *target = CMoxPtr<IUnknown>(PeekInterface());
+    return MOX_CONV_OK;
+}

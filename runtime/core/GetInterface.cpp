@@ -1,0 +1,48 @@
+// MoxCommon::GetInterface: the runtime's own classes first, then the registered
+// in-process servers.
+#include <new>
+#include "core/ClassTable.h"
+#include "core/InprocServers.h"
+#include "mox/MoxCommon.h"
+#include "mox/MoxLogger.h"
+
+namespace MoxCommon {
+namespace {
+
+HRESULT CreateRegistered(REFCLSID clsid, IUnknown* outer, REFIID iid, void** out) {
+    IClassFactory* factory = nullptr;
+    HRESULT hr = moxrt::GetRegisteredFactory(clsid, &factory);
+    if (FAILED(hr)) return hr;
+    if (!factory) return E_UNEXPECTED;
+    hr = factory->CreateInstance(outer, iid, out);
+    factory->Release();
+    return hr;
+}
+
+HRESULT Create(REFCLSID clsid, IUnknown* outer, REFIID iid, void** out) {
+    if (const moxrt::ClassRow* row = moxrt::FindRuntimeClass(clsid)) {
+        if (outer) return CLASS_E_NOAGGREGATION;  // runtime objects are never aggregated
+        return row->create(iid, out);
+    }
+    return CreateRegistered(clsid, outer, iid, out);
+}
+
+}  // namespace
+
+// The context is accepted and not used: every class here is created in-process.
+HRESULT GetInterface(REFCLSID clsid, IUnknown* outer, std::uint32_t, REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    HRESULT hr = E_FAIL;
+    try {
+        hr = Create(clsid, outer, iid, out);
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
+    } catch (...) {
+        hr = E_FAIL;
+    }
+    if (FAILED(hr)) *out = nullptr;  // a failure leaves nothing to release
+    return hr;
+}
+
+}  // namespace MoxCommon

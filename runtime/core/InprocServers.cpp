@@ -1,0 +1,83 @@
+// Registry look-up and the guarded table of loaded servers.
+#include "core/InprocServers.h"
+#include <dlfcn.h>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+#include "mox/MoxLogger.h"
+
+namespace moxrt {
+namespace {
+
+using GetClassObjectFunction = HRESULT (*)(REFCLSID, REFIID, void**);
+
+// The default value of CLSID\{clsid}\InprocServer32, or empty.
+std::wstring ServerPath(REFCLSID clsid) {
+    wchar_t text[40];
+    StringFromGUID2(clsid, text, 40);
+    const std::wstring path = std::wstring(L"CLSID\\") + text + L"\\InprocServer32";
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+    DWORD type = 0, size = 0;
+    std::vector<wchar_t> value;
+    LONG rc = RegQueryValueExW(key, nullptr, nullptr, &type, nullptr, &size);
+    if (rc == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
+        value.resize(size / sizeof(wchar_t) + 1, L'\0');  // room for a NUL the writer left out
+        rc = RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size);
+    }
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS || value.empty()) return {};
+    return std::wstring(value.data());
+}
+
+// Loads each path once; a failed load is retried on the next request.
+void* LoadServer(const std::string& path, std::string* error) {
+    static std::mutex mutex;
+    static std::map<std::string, void*>* loaded = new std::map<std::string, void*>;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto it = loaded->find(path); it != loaded->end()) return it->second;
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* text = dlerror();
+        *error = text ? text : "unknown loader error";
+        return nullptr;
+    }
+    loaded->emplace(path, handle);
+    return handle;
+}
+
+}  // namespace
+
+HRESULT GetRegisteredFactory(REFCLSID clsid, IClassFactory** factory) {
+    *factory = nullptr;
+    wchar_t text[40];
+    StringFromGUID2(clsid, text, 40);
+    const std::wstring server = ServerPath(clsid);
+    if (server.empty()) {
+        MOX_LOG(MoxLogLevel::kError, L"GetInterface: class %s is not registered", text);
+        return REGDB_E_CLASSNOTREG;
+    }
+    std::string error;
+    void* handle = LoadServer(compat::ToUtf8(server), &error);
+    if (!handle) {
+        const std::wstring reason = compat::FromUtf8(error);
+        MOX_LOG(MoxLogLevel::kError, L"GetInterface: cannot load %s for class %s: %s", server.c_str(), text,
+                reason.c_str());
+        return CO_E_DLLNOTFOUND;
+    }
+    auto entry = reinterpret_cast<GetClassObjectFunction>(dlsym(handle, "DllGetClassObject"));
+    if (!entry) {
+        MOX_LOG(MoxLogLevel::kError, L"GetInterface: %s has no DllGetClassObject", server.c_str());
+        return CO_E_ERRORINDLL;
+    }
+    const HRESULT hr = entry(clsid, IID_IClassFactory, reinterpret_cast<void**>(factory));
+    if (FAILED(hr)) {
+        *factory = nullptr;
+        MOX_LOG(MoxLogLevel::kError, L"GetInterface: %s has no factory for class %s (0x%08X)", server.c_str(), text,
+                static_cast<unsigned>(hr));
+    }
+    return hr;
+}
+
+}  // namespace moxrt

@@ -1,0 +1,14 @@
+// In-process servers found through the registry: CLSID\{...}\InprocServer32 names
+// the shared object, which is loaded once per path and stays loaded for the life of
+// the process (objects it made may be alive anywhere, so it is never unloaded).
+#pragma once
+#include "compat/windows.h"
+
+namespace moxrt {
+
+/// The class factory of a registered class: REGDB_E_CLASSNOTREG when the class has no
+/// server in the registry, CO_E_DLLNOTFOUND when the server cannot be loaded,
+/// CO_E_ERRORINDLL when it has no DllGetClassObject, else the server's own answer.
+HRESULT GetRegisteredFactory(REFCLSID clsid, IClassFactory** factory);
+
+}  // namespace moxrt

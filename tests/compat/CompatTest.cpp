@@ -1,0 +1,118 @@
+// GUID texts, interlocked counters, critical sections, module names, file attributes
+// and UTF-8 conversion.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+#include <atomic>
+#include <fstream>
+#include <thread>
+#include "TempHive.h"
+#include "compat/windows.h"
+#include "mox/MoxGuids.h"
+
+namespace {
+
+TEST(GuidText, WritesBracedUpperCaseAndReadsItBack) {
+    wchar_t text[39];
+    ASSERT_EQ(StringFromGUID2(CLSID_MoxSourceTimeline, text, 39), 39);
+    EXPECT_STREQ(text, L"{8AFC8D9F-9E32-087D-64C9-5271630D6E83}");
+    EXPECT_EQ(StringFromGUID2(CLSID_MoxSourceTimeline, text, 38), 0);
+    struct Case { const wchar_t* text; HRESULT hr; };
+    const Case cases[] = {
+        {L"{8AFC8D9F-9E32-087D-64C9-5271630D6E83}", S_OK},
+        {L"{8afc8d9f-9e32-087d-64c9-5271630d6e83}", S_OK},
+        {L"8AFC8D9F-9E32-087D-64C9-5271630D6E83", S_OK},
+        {L"{8AFC8D9F-9E32-087D-64C9-5271630D6E8}", CO_E_CLASSSTRING},
+        {L"{8AFC8D9F-9E32-087D-64C9-5271630D6E83", CO_E_CLASSSTRING},
+        {L"{8AFC8D9F+9E32-087D-64C9-5271630D6E83}", CO_E_CLASSSTRING},
+        {L"{8AFC8D9F-9E32-087D-64C9-5271630D6EG3}", CO_E_CLASSSTRING},
+        {L"", CO_E_CLASSSTRING},
+        {nullptr, CO_E_CLASSSTRING},
+    };
+    for (const Case& c : cases) {
+        CLSID parsed{};
+        std::memset(&parsed, 0xAB, sizeof parsed);
+        EXPECT_EQ(CLSIDFromString(c.text, &parsed), c.hr) << (c.text ? compat::ToUtf8(c.text) : "null");
+        EXPECT_EQ(parsed, c.hr == S_OK ? CLSID_MoxSourceTimeline : GUID{});
+    }
+}
+
+TEST(Interlocked, ReturnsTheNewValue) {
+    volatile LONG value = 5;
+    EXPECT_EQ(InterlockedIncrement(&value), 6);
+    EXPECT_EQ(InterlockedDecrement(&value), 5);
+    EXPECT_EQ(InterlockedExchange(&value, 9), 5);
+    EXPECT_EQ(InterlockedCompareExchange(&value, 1, 8), 9);  // no match: unchanged
+    EXPECT_EQ(InterlockedCompareExchange(&value, 1, 9), 9);
+    EXPECT_EQ(value, 1);
+}
+
+TEST(CriticalSection, OwnerReentersOthersWaitUntilFullyLeft) {
+    CRITICAL_SECTION cs;
+    InitializeCriticalSection(&cs);
+    EnterCriticalSection(&cs);
+    EXPECT_TRUE(TryEnterCriticalSection(&cs));  // recursive for the owner
+    auto otherThreadGets = [&cs] {
+        BOOL got = FALSE;
+        std::thread([&] {
+            got = TryEnterCriticalSection(&cs);
+            if (got) LeaveCriticalSection(&cs);
+        }).join();
+        return got == TRUE;
+    };
+    LeaveCriticalSection(&cs);
+    EXPECT_FALSE(otherThreadGets());  // still held once
+    LeaveCriticalSection(&cs);
+    EXPECT_TRUE(otherThreadGets());
+    DeleteCriticalSection(&cs);
+}
+
+TEST(ModuleFileName, NamesTheLoadedObjectAndCutsShortBuffers) {
+    HMODULE sqlite = compat_ModuleFromAddress(reinterpret_cast<const void*>(&sqlite3_libversion));
+    ASSERT_NE(sqlite, nullptr);
+    wchar_t path[1024];
+    const DWORD length = GetModuleFileNameW(sqlite, path, 1024);
+    ASSERT_GT(length, 0u);
+    EXPECT_EQ(path[0], L'/');
+    EXPECT_NE(std::wstring(path).find(L"libsqlite3"), std::wstring::npos);
+    wchar_t small[5];
+    EXPECT_EQ(GetModuleFileNameW(sqlite, small, 5), 5u);
+    EXPECT_EQ(std::wstring(small), std::wstring(path, 4));
+    char exe[1024] = {};
+    ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+    ASSERT_GT(GetModuleFileNameW(nullptr, path, 1024), 0u);
+    EXPECT_EQ(compat::ToUtf8(path), exe);
+    int local = 0;
+    EXPECT_EQ(GetModuleFileNameW(reinterpret_cast<HMODULE>(&local), path, 1024), 0u);  // not a module base
+    EXPECT_EQ(compat_ModuleFromAddress(nullptr), nullptr);
+}
+
+TEST(FileAttributes, TellFoldersFromFilesAndMissingPaths) {
+    moxtest::TempDir dir;
+    const auto file = dir.Path() / "still.png";
+    std::ofstream(file) << "x";
+    EXPECT_EQ(GetFileAttributesW(compat::FromUtf8(dir.Path().string()).c_str()), FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(GetFileAttributesW(compat::FromUtf8(file.string()).c_str()), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(GetFileAttributesW(compat::FromUtf8((dir.Path() / "none").string()).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW(L""), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW(nullptr), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(Utf8, ConvertsBothWaysAndReplacesBadInput) {
+    struct Case { std::wstring wide; std::string utf8; };
+    const Case roundTrips[] = {{L"plain", "plain"},
+                               {L"m\u00f6x", "m\xc3\xb6x"},
+                               {L"\u20ac", "\xe2\x82\xac"},
+                               {L"\U0001F3AC", "\xf0\x9f\x8e\xac"}};
+    for (const Case& c : roundTrips) {
+        EXPECT_EQ(compat::ToUtf8(c.wide), c.utf8);
+        EXPECT_EQ(compat::FromUtf8(c.utf8), c.wide);
+    }
+    const std::wstring surrogate(1, static_cast<wchar_t>(0xD800));
+    EXPECT_EQ(compat::ToUtf8(surrogate), "\xef\xbf\xbd");
+    const char* const malformed[] = {"\xff", "\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80"};
+    for (const char* bad : malformed) EXPECT_EQ(compat::FromUtf8(bad)[0], L'\uFFFD') << bad;
+    EXPECT_EQ(compat::ToUtf8(static_cast<const wchar_t*>(nullptr)), "");
+}
+
+}  // namespace

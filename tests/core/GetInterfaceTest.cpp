@@ -1,0 +1,99 @@
+// MoxCommon::GetInterface through the registry: a registered test server is loaded
+// once and creates its class; every failure leaves nothing to release and is logged.
+#include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <cwchar>
+#include <string>
+#include "TempHive.h"
+#include "TestObject.h"
+#include "mox/MoxCommon.h"
+#include "mox/MoxLogger.h"
+
+namespace {
+
+using EntryPoint = HRESULT (*)();
+
+class GetInterfaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server = dlopen(MOX_TEST_SERVER, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(server, nullptr) << dlerror();
+        ASSERT_EQ(Entry("DllRegisterServer")(), S_OK);
+    }
+    void TearDown() override {
+        if (server) dlclose(server);
+    }
+    EntryPoint Entry(const char* name) { return reinterpret_cast<EntryPoint>(dlsym(server, name)); }
+
+    // Points the class's InprocServer32 at another file.
+    static void SetServerPath(REFCLSID clsid, const std::string& path) {
+        wchar_t text[39];
+        StringFromGUID2(clsid, text, 39);
+        const std::wstring key = std::wstring(L"CLSID\\") + text + L"\\InprocServer32";
+        const std::wstring value = compat::FromUtf8(path);
+        HKEY h = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(h);
+    }
+    static std::wstring LastLog() {
+        wchar_t buffer[1024];
+        MoxGetDefaultLogger()->GetLastMessage(buffer, 1024);
+        return buffer;
+    }
+
+    moxtest::TempHive hive;
+    void* server = nullptr;
+};
+
+TEST_F(GetInterfaceTest, CreatesARegisteredClassFromItsServer) {
+    ITestThing* first = nullptr;
+    ASSERT_EQ(MoxCommon::GetInterface(CLSID_TestThing, nullptr, 0, IID_ITestThing, reinterpret_cast<void**>(&first)),
+              S_OK);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Answer(), 42);
+    EXPECT_EQ(Entry("DllCanUnloadNow")(), S_FALSE);  // the object keeps its server busy
+    ITestThing* second = nullptr;
+    ASSERT_EQ(MoxCommon::GetInterface(CLSID_TestThing, nullptr, 0, IID_ITestThing, reinterpret_cast<void**>(&second)),
+              S_OK);
+    EXPECT_EQ(second->LiveObjects(), 2);  // one loaded copy of the server made both
+    first->Release();
+    second->Release();
+    EXPECT_EQ(Entry("DllCanUnloadNow")(), S_OK);
+}
+
+TEST_F(GetInterfaceTest, FailuresLeaveTheOutPointerNullAndAreLogged) {
+    SetServerPath(CLSID_TestFailing, "/nonexistent/libNothing.so");
+    SetServerPath(CLSID_TestAbsent, MOX_TEST_SERVER);  // the server does not know this class
+    const GUID kUnregistered = MoxCommon::CreateGuid();
+    struct Case { const GUID* clsid; const IID* iid; HRESULT hr; const wchar_t* logged; };
+    const Case cases[] = {
+        {&kUnregistered, &IID_ITestThing, REGDB_E_CLASSNOTREG, L"is not registered"},
+        {&CLSID_TestFailing, &IID_ITestThing, CO_E_DLLNOTFOUND, L"cannot load /nonexistent/libNothing.so"},
+        {&CLSID_TestAbsent, &IID_ITestThing, CLASS_E_CLASSNOTAVAILABLE, L"has no factory"},
+        {&CLSID_TestThing, &IID_IClassFactory, E_NOINTERFACE, nullptr},
+    };
+    for (const Case& c : cases) {
+        void* out = reinterpret_cast<void*>(0x1);
+        EXPECT_EQ(MoxCommon::GetInterface(*c.clsid, nullptr, 0, *c.iid, &out), c.hr);
+        EXPECT_EQ(out, nullptr);
+        if (c.logged) {
+            EXPECT_NE(LastLog().find(c.logged), std::wstring::npos) << compat::ToUtf8(LastLog());
+        }
+    }
+    EXPECT_EQ(MoxCommon::GetInterface(CLSID_TestThing, nullptr, 0, IID_ITestThing, nullptr), E_POINTER);
+    EXPECT_EQ(Entry("DllCanUnloadNow")(), S_OK);  // the failed query left no object behind
+}
+
+TEST_F(GetInterfaceTest, ServerWithoutEntryPointIsAnErrorInTheLibrary) {
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<const void*>(&MoxCommon::CreateGuid), &info), 0);
+    SetServerPath(CLSID_TestFailing, info.dli_fname);  // the platform library exports no DllGetClassObject
+    void* out = nullptr;
+    EXPECT_EQ(MoxCommon::GetInterface(CLSID_TestFailing, nullptr, 0, IID_ITestThing, &out), CO_E_ERRORINDLL);
+    EXPECT_EQ(out, nullptr);
+}
+
+}  // namespace
