@@ -2,7 +2,7 @@
 // iteration with the cursor property, the information hooks and cloning.
 #include "MoxTimelineBase.h"
 #include "MoxGuard.h"
-#include "MoxSingleLock.h"
+#include "values/MoxSingleLock.h"
 #include "MoxTimelineDetail.h"
 #include "mox/IMoxDocument.h"
 #include "mox/IMoxMedia.h"

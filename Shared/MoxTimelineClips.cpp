@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include "MoxGuard.h"
-#include "MoxSingleLock.h"
+#include "values/MoxSingleLock.h"
 #include "MoxTimelineBase.h"
 #include "MoxTimelineDetail.h"
 #include "mox/MoxCommon.h"

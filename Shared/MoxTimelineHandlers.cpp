@@ -2,7 +2,7 @@
 // position and frame range move the timeline within its parent; size and frame rate
 // are passed on to the clips.
 #include <cmath>
-#include "MoxSingleLock.h"
+#include "values/MoxSingleLock.h"
 #include "MoxTimelineBase.h"
 #include "MoxTimelineDetail.h"
 #include "mox/MoxCommon.h"
