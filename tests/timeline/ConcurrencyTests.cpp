@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 #include "TimelineFixture.h"
@@ -58,6 +59,7 @@ TEST(TimelineConcurrency, EditsMovesAndListingsInterleaveWithoutDeadlock) {
             std::int32_t count = 0;
             EXPECT_EQ(parent->GetClipCount(&count), S_OK);
             EXPECT_LE(ids.size(), 8u + 120u);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));  // leave the editors room
         }
     });
     a.join();

@@ -119,7 +119,9 @@ TEST_F(RateFixture, RateChangeRescalesThePositionAndReachesTheClips) {
 TEST_F(RateFixture, NegativeRateIsRefusedAndNothingChanges) {
     const std::int32_t changes = parent->GetChangeCount();
     EXPECT_EQ(parent->SetRational(Render::kRender_Framerate, MoxRational{-25, 1}), E_INVALIDARG);
-    EXPECT_EQ(LastLogLine().rfind(L"Invalid frame : -25.000  [", 0), 0u) << LastLogLine();
+    EXPECT_EQ(LastLogLine().rfind(L"Failed to notify listeners(Render.kRender_Framerate:", 0), 0u) << LastLogLine();
+    EXPECT_EQ(parent->OnRenderFramerate(Render::kRender_Framerate, CMoxValue(MoxRational{-25, 1})), E_INVALIDARG);
+    EXPECT_EQ(LastLogLine().rfind(L"Invalid frame : -25.000  [MoxTimelineHandlers.cpp, ", 0), 0u) << LastLogLine();
     EXPECT_EQ(RateOf(parent.Get()).num, 25);
     EXPECT_EQ(RateOf(follower.Get()).num, 25);
     EXPECT_EQ(IntOf(parent.Get(), Render::kRender_Position), 100);
