@@ -2,12 +2,12 @@
 // the host-facing operations. Silence stands in whenever composing fails.
 #include "MoxAudioRenderBase.h"
 #include <algorithm>
+#include "MoxGuard.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxLogger.h"
 #include "mox/MoxResults.h"
 
-using moxrender::Guarded;
 using moxrender::ReadInt;
 
 std::int64_t MoxAudioByteOffset(std::int64_t p, std::int32_t bps, double fps) {
@@ -127,7 +127,7 @@ HRESULT CMoxAudioRenderBase::PrepareMix(IMoxFrame* target) {
 }
 
 HRESULT CMoxAudioRenderBase::Prepare(IMoxFrame* target) {
-    return Guarded([&] { return m_bInRange ? PrepareMix(target) : S_OK; });
+    return MoxGuarded([&] { return m_bInRange ? PrepareMix(target) : S_OK; });
 }
 
 void CMoxAudioRenderBase::StampTarget(IMoxFrame* target) {
@@ -137,7 +137,7 @@ void CMoxAudioRenderBase::StampTarget(IMoxFrame* target) {
 }
 
 HRESULT CMoxAudioRenderBase::Render(IMoxFrame* target) {
-    return Guarded([&] {
+    return MoxGuarded([&] {
         if (!target) return E_POINTER;
         bool composed = false;
         // Without the frames of a successful Prepare there is nothing to compose.

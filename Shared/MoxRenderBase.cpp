@@ -1,6 +1,7 @@
 // CMoxRenderBase: construction, the process-wide prepare executor, identity, the
 // host-facing IMoxRender operations and the platform post-processing objects.
 #include "MoxRenderBase.h"
+#include "MoxGuard.h"
 #include <cstring>
 #include <mutex>
 #include "mox/MoxCommon.h"
@@ -8,7 +9,6 @@
 #include "mox/MoxKeys.h"
 #include "mox/MoxLogger.h"
 
-using moxrender::Guarded;
 using moxrender::SatInt32;
 
 std::atomic<IMoxPrepareExecutor*> g_pPrepareExecutor{nullptr};
@@ -68,7 +68,7 @@ MoxRange CMoxRenderBase::ReadOwnRange() {
 }
 
 HRESULT CMoxRenderBase::Prepare(IMoxFrame* target) {
-    return Guarded([&] {
+    return MoxGuarded([&] {
         const MoxRange range = ReadOwnRange();
         const HRESULT hr = RefreshRenders(SatInt32(TimelineFrame(range, m_nPosition)), true);
         if (FAILED(hr)) return hr;
@@ -78,7 +78,7 @@ HRESULT CMoxRenderBase::Prepare(IMoxFrame* target) {
 }
 
 HRESULT CMoxRenderBase::Render(IMoxFrame* target) {
-    return Guarded([&] {
+    return MoxGuarded([&] {
         for (std::size_t i = 0; i < m_renderList.size(); ++i) {
             IMoxRender* child = m_renderList[i].Get();
             child->Control(MoxControl::kControl_BeginRender, 0, nullptr);
@@ -104,7 +104,7 @@ int CMoxRenderBase::SeekChildren(std::int64_t target) {
 }
 
 HRESULT CMoxRenderBase::Seek(std::int32_t frame, std::int32_t* reached) {
-    return Guarded([&] {
+    return MoxGuarded([&] {
         const std::int64_t target = TimelineFrame(ReadOwnRange(), frame);
         EnsurePostProcess();
         const HRESULT hr = RefreshRenders(SatInt32(target), true);
@@ -131,7 +131,7 @@ int CMoxRenderBase::AdvanceChildren(std::int64_t target, std::int32_t count, std
 }
 
 HRESULT CMoxRenderBase::Advance(std::int32_t count, std::int32_t* done) {
-    return Guarded([&] {
+    return MoxGuarded([&] {
         const std::int64_t newPosition = static_cast<std::int64_t>(m_nPosition) + count;
         const std::int64_t target = TimelineFrame(ReadOwnRange(), newPosition);
         const HRESULT hr = RefreshRenders(SatInt32(target), false);
@@ -146,7 +146,7 @@ HRESULT CMoxRenderBase::Advance(std::int32_t count, std::int32_t* done) {
 std::int32_t CMoxRenderBase::GetPosition() { return m_nPosition; }
 
 HRESULT CMoxRenderBase::Close() {
-    return Guarded([&] {
+    return MoxGuarded([&] {
         CloseAndDrop(m_endedRenders);
         CloseAndDrop(m_activeRenders);
         CloseAndDrop(m_preparingRenders);

@@ -1,10 +1,9 @@
-// Small helpers of the render framework: exception guards, saturating conversions,
-// typed property reads with defaults, clip placement, and frame creation.
+// Small helpers of the render framework: saturating conversions, typed property reads
+// with defaults, clip placement, and frame creation.
 #pragma once
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <new>
 #include "mox/IMoxMedia.h"
 #include "mox/IMoxProperties.h"
 #include "mox/IMoxRender.h"
@@ -12,18 +11,6 @@
 #include "mox/MoxTypes.h"
 
 namespace moxrender {
-
-/// Runs an interface operation's body; no exception leaves it.
-template <class F>
-HRESULT Guarded(F&& body) noexcept {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
-}
 
 /// The 64-bit value clamped into int32.
 constexpr std::int32_t SatInt32(std::int64_t v) {

@@ -1,6 +1,7 @@
 // CMoxVideoRenderBase: identity, the host-facing operations, time stamps, the own frame,
 // the region frame and the image processor.
 #include "MoxVideoRenderBase.h"
+#include "MoxGuard.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
@@ -8,7 +9,6 @@
 #include "mox/MoxResults.h"
 #include "values/MoxValue.h"
 
-using moxrender::Guarded;
 using moxrender::ReadInt;
 using moxrender::TruncInt32;
 
@@ -79,7 +79,7 @@ HRESULT CMoxVideoRenderBase::PrepareComposition(IMoxFrame* target) {
 }
 
 HRESULT CMoxVideoRenderBase::Prepare(IMoxFrame* target) {
-    return Guarded([&] {
+    return MoxGuarded([&] {
         m_pOwnFrame.Reset();
         if (!m_bInRange) return S_OK;
         return PrepareComposition(target);
@@ -108,7 +108,7 @@ void CMoxVideoRenderBase::StampTarget(IMoxFrame* target) {
 }
 
 HRESULT CMoxVideoRenderBase::Render(IMoxFrame* target) {
-    return Guarded([&] {
+    return MoxGuarded([&] {
         HRESULT result = MOX_E_NOTFOUND;
         if (m_bInRange && m_pOwnFrame) result = RenderComposition(target);
         StampTarget(target);

@@ -2,6 +2,7 @@
 // clips into a 1920 x 1080 target: the framework's own cost plus the runtime's pixels.
 #include <benchmark/benchmark.h>
 #include "RenderTestClips.h"
+#include "mox/MoxKeys.h"
 
 using namespace rendertest;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 #include "RenderTestClips.h"
+#include "mox/MoxCommon.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxResults.h"
 

@@ -230,22 +230,31 @@ TEST(RenderBase, RendersAnswerForTheirOwnerAndTheirKind) {
     Held<CProbeTimeline> owner = Make<CProbeTimeline>();
     CMoxComPtr<IMoxRender> video = VideoOf(owner.timeline.Get());
     CMoxComPtr<IMoxRender> audio = AudioOf(owner.timeline.Get());
+    // Through IMoxRender every question lands on the owning timeline.
     CMoxComPtr<IMoxTimelineBase> timeline;
     ASSERT_EQ(video.As(IID_IMoxTimelineBase, &timeline), S_OK);
     EXPECT_EQ(timeline.Get(), owner.timeline.Get());
+    CMoxComPtr<IMoxRender> sibling;
+    ASSERT_EQ(video.As(IID_MoxAudioRender, &sibling), S_OK);
+    EXPECT_EQ(sibling.Get(), audio.Get());
+    // The render's own side answers its kind and IMoxRender only.
     struct Case {
-        IMoxRender* render;
+        CMoxRenderBase* render;
         const GUID* iid;
         HRESULT expected;
     } cases[] = {
-        {video.Get(), &IID_MoxVideoRender, S_OK},   {video.Get(), &IID_MoxAudioRender, E_NOINTERFACE},
-        {audio.Get(), &IID_MoxAudioRender, S_OK},   {audio.Get(), &IID_MoxVideoRender, E_NOINTERFACE},
-        {video.Get(), &IID_IMoxRender, S_OK},       {audio.Get(), &IID_IMoxProperties, S_OK},
+        {owner->Video(), &IID_MoxVideoRender, S_OK},  {owner->Video(), &IID_MoxAudioRender, E_NOINTERFACE},
+        {owner->Audio(), &IID_MoxAudioRender, S_OK},  {owner->Audio(), &IID_MoxVideoRender, E_NOINTERFACE},
+        {owner->Video(), &IID_IMoxRender, S_OK},      {owner->Audio(), &IID_IMoxProperties, E_NOINTERFACE},
     };
     for (const Case& c : cases) {
-        CMoxComPtr<IUnknown> answer;
-        EXPECT_EQ(c.render->QueryInterface(*c.iid, answer.OutVoid()), c.expected);
-        EXPECT_EQ(answer.Get() != nullptr, c.expected == S_OK);
+        IMoxRender* answer = nullptr;
+        EXPECT_EQ(c.render->NonDelegatingQueryInterface(*c.iid, reinterpret_cast<void**>(&answer)), c.expected);
+        EXPECT_EQ(answer != nullptr, c.expected == S_OK);
+        if (answer) {
+            EXPECT_EQ(answer, static_cast<IMoxRender*>(c.render));
+            answer->Release();
+        }
     }
     EXPECT_EQ(owner->Video()->NonDelegatingQueryInterface(IID_IMoxRender, nullptr), E_POINTER);
 }

@@ -139,7 +139,9 @@ TEST(VideoRender, RenderStampsTheTargetWithOrWithoutPrepare) {
         CMoxComPtr<IMoxRender> render = VideoOf(timeline.timeline.Get());
         CMoxComPtr<IMoxFrame> target = NewVideoFrame(64, 48);
         ASSERT_EQ(render->Seek(c.frame, nullptr), S_OK);
-        if (c.prepare) ASSERT_EQ(render->Prepare(target.Get()), S_OK);
+        if (c.prepare) {
+            ASSERT_EQ(render->Prepare(target.Get()), S_OK);
+        }
         EXPECT_EQ(render->Render(target.Get()), c.result);
         std::int64_t start = 0, duration = 0;
         target->GetTime(&start, &duration);
