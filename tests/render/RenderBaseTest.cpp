@@ -258,3 +258,23 @@ TEST(RenderBase, RendersAnswerForTheirOwnerAndTheirKind) {
     }
     EXPECT_EQ(owner->Video()->NonDelegatingQueryInterface(IID_IMoxRender, nullptr), E_POINTER);
 }
+
+TEST(RenderBase, TimelineReleasedWithoutCloseIsDestroyedWithItsClips) {
+    const std::int32_t before = scombase::ActiveObjectCount().load();
+    {
+        Held<CMoxTimelineBase> timeline = MakePlain();
+        Held<CColourClip> clip = Make<CColourClip>(0xFF00FF00u, std::int16_t{500});
+        Place(clip.props(), 1, 0, 10);
+        timeline->AppendClip(clip.timeline.Get());
+        CMoxComPtr<IMoxFrame> picture = NewVideoFrame(64, 48);
+        CMoxComPtr<IMoxFrame> sound = NewAudioFrame(7056);
+        for (auto [render, target] : {std::pair{VideoOf(timeline.timeline.Get()), picture.Get()},
+                                      std::pair{AudioOf(timeline.timeline.Get()), sound.Get()}}) {
+            ASSERT_EQ(render->Seek(0, nullptr), S_OK);
+            ASSERT_EQ(render->Prepare(target), S_OK);
+            ASSERT_EQ(render->Render(target), S_OK);
+        }
+        DrainExecutor();
+    }
+    EXPECT_EQ(scombase::ActiveObjectCount().load(), before);
+}
