@@ -62,7 +62,7 @@ void BM_ComposeTwoClips(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeTwoClips)->Unit(benchmark::kMillisecond);
 
-// One picture copied: what the memory system gives a plain copy of the same size.
+// One picture copied (8.3 MB, source and copy fit the last-level cache together).
 void BM_MemcpyPicture(benchmark::State& state) {
     std::vector<std::uint8_t> from(kPictureBytes, 1), to(kPictureBytes);
     for (auto _ : state) {
@@ -73,6 +73,20 @@ void BM_MemcpyPicture(benchmark::State& state) {
     Report(state, 2 * kPictureBytes);
 }
 BENCHMARK(BM_MemcpyPicture)->Unit(benchmark::kMillisecond);
+
+// The composing sequence's traffic moved by memcpy alone: five picture copies per frame
+// (82.9 MB read and written) over five pictures, the working set of the sequence, which
+// is larger than the last-level cache. This is the bandwidth the sequence is set against.
+void BM_MemcpyComposeTraffic(benchmark::State& state) {
+    std::vector<std::vector<std::uint8_t>> pictures(5, std::vector<std::uint8_t>(kPictureBytes, 1));
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < pictures.size(); ++i)
+            std::memcpy(pictures[(i + 1) % pictures.size()].data(), pictures[i].data(), kPictureBytes);
+        benchmark::ClobberMemory();
+    }
+    Report(state, 5 * 2 * kPictureBytes);
+}
+BENCHMARK(BM_MemcpyComposeTraffic)->Unit(benchmark::kMillisecond);
 
 void BM_BlendPicture(benchmark::State& state) {
     const auto isa = static_cast<moxrt::PixelIsa>(state.range(0));

@@ -27,6 +27,16 @@ struct ScalePlan {
     }
 };
 
+/// The horizontal pass of one destination row over a vertical mix of two source rows
+/// (channels times 128): out[x] = (mixed[first] * (256 - w) + mixed[second] * w) / 32768,
+/// rounded. The SSE2 variant (every x86-64 processor has it) gives the scalar result
+/// exactly; ScaleColumns runs the one built for this machine.
+void ScaleColumnsScalar(const std::uint16_t* mixed, const ScaleAxis& columns, std::uint32_t* out);
+#if defined(__SSE2__)
+void ScaleColumnsSse2(const std::uint16_t* mixed, const ScaleAxis& columns, std::uint32_t* out);
+#endif
+void ScaleColumns(const std::uint16_t* mixed, const ScaleAxis& columns, std::uint32_t* out);
+
 /// The plan for scaling a source of the given size to a destination of the given size.
 ScalePlan MakeScalePlan(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t width,
                         std::int32_t height);

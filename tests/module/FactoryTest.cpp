@@ -4,7 +4,6 @@
 #include <atomic>
 #include "TestTable.h"
 #include "mox/MoxGuids.h"
-#include "server/CFactory.h"
 #include "server/ModuleState.h"
 #include "server/Server.h"
 
@@ -127,16 +126,18 @@ TEST(CanUnloadNow, FollowsTheLockAndTheLiveObjects) {
     ASSERT_EQ(moxserver::ServerCanUnloadNow(), S_OK);
     IClassFactory* factory = Factory();
     EXPECT_EQ(moxserver::ServerCanUnloadNow(), S_FALSE);  // the factory is alive
-    EXPECT_EQ(factory->LockServer(TRUE), S_OK);
     ITestThing* thing = nullptr;
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_ITestThing, reinterpret_cast<void**>(&thing)), S_OK);
+    EXPECT_EQ(factory->LockServer(TRUE), S_OK);
     factory->Release();
+    EXPECT_EQ(moxserver::ServerCanUnloadNow(), S_FALSE);  // the object is alive
     thing->Release();
-    EXPECT_EQ(moxserver::ServerCanUnloadNow(), S_FALSE);  // locked
-    moxserver::CFactory second(&moxtest::kTestRows[0]);
-    EXPECT_EQ(second.LockServer(FALSE), S_OK);  // any factory may unlock
-    EXPECT_EQ(moxserver::ServerCanUnloadNow(), S_FALSE);  // `second` is alive
+    EXPECT_EQ(moxserver::ServerCanUnloadNow(), S_FALSE);  // nothing alive, but locked
+    factory = Factory();
+    EXPECT_EQ(factory->LockServer(FALSE), S_OK);  // any factory of the module may unlock
+    factory->Release();
     EXPECT_EQ(moxserver::ServerLockCount().load(), 0);
+    EXPECT_EQ(moxserver::ServerCanUnloadNow(), S_OK);
 }
 
 }  // namespace

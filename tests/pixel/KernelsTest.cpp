@@ -118,4 +118,22 @@ TEST(BilinearScale, KeepsAFlatColourExactly) {
     for (std::uint32_t p : dst) ASSERT_EQ(p, 0x80FF4001u);
 }
 
+TEST(BilinearScale, VectorColumnPassEqualsTheScalarOne) {
+#if defined(__SSE2__)
+    std::mt19937 rng(11);
+    for (auto [sw, dw] : {std::pair{1920, 1280}, {1280, 1920}, {7, 3}, {3, 8}, {1, 5}, {64, 63}}) {
+        // Vertical mixes as the scaler makes them: channels times 128, at most 32640.
+        std::vector<std::uint16_t> mixed(sw * 4);
+        for (auto& v : mixed) v = static_cast<std::uint16_t>(rng() % 32641);
+        const ScaleAxis columns = MakeScalePlan(sw, 1, dw, 1).columns;
+        std::vector<std::uint32_t> scalar(dw), vector(dw);
+        ScaleColumnsScalar(mixed.data(), columns, scalar.data());
+        ScaleColumnsSse2(mixed.data(), columns, vector.data());
+        ASSERT_EQ(vector, scalar) << sw << " -> " << dw;
+    }
+#else
+    GTEST_SKIP() << "no vector variant on this processor";
+#endif
+}
+
 }  // namespace

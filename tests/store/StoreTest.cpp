@@ -213,6 +213,17 @@ TEST(PropertyStore, CopiesIntoItselfOrACallingBackDestination) {
     EXPECT_EQ(seen, 2);
 }
 
+// The property service creates its inner store this way: context 1, no outer object.
+TEST(PropertyStore, IsCreatedByClassIdentifier) {
+    void* out = nullptr;
+    ASSERT_EQ(MoxCommon::GetInterface(CLSID_MoxPropertyStore, nullptr, 1, IID_IMoxProperties, &out), S_OK);
+    const auto store = CMoxComPtr<IMoxProperties>::Attach(static_cast<IMoxProperties*>(out));
+    std::int32_t count = -1;
+    EXPECT_EQ(store->GetCount(&count), S_OK);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(store->SetInt(L"k", 1), S_OK);
+}
+
 TEST(PropertyStore, AnswersOnlyItsInterfaces) {
     const auto store = NewStore();
     void* out = nullptr;

@@ -16,6 +16,7 @@ std::vector<std::filesystem::path> SearchFolders() {
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n > 0) {
         const std::filesystem::path bin = std::filesystem::path(std::string(self, static_cast<std::size_t>(n))).parent_path();
+        folders.push_back(bin.parent_path() / MOX_INSTALL_LIBDIR);
         folders.push_back(bin.parent_path() / "lib");
         folders.push_back(bin);
     }

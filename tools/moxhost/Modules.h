@@ -6,8 +6,8 @@
 
 namespace moxhost {
 
-/// Every module of this build that exists: next to the installed binary (../lib or
-/// its own folder) or in the build's library folder.
+/// Every module of this build that exists: next to the installed binary (its library
+/// folder, ../lib or its own folder) or in the build's library folder.
 std::vector<std::string> DefaultModules();
 
 /// Loads the module and calls the named entry point (one of the Dll* exports that
