@@ -43,7 +43,10 @@ function(mox_add_module name)
   add_library(${name} SHARED ${M_SOURCES})
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${name} PRIVATE ${M_LIBS})
-  target_link_options(${name} PRIVATE "-Wl,--version-script=${CMAKE_SOURCE_DIR}/module/exports.map"
-                      "-Wl,--no-undefined")
+  target_link_options(${name} PRIVATE "-Wl,--version-script=${CMAKE_SOURCE_DIR}/module/exports.map")
+  # Sanitizer runtimes live in the executable, so modules leave their hooks undefined.
+  if(NOT MOX_SANITIZE)
+    target_link_options(${name} PRIVATE "-Wl,--no-undefined")
+  endif()
   set_target_properties(${name} PROPERTIES LINK_DEPENDS "${CMAKE_SOURCE_DIR}/module/exports.map")
 endfunction()

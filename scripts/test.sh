@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-jobs=$(nproc)
+jobs=${MOX_JOBS:-$(nproc)}  # MOX_JOBS caps parallel jobs on a shared machine
 fixtures="$root/build/fixtures"
 
 bash scripts/setup.sh

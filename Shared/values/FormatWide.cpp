@@ -1,6 +1,8 @@
 // FormatWide and the wide format rewrite: Windows reads %s and %c of a wide format as
 // wide arguments, the C library here as narrow ones.
+#include <clocale>
 #include <cwchar>
+#include <locale.h>
 #include <new>
 #include "MoxValue.h"
 #include "ValueFormat.h"
@@ -64,6 +66,19 @@ CWideFormat::CWideFormat(const wchar_t* format) : m_pText(m_small) {
     Rewrite(format, m_pText);
 }
 
+namespace {
+locale_t ClassicLocale() {
+    static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return classic;
+}
+}  // namespace
+
+CClassicNumbers::CClassicNumbers() : m_previous(ClassicLocale() ? uselocale(ClassicLocale()) : nullptr) {}
+
+CClassicNumbers::~CClassicNumbers() {
+    if (m_previous) uselocale(static_cast<locale_t>(m_previous));
+}
+
 int VFormatWideChecked(wchar_t* buffer, std::size_t count, const wchar_t* format, va_list args) {
     if (!buffer || count == 0) return -1;
     buffer[0] = 0;
@@ -75,6 +90,20 @@ int VFormatWideChecked(wchar_t* buffer, std::size_t count, const wchar_t* format
 }
 
 void FormatGrowing(std::wstring& out, std::size_t initial, const wchar_t* format, ...) {
+    const CClassicNumbers classic;
+    // Most value texts fit the stack buffer; the heap is used only when they do not.
+    wchar_t small[256];
+    if (initial <= std::size(small)) {
+        va_list args;
+        va_start(args, format);
+        const int n = VFormatWideChecked(small, std::size(small), format, args);
+        va_end(args);
+        if (n >= 0) {
+            out.assign(small, std::wcslen(small));
+            return;
+        }
+        initial = std::size(small) * 2;
+    }
     std::wstring buffer(initial < 16 ? 16 : initial, L'\0');
     for (int growth = 0;; ++growth) {
         va_list args;
@@ -91,6 +120,7 @@ void FormatGrowing(std::wstring& out, std::size_t initial, const wchar_t* format
 }
 
 int ScanWide(const wchar_t* text, const wchar_t* format, ...) {
+    const CClassicNumbers classic;
     const CWideFormat rewritten(format);
     va_list args;
     va_start(args, format);

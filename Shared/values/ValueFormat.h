@@ -27,10 +27,24 @@ private:
 int VFormatWideChecked(wchar_t* buffer, std::size_t count, const wchar_t* format, va_list args);
 
 /// Formats into out, starting with a buffer of `initial` characters and growing it
-/// until the whole text fits, so a value text is never cut. Throws std::bad_alloc.
+/// until the whole text fits, so a value text is never cut; in the "C" locale.
+/// Throws std::bad_alloc.
 void FormatGrowing(std::wstring& out, std::size_t initial, const wchar_t* format, ...);
 
-/// vswscanf with the Windows rule. Returns what swscanf returns.
+/// Holds the "C" locale on this thread while value texts are written or read, so a
+/// host's locale (a decimal comma) never changes an exchange text.
+class CClassicNumbers {
+public:
+    CClassicNumbers();
+    ~CClassicNumbers();
+    CClassicNumbers(const CClassicNumbers&) = delete;
+    CClassicNumbers& operator=(const CClassicNumbers&) = delete;
+
+private:
+    void* m_previous;
+};
+
+/// vswscanf with the Windows rule, in the "C" locale. Returns what swscanf returns.
 int ScanWide(const wchar_t* text, const wchar_t* format, ...);
 
 }  // namespace moxvalues

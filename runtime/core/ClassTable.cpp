@@ -8,7 +8,14 @@ namespace {
 
 // name, class identifier, creation function. Add a row per new runtime class.
 const ClassRow kRuntimeClasses[] = {
-    {L"", nullptr, nullptr},  // sentinel: keeps the array non-empty while families land
+    {L"MoxPropertyStore", &CLSID_MoxPropertyStore, CreatePropertyStore},
+    {L"MoxMediaFactory", &CLSID_MoxMediaFactory, &CreateMediaFactory},
+    {L"MoxImageProc", &CLSID_MoxImageProc, &CreateImageProc},
+    {L"MoxTransition", &CLSID_MoxTransition, &CreateTransition},
+    {L"MoxPostRequest", &CLSID_MoxPostRequest, &CreatePostRequest},
+    {L"MoxVideoPostProcess", &CLSID_MoxVideoPostProcess, &CreateVideoPostProcess},
+    {L"MoxAudioPostProcess", &CLSID_MoxAudioPostProcess, &CreateAudioPostProcess},
+    {L"MoxPrepareExecutor", &CLSID_MoxPrepareExecutor, &CreatePrepareExecutor},
 };
 
 }  // namespace

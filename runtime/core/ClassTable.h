@@ -19,5 +19,15 @@ struct ClassRow {
 const ClassRow* FindRuntimeClass(REFCLSID clsid);
 
 // Creation functions, one per runtime class (defined by the object's own family).
+HRESULT CreateMediaFactory(REFIID iid, void** out);      // factory/
+HRESULT CreateImageProc(REFIID iid, void** out);         // pixel/
+HRESULT CreateTransition(REFIID iid, void** out);        // transition/
+HRESULT CreatePostRequest(REFIID iid, void** out);       // post/
+HRESULT CreateVideoPostProcess(REFIID iid, void** out);  // post/
+HRESULT CreateAudioPostProcess(REFIID iid, void** out);  // post/
+HRESULT CreatePrepareExecutor(REFIID iid, void** out);   // executor/
+
+/// store/: the property store (CLSID_MoxPropertyStore), also behind MoxCommon::CreateProperties.
+HRESULT CreatePropertyStore(REFIID iid, void** out);
 
 }  // namespace moxrt

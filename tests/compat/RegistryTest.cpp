@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <atomic>
 #include <cwchar>
+#include <thread>
 #include <string>
 #include <vector>
 #include "TempHive.h"
@@ -158,9 +160,31 @@ TEST_F(RegistryTest, HiveFollowsTheEnvironmentAndPersists) {
     EXPECT_EQ(std::string(compat::RegistryPath()), hive.File());
 }
 
+TEST_F(RegistryTest, ThreadsShareOneHive) {
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &failures] {
+            for (int i = 0; i < 25; ++i) {
+                const std::wstring path = L"threads\\" + std::to_wstring(t) + L"\\" + std::to_wstring(i);
+                HKEY key = nullptr;
+                if (RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+                        ERROR_SUCCESS ||
+                    SetText(key, nullptr, path.c_str()) != ERROR_SUCCESS || RegCloseKey(key) != ERROR_SUCCESS)
+                    ++failures;
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    HKEY key = nullptr;
+    ASSERT_EQ(Open(L"threads\\3\\24", &key), ERROR_SUCCESS);
+    EXPECT_EQ(GetText(key, nullptr), L"threads\\3\\24");
+    RegCloseKey(key);
+}
+
 TEST_F(RegistryTest, ParallelProcessesShareOneHive) {
     constexpr int kKeys = 100;
-    auto writeKeys = [this](const wchar_t* prefix) {
+    auto writeKeys = [](const wchar_t* prefix) {
         for (int i = 0; i < kKeys; ++i) {
             const std::wstring path = std::wstring(prefix) + L"\\" + std::to_wstring(i);
             HKEY key = nullptr;

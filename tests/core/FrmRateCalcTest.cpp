@@ -19,7 +19,7 @@ namespace {
 #endif
 
 #ifdef MOX_SLOW_BUILD
-constexpr std::int32_t kStride = 97;  // instrumented builds check a spread sample
+constexpr std::int32_t kStride = 7;  // instrumented builds check a spread sample
 #else
 constexpr std::int32_t kStride = 1;
 #endif

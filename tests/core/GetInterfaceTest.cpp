@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 #include <cwchar>
+#include <filesystem>
 #include <string>
 #include "TempHive.h"
 #include "TestObject.h"
@@ -85,6 +86,34 @@ TEST_F(GetInterfaceTest, FailuresLeaveTheOutPointerNullAndAreLogged) {
     }
     EXPECT_EQ(MoxCommon::GetInterface(CLSID_TestThing, nullptr, 0, IID_ITestThing, nullptr), E_POINTER);
     EXPECT_EQ(Entry("DllCanUnloadNow")(), S_OK);  // the failed query left no object behind
+}
+
+TEST_F(GetInterfaceTest, ServersWithLongPathsRegisterAndLoadWhole) {
+    moxtest::TempDir dir;
+    std::filesystem::path folder = dir.Path();
+    for (int i = 0; i < 6; ++i) folder /= std::string(60, static_cast<char>('a' + i));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path copy = folder / "libMoxTestServer.so";
+    std::filesystem::copy_file(MOX_TEST_SERVER, copy);
+    ASSERT_GT(copy.string().size(), 360u);
+    void* module = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    ASSERT_EQ(reinterpret_cast<EntryPoint>(dlsym(module, "DllRegisterServer"))(), S_OK);
+    HKEY key = nullptr;
+    wchar_t text[39];
+    StringFromGUID2(CLSID_TestThing, text, 39);
+    const std::wstring path = std::wstring(L"CLSID\\") + text + L"\\InprocServer32";
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    wchar_t value[1024] = {};
+    DWORD size = sizeof value;
+    EXPECT_EQ(RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(compat::ToUtf8(value), copy.string());
+    ITestThing* thing = nullptr;
+    ASSERT_EQ(MoxCommon::GetInterface(CLSID_TestThing, nullptr, 0, IID_ITestThing, reinterpret_cast<void**>(&thing)),
+              S_OK);
+    EXPECT_EQ(thing->Answer(), 42);
+    thing->Release();
 }
 
 TEST_F(GetInterfaceTest, ServerWithoutEntryPointIsAnErrorInTheLibrary) {

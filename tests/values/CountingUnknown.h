@@ -10,7 +10,7 @@ public:
         return E_NOINTERFACE;
     }
     ULONG AddRef() override { return static_cast<ULONG>(++m_refs); }
-    ULONG Release() override { return static_cast<ULONG>(--m_refs); }
+    virtual ULONG Release() override { return static_cast<ULONG>(--m_refs); }
     int Refs() const { return m_refs; }
 
 private:

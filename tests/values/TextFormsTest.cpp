@@ -2,6 +2,7 @@
 // back, and what it makes of texts and type names that do not fit.
 #include <gtest/gtest.h>
 #include <climits>
+#include <clocale>
 #include <functional>
 #include <vector>
 #include "ValueTestUtil.h"
@@ -77,6 +78,20 @@ TEST(TextForms, ExtremeStructuresAreWrittenWhole) {
     const Written w = Write(big);
     ASSERT_EQ(FromString(w.type, w.text, &back), MOX_CONV_OK);
     EXPECT_TRUE(SameBytes(back, big));
+}
+
+// The texts are an exchange format: a host's locale with a decimal comma changes
+// neither what is written nor how it is read.
+TEST(TextForms, HostLocaleDoesNotChangeTheTexts) {
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale here";
+    const Written w = Write(MoxSizeF{1.5f, 2});
+    MoxSizeF back{};
+    const int read = FromString(w.type, w.text, &back);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_EQ(w.text, L"Width:1.500000, cy:2.000000");
+    EXPECT_EQ(read, MOX_CONV_OK);
+    EXPECT_TRUE(SameBytes(back, MoxSizeF{1.5f, 2}));
 }
 
 TEST(TextForms, TypesOutsideTheTableAreRefused) {

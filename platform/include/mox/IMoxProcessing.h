@@ -5,11 +5,10 @@
 #include <utility>
 #include <vector>
 #include "compat/windows.h"
+#include "mox/IMoxMedia.h"
+#include "mox/IMoxProperties.h"
 #include "mox/MoxPtr.h"
 
-struct IMoxImage;
-struct IMoxFrame;
-struct IMoxProperties;
 struct IMoxRender;
 
 struct IMoxImageProc : IUnknown {
@@ -88,6 +87,7 @@ struct IMoxPrepareExecutor : IUnknown {
     virtual HRESULT Submit(std::vector<MoxPendingSeek>* seeks) = 0;                      // 3
     /// Waits until every submitted seek has been made.
     virtual HRESULT Drain() = 0;                                                         // 4
-    /// Seeks made so far (for tests and benchmarks).
+    /// Submitted seeks handled so far: sought, or found already at their frame (for
+    /// tests and benchmarks).
     virtual std::int64_t GetCompletedCount() = 0;                                        // 5
 };

@@ -21,7 +21,8 @@ struct IMoxProperties : IUnknown {
     virtual HRESULT SetInt64(const wchar_t* key, std::int64_t value) = 0;        // 9
     virtual HRESULT GetInt64(const wchar_t* key, std::int64_t* out) = 0;         // 10
     virtual HRESULT SetString(const wchar_t* key, const wchar_t* text) = 0;      // 11
-    /// count in characters including the NUL; a longer text is cut.
+    /// count in characters including the NUL; a longer text is cut to count - 1
+    /// characters and the store answers S_FALSE. Null buffer or count 0: E_INVALIDARG.
     virtual HRESULT GetString(const wchar_t* key, wchar_t* buffer, std::uint32_t count) = 0;  // 12
     virtual HRESULT SetDouble(const wchar_t* key, double value) = 0;             // 13
     virtual HRESULT GetDouble(const wchar_t* key, double* out) = 0;              // 14
@@ -50,14 +51,18 @@ struct IMoxProperties : IUnknown {
     virtual HRESULT GetRational(const wchar_t* key, MoxRational* out) = 0;       // 36
     /// Writes the key's value into destination through its SetValue.
     virtual HRESULT CopyValueTo(IMoxProperties* destination, const wchar_t* key, std::int32_t flags) = 0;  // 37
+    /// Store: a sequence under the key (it has no value text; GetValue and the typed
+    /// reads answer MOX_E_TYPEMISMATCH for it). Copies carry it through SetArray16/8.
     virtual HRESULT SetArray16(const wchar_t* key, std::vector<GUID> items) = 0;          // 38
     virtual HRESULT SetArray8(const wchar_t* key, std::vector<std::int64_t> items) = 0;   // 39
     /// Writes every value, in insertion order, into destination through its SetValue.
     virtual HRESULT CopyAllTo(IMoxProperties* destination) = 0;                  // 40
     virtual HRESULT RemoveValue(const wchar_t* key) = 0;                         // 41
+    /// Store: the sequence written by SetArray16 / SetArray8 (MOX_E_TYPEMISMATCH for another entry).
     virtual HRESULT GetArray16(const wchar_t* key, std::vector<GUID>* out) = 0;  // 42
     virtual HRESULT GetArray8(const wchar_t* key, std::vector<std::int64_t>* out) = 0;  // 43
-    /// Store: the key and value at an insertion-order index.
+    /// Store: the key and value at an insertion-order index (a sequence entry gives an
+    /// empty value); MOX_E_NOTFOUND outside 0 .. count - 1.
     virtual HRESULT GetAt(std::int32_t index, std::wstring* key, CMoxValue* value) = 0;  // 44
     virtual HRESULT SetColorF(const wchar_t* key, const MoxColorF& value) = 0;   // 45
     virtual HRESULT GetColorF(const wchar_t* key, MoxColorF* out) = 0;           // 46

@@ -1,0 +1,119 @@
+// The pool behind the prepare executor: two threads take the first queued seek whose
+// render is not being sought already, make it outside the lock, and count it.
+#include "executor/SeekQueue.h"
+#include <algorithm>
+#include <limits>
+#include <system_error>
+
+namespace moxrt {
+
+void RunSeekJob(SeekJob& job) noexcept {
+    try {
+        // The reached frame is not used; it starts at a value no render reaches.
+        std::int32_t reached = std::numeric_limits<std::int32_t>::min();
+        if (job.render->GetPosition() != job.frame) job.render->Seek(job.frame, &reached);
+    } catch (...) {
+        // A render that throws has broken its contract; the pool thread must live on.
+    }
+    job.render.Reset();
+}
+
+void SeekQueue::Submit(std::vector<SeekJob> jobs) {
+    if (jobs.empty()) return;
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (!StartThreads()) {
+        m_nSubmitted += static_cast<std::int64_t>(jobs.size());
+        lock.unlock();
+        for (SeekJob& job : jobs) RunSeekJob(job), Finished(nullptr);
+        return;
+    }
+    for (SeekJob& job : jobs) m_queue.push_back(std::move(job));
+    m_nSubmitted += static_cast<std::int64_t>(jobs.size());
+    lock.unlock();
+    m_work.notify_all();
+}
+
+bool SeekQueue::StartThreads() {
+    if (!m_threads.empty()) return true;
+    if (m_bStopping) return false;
+    for (int i = 0; i < kThreadCount; ++i) {
+        try {
+            m_threads.emplace_back([self = shared_from_this()] { self->WorkerLoop(); });
+        } catch (const std::system_error&) {
+            break;  // run with the threads that started, or synchronously with none
+        }
+    }
+    return !m_threads.empty();
+}
+
+bool SeekQueue::OnPoolThread() {
+    const auto me = std::this_thread::get_id();
+    return std::any_of(m_threads.begin(), m_threads.end(), [me](const std::thread& t) { return t.get_id() == me; });
+}
+
+bool SeekQueue::Drain() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (OnPoolThread()) return false;
+    m_idle.wait(lock, [this] { return m_nCompleted >= m_nSubmitted; });
+    return true;
+}
+
+std::int64_t SeekQueue::Completed() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_nCompleted;
+}
+
+std::deque<SeekJob>::iterator SeekQueue::NextRunnable() {
+    return std::find_if(m_queue.begin(), m_queue.end(), [this](const SeekJob& job) {
+        return std::find(m_busy.begin(), m_busy.end(), job.render.Get()) == m_busy.end();
+    });
+}
+
+void SeekQueue::WorkerLoop() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+        auto next = NextRunnable();
+        if (next == m_queue.end()) {
+            if (m_bStopping && m_queue.empty()) return;
+            m_work.wait(lock);
+            continue;
+        }
+        SeekJob job = std::move(*next);
+        m_queue.erase(next);
+        IMoxRender* render = job.render.Get();
+        m_busy.push_back(render);
+        lock.unlock();
+        RunSeekJob(job);  // the reference is dropped here, outside the lock
+        Finished(render);
+        lock.lock();
+    }
+}
+
+void SeekQueue::Finished(IMoxRender* render) {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (render) m_busy.erase(std::find(m_busy.begin(), m_busy.end(), render));
+        ++m_nCompleted;
+    }
+    // Another thread may wait for this render to be free, and Drain for the count.
+    m_work.notify_all();
+    m_idle.notify_all();
+}
+
+void SeekQueue::Stop() {
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bStopping = true;
+        threads.swap(m_threads);
+    }
+    m_work.notify_all();
+    for (std::thread& t : threads) {
+        if (t.get_id() == std::this_thread::get_id())
+            t.detach();
+        else
+            t.join();
+    }
+}
+
+}  // namespace moxrt

@@ -1,0 +1,50 @@
+#!/bin/sh
+# moxhost register / classes / unregister on a private hive, and its exit codes.
+set -u
+moxhost=$1
+module=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export MOX_REGISTRY="$work/registry.db"
+failures=0
+
+# expect CODE DESCRIPTION COMMAND...: runs the command, keeps its output in $out.
+expect() {
+  code=$1; what=$2; shift 2
+  out=$("$@" 2>"$work/stderr"); got=$?
+  if [ "$got" -ne "$code" ]; then
+    echo "FAIL: $what: exit $got, expected $code; stderr: $(cat "$work/stderr")"
+    failures=$((failures + 1))
+  fi
+}
+contains() {
+  case "$out" in *"$1"*) ;; *) echo "FAIL: output lacks '$1': $out"; failures=$((failures + 1)) ;; esac
+}
+stderr_lines() {
+  n=$(wc -l <"$work/stderr")
+  [ "$n" -eq 1 ] || { echo "FAIL: $1: $n lines on stderr"; failures=$((failures + 1)); }
+}
+
+expect 0 "register (default modules)" "$moxhost" register
+contains "registered $module"
+expect 0 "classes" "$moxhost" classes
+contains "{8AFC8D9F-9E32-087D-64C9-5271630D6E83}  Both  $module  MoxCommon Component"
+expect 0 "unregister by path" "$moxhost" unregister "$module"
+expect 0 "classes when empty" "$moxhost" classes
+contains "(no classes registered)"
+
+expect 2 "unknown option" "$moxhost" register --bogus
+stderr_lines "unknown option"
+expect 2 "unknown command" "$moxhost" frobnicate
+stderr_lines "unknown command"
+expect 2 "classes with an argument" "$moxhost" classes extra
+expect 2 "no command" "$moxhost"
+expect 1 "missing module" "$moxhost" register "$work/none.so"
+stderr_lines "missing module"
+expect 0 "help" "$moxhost" help
+contains "register"
+expect 0 "command help" "$moxhost" register --help
+contains "usage: moxhost register"
+expect 2 "help for an unknown command" "$moxhost" help frobnicate
+
+[ "$failures" -eq 0 ] || exit 1
