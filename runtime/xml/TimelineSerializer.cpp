@@ -27,7 +27,9 @@ HRESULT ContentOf(IMoxXmlDocument* document, const char* name, pugi::xml_node* o
     const pugi::xml_document* tree = TreeOf(document);
     if (!tree) return E_INVALIDARG;
     const pugi::xml_node root = tree->document_element();
-    if (std::strcmp(root.name(), kRootElement) != 0 || std::strcmp(root.attribute(kVersionAttribute).value(), kVersion) != 0) {
+    const bool known = std::strcmp(root.name(), kRootElement) == 0 &&
+                       std::strcmp(root.attribute(kVersionAttribute).value(), kVersion) == 0;
+    if (!known) {
         MOX_LOG(MoxLogLevel::kError, L"Document refused: the root is not <%s %s=\"%s\">", Wide(kRootElement).c_str(),
                 Wide(kVersionAttribute).c_str(), Wide(kVersion).c_str());
         return kBadDocument;
