@@ -1,15 +1,25 @@
 // CMoxTimelineBase renders: GetRenders hands out the audio and video renders this
 // timeline creates on first request and aggregates.
+#include <new>
+#include <utility>
+#include "MoxAudioRenderBase.h"
 #include "MoxTimelineBase.h"
+#include "MoxVideoRenderBase.h"
 #include "mox/MoxGuids.h"
 
-// The render bases (CMoxRenderBase and its audio and video forms) belong to the
-// render framework. Until a derived timeline or the framework supplies CreateRender,
-// no render is made: a request answers E_NOTIMPL, both render pointers stay null, and
-// SetRendersDirty and ReleaseRenders have nothing to reach.
-HRESULT CMoxTimelineBase::CreateRender(RenderKind, CMoxRenderBase** out) {
+// A plain render base of the kind, aggregated: its IMoxRender's IUnknown operations land
+// on this timeline (GetOwner), and the timeline keeps the one non-delegating reference.
+HRESULT CMoxTimelineBase::CreateRender(RenderKind kind, CMoxRenderBase** out) {
     *out = nullptr;
-    return E_NOTIMPL;
+    CMoxRenderBase* render = nullptr;
+    if (kind == RenderKind::kAudio)
+        render = new (std::nothrow) CMoxAudioRenderBase(GetOwner());
+    else
+        render = new (std::nothrow) CMoxVideoRenderBase(GetOwner());
+    if (!render) return E_OUTOFMEMORY;
+    render->NonDelegatingAddRef();
+    *out = render;
+    return S_OK;
 }
 
 HRESULT CMoxTimelineBase::EnsureRender(RenderKind kind, CMoxRenderBase** slot) {
@@ -17,11 +27,11 @@ HRESULT CMoxTimelineBase::EnsureRender(RenderKind kind, CMoxRenderBase** slot) {
     return CreateRender(kind, slot);
 }
 
+// The reference added goes to the owner (the render's delegating AddRef).
 HRESULT CMoxTimelineBase::QueryRender(CMoxRenderBase* render, IMoxRender** out) {
-    // Reaches the render's non-delegating side once the render bases exist.
-    (void)render;
     *out = nullptr;
-    return E_NOTIMPL;
+    if (!render) return E_NOINTERFACE;
+    return render->NonDelegatingQueryInterface(IID_IMoxRender, reinterpret_cast<void**>(out));
 }
 
 HRESULT CMoxTimelineBase::GetRenders(IMoxRender** audio, IMoxRender** video) {
@@ -42,6 +52,14 @@ HRESULT CMoxTimelineBase::GetRenders(IMoxRender** audio, IMoxRender** video) {
     return hr;
 }
 
-void CMoxTimelineBase::SetRendersDirty(bool) {}
+void CMoxTimelineBase::SetRendersDirty(bool dirty) {
+    for (CMoxRenderBase* render : {m_pAudioRender, m_pVideoRender})
+        if (render) render->SetClipsChanged(dirty);
+}
 
-void CMoxTimelineBase::ReleaseRenders() {}
+// The render's destructor releases its children; nothing in it calls back into this
+// timeline, so the timeline may be half destroyed here.
+void CMoxTimelineBase::ReleaseRenders() {
+    for (CMoxRenderBase** slot : {&m_pAudioRender, &m_pVideoRender})
+        if (CMoxRenderBase* render = std::exchange(*slot, nullptr)) render->NonDelegatingRelease();
+}

@@ -63,15 +63,29 @@ TEST(TimelineInterfaces, AnswersItsIdentifiersAndRefusesOthers) {
     iterator->Release();
 }
 
-TEST(TimelineRenders, RequestsFailHonestlyUntilRendersExist) {
+TEST(TimelineRenders, RendersAreMadeOnceAndAnswerThroughQueryInterface) {
     TimelinePtr t = MakeTimeline();
     EXPECT_EQ(t->GetRenders(nullptr, nullptr), E_FAIL);
-    IMoxRender* audio = reinterpret_cast<IMoxRender*>(1);
-    EXPECT_EQ(t->GetRenders(&audio, nullptr), E_NOTIMPL);
-    EXPECT_EQ(audio, nullptr);
-    void* video = reinterpret_cast<void*>(1);
-    EXPECT_EQ(t->QueryInterface(IID_MoxVideoRender, &video), E_NOTIMPL);
-    EXPECT_EQ(video, nullptr);
+    IMoxRender* audio = nullptr;
+    IMoxRender* video = nullptr;
+    ASSERT_EQ(t->GetRenders(&audio, &video), S_OK);
+    ASSERT_NE(audio, nullptr);
+    ASSERT_NE(video, nullptr);
+    EXPECT_NE(audio, video);
+    IMoxRender* again = nullptr;
+    ASSERT_EQ(t->GetRenders(nullptr, &again), S_OK);
+    EXPECT_EQ(again, video);
+    again->Release();
+    void* queried = nullptr;
+    ASSERT_EQ(t->QueryInterface(IID_MoxVideoRender, &queried), S_OK);
+    EXPECT_EQ(queried, static_cast<void*>(video));
+    static_cast<IMoxRender*>(queried)->Release();
+    // A render's IUnknown operations land on its timeline.
+    CMoxComPtr<IMoxTimelineBase> owner;
+    ASSERT_EQ(audio->QueryInterface(IID_IMoxTimelineBase, owner.OutVoid()), S_OK);
+    EXPECT_EQ(static_cast<void*>(owner.Get()), static_cast<void*>(static_cast<IMoxTimelineBase*>(t.Get())));
+    audio->Release();
+    video->Release();
 }
 
 struct IterationFixture : ::testing::Test {

@@ -1,0 +1,37 @@
+// Frames per second of a plain timeline's video render composing two full-size colour
+// clips into a 1920 x 1080 target: the framework's own cost plus the runtime's pixels.
+#include <benchmark/benchmark.h>
+#include "RenderTestClips.h"
+#include "mox/MoxKeys.h"
+
+using namespace rendertest;
+
+namespace {
+void ComposeTwoClips(benchmark::State& state, const MoxRectF upperRegion) {
+    Held<CMoxTimelineBase> timeline = MakePlain();
+    Held<CColourClip> lower = Make<CColourClip>(0xFF2040C0u, std::int16_t{0});
+    Held<CColourClip> upper = Make<CColourClip>(0xFFC08020u, std::int16_t{0});
+    Place(lower.props(), 1, 0, 1 << 20);
+    Place(upper.props(), 2, 0, 1 << 20);
+    upper.props()->SetRectF(MoxKey::Render::kRender_Region, upperRegion);
+    upper.props()->SetInt(MoxKey::Render::kRender_NoCover, 1);  // both clips are drawn
+    timeline->AppendClip(lower.timeline.Get());
+    timeline->AppendClip(upper.timeline.Get());
+    CMoxComPtr<IMoxRender> render = VideoOf(timeline.timeline.Get());
+    CMoxComPtr<IMoxFrame> target = NewVideoFrame(1920, 1080);
+    render->Seek(0, nullptr);
+    for (auto _ : state) {
+        render->Prepare(target.Get());
+        render->Render(target.Get());
+        render->Advance(1, nullptr);
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+}  // namespace
+
+BENCHMARK_CAPTURE(ComposeTwoClips, FullFrames, MoxRectF{0, 0, 1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ComposeTwoClips, QuarterRegion, MoxRectF{0.25f, 0.25f, 0.5f, 0.5f})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK_MAIN();
