@@ -16,6 +16,8 @@ const ClassRow kRuntimeClasses[] = {
     {L"MoxVideoPostProcess", &CLSID_MoxVideoPostProcess, &CreateVideoPostProcess},
     {L"MoxAudioPostProcess", &CLSID_MoxAudioPostProcess, &CreateAudioPostProcess},
     {L"MoxPrepareExecutor", &CLSID_MoxPrepareExecutor, &CreatePrepareExecutor},
+    {L"MoxMediaReader", &CLSID_MoxMediaReader, &CreateMediaReader},
+    {L"MoxFileUtil", &CLSID_MoxFileUtil, &CreateFileUtil},
 };
 
 }  // namespace

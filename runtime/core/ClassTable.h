@@ -29,5 +29,9 @@ HRESULT CreatePrepareExecutor(REFIID iid, void** out);   // executor/
 
 /// store/: the property store (CLSID_MoxPropertyStore), also behind MoxCommon::CreateProperties.
 HRESULT CreatePropertyStore(REFIID iid, void** out);
+/// The FFmpeg media reader (runtime/media).
+HRESULT CreateMediaReader(REFIID iid, void** out);
+/// The file utility (runtime/media).
+HRESULT CreateFileUtil(REFIID iid, void** out);
 
 }  // namespace moxrt

@@ -1,0 +1,55 @@
+// One audio stream decoded and resampled to the delivery format (44100 Hz, 2 channels,
+// signed 16-bit) and addressed by byte offset from the file's time zero: silence where
+// the file has no sound, sound before time zero cut.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+#include "media/StreamDecoder.h"
+
+namespace moxrt::media {
+
+constexpr std::int32_t kOutRate = 44100;
+constexpr std::int32_t kOutChannels = 2;
+constexpr std::int32_t kOutBytesPerSample = 4;  ///< one stereo 16-bit sample
+constexpr std::int64_t kOutBytesPerSecond = 176400;
+
+/// Byte offset of a time (100 ns from time zero), on a sample boundary, rounded like
+/// the audio render's frame sizes (to the nearest byte, then down to a sample).
+std::int64_t ByteOffsetOfTime(std::int64_t time);
+/// Time (100 ns from time zero) of a byte offset.
+std::int64_t TimeOfByteOffset(std::int64_t offset);
+
+class AudioDecoder {
+public:
+    HRESULT Open(const MediaSource& source, int index, const AVCodecParameters* params, std::int64_t timeZero,
+                 std::shared_ptr<StreamCounters> counters, std::string* message);
+    /// Fills dst with `count` bytes of the delivered sound from byte offset `offset`
+    /// (silence past the end and where decoding fails).
+    HRESULT Read(std::int64_t offset, std::uint32_t count, std::uint8_t* dst);
+    StreamCounters& Counters() { return m_decoder.Counters(); }
+
+private:
+    HRESULT Reposition(std::int64_t offset);
+    HRESULT DecodeMore();
+    HRESULT Resample(const AVFrame* frame);
+    HRESULT Place(std::int64_t position, const std::uint8_t* data, std::int64_t samples);
+    HRESULT EnsureResampler(const AVFrame* frame);
+    std::int64_t BufferEnd() const { return m_bufStart + static_cast<std::int64_t>(m_buf.size()); }
+    void Trim(std::int64_t keepFrom);
+
+    StreamDecoder m_decoder;
+    FramePtr m_frame;
+    SwrPtr m_swr;
+    AVChannelLayout m_inLayout{};
+    int m_inRate = 0, m_inFormat = -1;
+    std::vector<std::uint8_t> m_buf;   // delivered bytes from m_bufStart on
+    std::vector<std::uint8_t> m_chunk; // resampler output, reused
+    std::int64_t m_bufStart = 0;       // byte offset of m_buf[0]
+    std::int64_t m_writePos = 0;       // sample position after the last placed chunk
+    bool m_bSynced = false, m_bEnd = false, m_bFlushed = false;
+    std::int64_t m_timeZero = 0;
+};
+
+}  // namespace moxrt::media

@@ -1,0 +1,39 @@
+// The decoded audio sample.
+#include "media/DecodedSample.h"
+#include "mox/MoxGuids.h"
+
+namespace moxrt::media {
+
+HRESULT CDecodedSample::QueryInterface(REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IMoxDecodedSample)) return E_NOINTERFACE;
+    *out = static_cast<IMoxDecodedSample*>(this);
+    AddRef();
+    return S_OK;
+}
+
+std::int32_t CDecodedSample::GetKind() { return MoxStreamType::kStreamType_Audio; }
+
+HRESULT CDecodedSample::GetTime(std::int64_t* start, std::int64_t* duration) {
+    if (!start || !duration) return E_POINTER;
+    *start = m_start;
+    *duration = m_duration;
+    return S_OK;
+}
+
+HRESULT CDecodedSample::GetFlags(std::int32_t* out) {
+    if (!out) return E_POINTER;
+    *out = m_flags;
+    return S_OK;
+}
+
+std::uint8_t* CDecodedSample::Refill(std::uint32_t bytes, std::int64_t start, std::int64_t duration, std::int32_t flags) {
+    m_data.resize(bytes);
+    m_start = start;
+    m_duration = duration;
+    m_flags = flags;
+    return m_data.data();
+}
+
+}  // namespace moxrt::media

@@ -1,0 +1,65 @@
+// What a probed container holds: one description per stream (type, codec identity,
+// picture or sound format, rate, frame count, duration) and the file's time zero.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "media/AvUtil.h"
+#include "mox/MoxTypes.h"
+
+namespace moxrt::media {
+
+/// Codes of Source.kSource_FileType.
+namespace FileType {
+constexpr std::int32_t kVideoFile = 1;   ///< a container with a video stream
+constexpr std::int32_t kAudioFile = 2;   ///< a container with sound only
+constexpr std::int32_t kStillImage = 3;  ///< one picture file
+constexpr std::int32_t kTimelapse = 4;   ///< a folder of stills
+}  // namespace FileType
+
+/// Codes of Codec.Video.kState / Codec.Audio.kState.
+namespace CodecState {
+constexpr std::int32_t kUnusable = 0;  ///< no decoder for this codec
+constexpr std::int32_t kUsable = 1;    ///< a decoder exists and accepts the parameters
+}  // namespace CodecState
+
+struct StreamDesc {
+    std::int32_t index = 0;
+    std::int32_t type = 0;  ///< MoxStreamType, 0 for streams the reader does not deliver
+    std::int32_t codecId = 0;
+    std::uint32_t fourCC = 0;
+    std::int32_t state = CodecState::kUnusable;
+    std::string name;         ///< codec short name ("h264")
+    std::string description;  ///< codec long name
+    std::int64_t bitrate = 0;
+    // video
+    std::int32_t width = 0, height = 0;
+    MoxRational rate{0, 1};  ///< frames per second as the file gives it
+    std::int32_t frameCount = 0;
+    // audio (the file's own format)
+    std::int32_t sampleRate = 0, channels = 0, bitsPerSample = 0;
+    std::int64_t duration = 0;  ///< 100 ns units
+};
+
+struct FileDesc {
+    std::vector<StreamDesc> streams;
+    std::uint32_t containerFourCC = 0;
+    std::int32_t fileType = 0;
+    std::int64_t timeZero = 0;  ///< 100 ns, the first video frame's time (audio start if none)
+    std::int32_t firstVideo = -1, firstAudio = -1;
+};
+
+/// Describes every stream of an opened container.
+FileDesc DescribeFile(AVFormatContext* fmt);
+
+/// The frame rate the reader uses for a video stream: the stream's base rate when it
+/// agrees with the average rate (within 1%), else the average rate, else 25/1.
+AVRational ChooseFrameRate(const AVStream* st);
+/// The file's time zero in 100 ns units.
+std::int64_t TimeZero(AVFormatContext* fmt);
+/// Frames per second in the platform's single-precision rule.
+double Fps(AVRational rate);
+/// Whether the stream is a real video track (not cover art).
+bool IsVideoTrack(const AVStream* st);
+
+}  // namespace moxrt::media

@@ -1,0 +1,76 @@
+// The file utility: existence and size of a path, and ConvertPath, which turns a path
+// as a host writes it into the path to examine on disk (separators unified to '/', a
+// leading "~" expanded from HOME, "." and ".." folded).
+#include <cstdlib>
+#include <filesystem>
+#include "media/AvUtil.h"
+#include "media/RtObject.h"
+#include "mox/IMoxMedia.h"
+#include "mox/MoxGuids.h"
+
+namespace moxrt::media {
+namespace {
+
+class CFileUtil final : public RtObject, public IMoxFileUtil {
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IMoxFileUtil)) return E_NOINTERFACE;
+        *out = static_cast<IMoxFileUtil*>(this);
+        AddRef();
+        return S_OK;
+    }
+    MOXRT_REFCOUNT
+
+    std::int32_t FileExists(const wchar_t* path) override {
+        std::error_code ec;
+        return path && std::filesystem::exists(OnDisk(path), ec) ? 1 : 0;
+    }
+
+    HRESULT GetFileSize(const wchar_t* path, std::int64_t* out) override {
+        if (!path || !out) return E_POINTER;
+        std::error_code ec;
+        auto size = std::filesystem::file_size(OnDisk(path), ec);
+        if (ec) return MakeHResult(0x80070002u);
+        *out = static_cast<std::int64_t>(size);
+        return S_OK;
+    }
+
+    HRESULT ConvertPath(const std::wstring& path, std::wstring* out) override {
+        if (!out) return E_POINTER;
+        return Guarded([&] {
+            *out = Utf8ToWide(OnDisk(path.c_str()));
+            return S_OK;
+        });
+    }
+
+private:
+    static std::string OnDisk(const wchar_t* path) {
+        std::string p = WideToUtf8(path);
+        for (char& c : p)
+            if (c == '\\') c = '/';
+        const char* home = std::getenv("HOME");
+        if (home && (p == "~" || p.rfind("~/", 0) == 0)) p = home + p.substr(1);
+        if (p.empty()) return p;
+        std::string normal = std::filesystem::path(p).lexically_normal().string();
+        if (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+        return normal;
+    }
+};
+
+}  // namespace
+}  // namespace moxrt::media
+
+namespace moxrt {
+HRESULT CreateFileUtil(REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    return media::Guarded([&] {
+        auto* util = new media::CFileUtil();
+        HRESULT hr = util->QueryInterface(iid, out);
+        util->Release();
+        return hr;
+    });
+}
+}  // namespace moxrt

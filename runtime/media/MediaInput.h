@@ -1,0 +1,46 @@
+// Opening a container for one demux context: a local file (file protocol only) or an
+// in-memory byte buffer (fuzzing, tests), with demuxers that follow other files or URLs
+// (playlists, concat lists, manifests, scripts) refused.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+#include "media/AvUtil.h"
+
+namespace moxrt::media {
+
+/// Where a container's bytes come from; copied freely (the bytes are shared).
+struct MediaSource {
+    std::string path;                                      ///< UTF-8 local path, or empty
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;  ///< in-memory container
+};
+
+/// One opened container with its own I/O; streams each own one of these.
+class MediaInput {
+public:
+    MediaInput();
+    MediaInput(const MediaInput&) = delete;
+    MediaInput& operator=(const MediaInput&) = delete;
+    ~MediaInput();
+
+    /// Opens the container; with probe, also reads ahead until every stream's codec
+    /// parameters are known (without, a stream's parameters come from the reader's probe).
+    /// On failure *message says why.
+    HRESULT Open(const MediaSource& source, bool probe, std::string* message);
+    AVFormatContext* Get() const { return m_fmt.get(); }
+
+private:
+    struct MemoryReader;
+    std::unique_ptr<MemoryReader> m_memory;  // read by m_avio; outlives it
+    AvioPtr m_avio;
+    FormatPtr m_fmt;
+};
+
+/// The demuxers a reader accepts, comma-separated (every demuxer FFmpeg offers except
+/// those that open further files or URLs).
+const std::string& AllowedDemuxers();
+/// Whether a demuxer of this name is refused.
+bool IsRefusedDemuxer(const char* name);
+
+}  // namespace moxrt::media

@@ -1,0 +1,213 @@
+// The reader's life cycle: Open probes once and describes the file; every GetStream
+// opens a new, independent stream object from that description.
+#include "media/MediaReader.h"
+#include <cwchar>
+#include <filesystem>
+#include "core/ClassTable.h"
+#include "media/MediaInfo.h"
+#include "media/MediaStreams.h"
+#include "media/TimelapseImages.h"
+#include "mox/MoxGuids.h"
+#include "mox/MoxResults.h"
+
+namespace moxrt::media {
+
+std::wstring CounterKey(int stream, const wchar_t* name) {
+    wchar_t key[128] = {};
+    std::swprintf(key, 128, L"MediaReader.Stream_%d.%ls", stream, name);
+    return key;
+}
+
+HRESULT CMediaReader::Create(REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    return Guarded([&] {
+        CMoxComPtr<CMediaReader> reader = CMoxComPtr<CMediaReader>::Attach(new CMediaReader());
+        reader->m_pStore = NewPropertySet();
+        if (!reader->m_pStore) return E_OUTOFMEMORY;
+        return reader->QueryInterface(iid, out);
+    });
+}
+
+HRESULT CMediaReader::QueryInterface(REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMoxMediaReader)) *out = static_cast<IMoxMediaReader*>(this);
+    else if (IsEqualIID(iid, IID_IMoxProperties)) *out = static_cast<IMoxProperties*>(this);
+    else return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
+HRESULT CMediaReader::Fail(HRESULT hr, const std::string& message, const std::string& path) {
+    m_shared->SetError(Utf8ToWide(message + (path.empty() ? "" : " (" + path + ")")));
+    Reset();
+    return hr;
+}
+
+void CMediaReader::Reset() {
+    m_bOpen = m_bTimelapse = false;
+    m_probe.reset();
+    m_file = FileDesc{};
+    m_stills.clear();
+    m_pInfo.Reset();
+    m_streamInfo.clear();
+}
+
+HRESULT CMediaReader::Open(const wchar_t* path) {
+    return Guarded([&] {
+        std::lock_guard<std::mutex> hold(m_lock);
+        Reset();
+        if (!path || !*path) return Fail(E_INVALIDARG, "no path given", "");
+        std::string utf8 = WideToUtf8(path);
+        std::error_code ec;
+        return std::filesystem::is_directory(utf8, ec) ? OpenFolder(utf8) : OpenFile(utf8);
+    });
+}
+
+HRESULT CMediaReader::Publish(const FileDesc& file) {
+    auto shared = std::make_shared<ReaderShared>(file.streams.size());
+    for (const auto& [type, enable] : m_enables) shared->Enable(type, enable);
+    m_shared = shared;
+    m_file = file;
+    HRESULT hr = BuildMediaInfo(m_file, &m_pInfo, &m_streamInfo);
+    if (FAILED(hr)) return Fail(hr, "cannot build the media information", m_source.path);
+    m_bOpen = true;
+    return S_OK;
+}
+
+HRESULT CMediaReader::OpenFile(const std::string& path) {
+    m_source = MediaSource{path, nullptr};
+    m_probe = std::make_unique<MediaInput>();
+    std::string message;
+    HRESULT hr = m_probe->Open(m_source, true, &message);
+    if (FAILED(hr)) return Fail(hr, message, path);
+    FileDesc file = DescribeFile(m_probe->Get());
+    if (file.firstVideo < 0 && file.firstAudio < 0) return Fail(MOX_E_MEDIA, "no video or audio stream", path);
+    return Publish(file);
+}
+
+HRESULT CMediaReader::OpenFolder(const std::string& path) {
+    m_source = MediaSource{path, nullptr};
+    m_timelapse = ReadTimelapseSettings(m_pStore.Get());
+    std::string message;
+    HRESULT hr = ListTimelapseFiles(path, m_timelapse, &m_stills, &message);
+    TimelapseImages probe;
+    if (SUCCEEDED(hr)) hr = probe.Open(m_stills, m_timelapse, nullptr, &message);
+    if (FAILED(hr)) return Fail(hr, message, path);
+    FileDesc file;
+    file.streams.push_back(probe.Describe());
+    file.fileType = FileType::kTimelapse;
+    file.firstVideo = 0;
+    file.containerFourCC = 0;
+    m_bTimelapse = true;
+    return Publish(file);
+}
+
+HRESULT CMediaReader::GetLastErrorText(wchar_t* buffer, std::uint32_t count) {
+    if (!buffer || count == 0) return E_INVALIDARG;
+    return Guarded([&] {
+        std::shared_ptr<ReaderShared> shared;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            shared = m_shared;
+        }
+        std::wstring text = shared->Error();
+        std::size_t n = std::min<std::size_t>(text.size(), count - 1);
+        std::wmemcpy(buffer, text.data(), n);
+        buffer[n] = L'\0';
+        return S_OK;
+    });
+}
+
+HRESULT CMediaReader::GetMediaInfo(IMoxProperties** out) {
+    if (!out) return E_POINTER;
+    std::lock_guard<std::mutex> hold(m_lock);
+    *out = m_pInfo.Get();
+    if (!*out) return E_FAIL;
+    (*out)->AddRef();
+    return S_OK;
+}
+
+HRESULT CMediaReader::Close() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    Reset();
+    return S_OK;
+}
+
+HRESULT CMediaReader::EnableStream(std::int32_t streamType, std::int32_t enable) {
+    return Guarded([&] {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_enables.emplace_back(streamType, enable != 0);
+        if (m_enables.size() > 64) m_enables.erase(m_enables.begin());
+        m_shared->Enable(streamType, enable != 0);
+        return S_OK;
+    });
+}
+
+std::int32_t CMediaReader::GetStreamCount() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return static_cast<std::int32_t>(m_streamInfo.size());
+}
+
+HRESULT CMediaReader::GetStreamInfo(std::int32_t index, IMoxProperties** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (index < 0 || static_cast<std::size_t>(index) >= m_streamInfo.size()) return E_INVALIDARG;
+    *out = m_streamInfo[static_cast<std::size_t>(index)].Get();
+    (*out)->AddRef();
+    return S_OK;
+}
+
+HRESULT CMediaReader::GetStream(std::int32_t index, IMoxMediaStream** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    return Guarded([&] {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (!m_bOpen) return Fail(E_FAIL, "no file is open", "");
+        if (index < 0 || static_cast<std::size_t>(index) >= m_file.streams.size()) {
+            m_shared->SetError(L"no stream " + std::to_wstring(index));
+            return E_INVALIDARG;
+        }
+        StreamOpenArgs args;
+        args.source = m_source;
+        args.desc = m_file.streams[static_cast<std::size_t>(index)];
+        args.timeZero = m_file.timeZero;
+        args.shared = m_shared;
+        args.info = m_streamInfo[static_cast<std::size_t>(index)];
+        if (m_bTimelapse) {
+            auto images = std::make_unique<TimelapseImages>();
+            std::string message;
+            HRESULT hr = images->Open(m_stills, m_timelapse, m_shared->Counters(0), &message);
+            if (FAILED(hr)) {
+                m_shared->SetError(Utf8ToWide(message));
+                return hr;
+            }
+            return CreateTimelapseStream(args, std::move(images), out);
+        }
+        args.params = m_probe->Get()->streams[index]->codecpar;
+        if (args.desc.type == MoxStreamType::kStreamType_Video) return CreateVideoStream(args, out);
+        if (args.desc.type == MoxStreamType::kStreamType_Audio) return CreateAudioStream(args, out);
+        m_shared->SetError(L"stream " + std::to_wstring(index) + L" is neither video nor audio");
+        return E_FAIL;
+    });
+}
+
+void CMediaReader::BeforeRead() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (std::size_t i = 0; i < m_shared->StreamCount(); ++i) {
+        const StreamCounters& c = *m_shared->Counters(i);
+        int s = static_cast<int>(i);
+        m_pStore->SetInt64(CounterKey(s, L"Seeks").c_str(), c.seeks.load());
+        m_pStore->SetInt64(CounterKey(s, L"Packets").c_str(), c.packets.load());
+        m_pStore->SetInt64(CounterKey(s, L"Decoded").c_str(), c.decoded.load());
+        m_pStore->SetInt64(CounterKey(s, L"Converted").c_str(), c.converted.load());
+    }
+}
+
+}  // namespace moxrt::media
+
+namespace moxrt {
+HRESULT CreateMediaReader(REFIID iid, void** out) { return media::CMediaReader::Create(iid, out); }
+}  // namespace moxrt

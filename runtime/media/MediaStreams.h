@@ -1,0 +1,60 @@
+// The stream objects a reader hands out (video, audio, timelapse) and the decoded audio
+// sample; each stream demuxes and decodes on its own.
+#pragma once
+#include <memory>
+#include <mutex>
+#include "media/FileProbe.h"
+#include "media/MediaInput.h"
+#include "media/ReaderShared.h"
+#include "media/Scaler.h"
+#include "media/RtObject.h"
+#include "mox/IMoxMedia.h"
+#include "mox/IMoxProperties.h"
+
+namespace moxrt::media {
+
+class TimelapseImages;
+
+/// What a stream object needs to open its own demux context.
+struct StreamOpenArgs {
+    MediaSource source;
+    StreamDesc desc;
+    const AVCodecParameters* params = nullptr;  ///< probed by the reader (copied at open)
+    std::int64_t timeZero = 0;
+    std::shared_ptr<ReaderShared> shared;
+    CMoxComPtr<IMoxProperties> info;  ///< the stream's information set
+};
+
+HRESULT CreateVideoStream(const StreamOpenArgs& args, IMoxMediaStream** out);
+HRESULT CreateAudioStream(const StreamOpenArgs& args, IMoxMediaStream** out);
+/// A timelapse stream over its own decoder and cache of the sequence's stills.
+HRESULT CreateTimelapseStream(const StreamOpenArgs& args, std::unique_ptr<TimelapseImages> images,
+                              IMoxMediaStream** out);
+
+/// The common part of the stream objects: identity, information, the slots a kind does
+/// not offer, and the stream lock (every operation of a stream holds it).
+class StreamBase : protected RtObject, public IMoxMediaStream {
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override;
+    MOXRT_REFCOUNT
+    std::int32_t GetStreamType() override { return m_args.desc.type; }
+    HRESULT ReadSample(IMoxDecodedSample** out) override;
+    HRESULT SetFrameBytes(std::int32_t bytes, std::int64_t startOffset) override;
+    HRESULT GetInfo(IMoxProperties** out) override;
+    HRESULT ReadFrame(IMoxFrame* target) override;
+
+protected:
+    explicit StreamBase(const StreamOpenArgs& args) : m_args(args) {}
+    bool Enabled() const { return m_args.shared->IsEnabled(m_args.desc.type); }
+    /// The target frame's image as BGRA rows (image holds the reference while writing).
+    static HRESULT TargetOf(IMoxFrame* frame, CMoxComPtr<IMoxImage>* image, BgraTarget* target);
+    /// Stamps a frame with the span of grid frame n at fps.
+    static HRESULT Stamp(IMoxFrame* frame, std::int32_t n, double fps);
+    /// Records a failure in the reader's error text.
+    void Fail(const std::string& message) const;
+
+    StreamOpenArgs m_args;
+    std::mutex m_lock;
+};
+
+}  // namespace moxrt::media

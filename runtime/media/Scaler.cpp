@@ -1,0 +1,62 @@
+// The BGRA converter over libswscale: one context reused across frames of one shape.
+#include "media/Scaler.h"
+#include <cstring>
+#include "mox/MoxResults.h"
+
+namespace moxrt::media {
+
+HRESULT Scaler::Convert(const AVFrame* frame, const BgraTarget& target) {
+    if (!frame || frame->width <= 0 || frame->height <= 0) return E_INVALIDARG;
+    return Convert(frame->data, frame->linesize, static_cast<AVPixelFormat>(frame->format), frame->width,
+                   frame->height, target);
+}
+
+HRESULT Scaler::Convert(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format, int width,
+                        int height, const BgraTarget& target) {
+    if (!target.bits || target.width <= 0 || target.height <= 0 || target.stride < target.width * 4)
+        return E_INVALIDARG;
+    if (width <= 0 || height <= 0 || format == AV_PIX_FMT_NONE) return E_INVALIDARG;
+    if (!m_sws || format != m_srcFormat || width != m_srcW || height != m_srcH || target.width != m_dstW ||
+        target.height != m_dstH) {
+        m_sws.reset(sws_getContext(width, height, format, target.width, target.height, AV_PIX_FMT_BGRA,
+                                   SWS_BICUBIC, nullptr, nullptr, nullptr));
+        if (!m_sws) return MOX_E_MEDIA;
+        m_srcFormat = format;
+        m_srcW = width;
+        m_srcH = height;
+        m_dstW = target.width;
+        m_dstH = target.height;
+    }
+    HRESULT hr = DirectlyWritable(target) ? Scale(planes, strides, height, target) : ScaleViaScratch(planes, strides, height, target);
+    if (SUCCEEDED(hr)) ++m_nConversions;
+    return hr;
+}
+
+bool Scaler::DirectlyWritable(const BgraTarget& target) {
+    // The converter's vector code stores whole blocks of pixels: a row whose width is
+    // not a multiple of the block, or a misaligned row, would see bytes past its end.
+    auto address = reinterpret_cast<std::uintptr_t>(target.bits);
+    return target.width % kBlockPixels == 0 && address % kAlign == 0 && target.stride % kAlign == 0;
+}
+
+HRESULT Scaler::Scale(const std::uint8_t* const planes[4], const int strides[4], int height, const BgraTarget& target) {
+    std::uint8_t* dst[4] = {target.bits, nullptr, nullptr, nullptr};
+    int dstStride[4] = {target.stride, 0, 0, 0};
+    return sws_scale(m_sws.get(), planes, strides, 0, height, dst, dstStride) > 0 ? S_OK : MOX_E_MEDIA;
+}
+
+HRESULT Scaler::ScaleViaScratch(const std::uint8_t* const planes[4], const int strides[4], int height,
+                                const BgraTarget& target) {
+    std::size_t rowBytes = (static_cast<std::size_t>(target.width) * 4 + kAlign - 1) / kAlign * kAlign + kAlign;
+    m_scratch.resize(rowBytes * static_cast<std::size_t>(target.height) + kAlign);
+    auto address = reinterpret_cast<std::uintptr_t>(m_scratch.data());
+    std::uint8_t* rows = m_scratch.data() + (kAlign - address % kAlign) % kAlign;
+    HRESULT hr = Scale(planes, strides, height, BgraTarget{rows, static_cast<std::int32_t>(rowBytes), target.width, target.height});
+    if (FAILED(hr)) return hr;
+    for (int y = 0; y < target.height; ++y)
+        std::memcpy(target.bits + static_cast<std::size_t>(y) * target.stride, rows + rowBytes * y,
+                    static_cast<std::size_t>(target.width) * 4);
+    return S_OK;
+}
+
+}  // namespace moxrt::media

@@ -1,0 +1,43 @@
+// Picture conversion to 32-bit BGRA at any size, written straight into the caller's
+// rows; the converter is kept while source and destination formats stay the same.
+#pragma once
+#include <cstdint>
+#include <vector>
+#include "media/AvUtil.h"
+
+namespace moxrt::media {
+
+/// Destination rows of a BGRA picture.
+struct BgraTarget {
+    std::uint8_t* bits = nullptr;
+    std::int32_t stride = 0;  ///< bytes per row
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+class Scaler {
+public:
+    /// Converts (and scales) frame into target. Fails without writing when the frame or
+    /// target is unusable.
+    HRESULT Convert(const AVFrame* frame, const BgraTarget& target);
+    /// Converts raw planes of the given format and size.
+    HRESULT Convert(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format,
+                    int width, int height, const BgraTarget& target);
+    /// Number of conversions made (counts for tests and benchmarks).
+    std::int64_t Conversions() const { return m_nConversions; }
+
+private:
+    static constexpr int kBlockPixels = 16;
+    static constexpr std::uintptr_t kAlign = 64;
+    static bool DirectlyWritable(const BgraTarget& target);
+    HRESULT ScaleViaScratch(const std::uint8_t* const planes[4], const int strides[4], int height, const BgraTarget& target);
+    HRESULT Scale(const std::uint8_t* const planes[4], const int strides[4], int height, const BgraTarget& target);
+
+    SwsPtr m_sws;
+    std::vector<std::uint8_t> m_scratch;  // rows for targets the converter may not write into directly
+    AVPixelFormat m_srcFormat = AV_PIX_FMT_NONE;
+    int m_srcW = 0, m_srcH = 0, m_dstW = 0, m_dstH = 0;
+    std::int64_t m_nConversions = 0;
+};
+
+}  // namespace moxrt::media

@@ -1,0 +1,53 @@
+// The shared stream slots.
+#include "media/MediaStreams.h"
+#include "mox/MoxFrmRateCalc.h"
+#include "mox/MoxGuids.h"
+
+namespace moxrt::media {
+
+HRESULT StreamBase::QueryInterface(REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IMoxMediaStream)) return E_NOINTERFACE;
+    *out = static_cast<IMoxMediaStream*>(this);
+    AddRef();
+    return S_OK;
+}
+
+HRESULT StreamBase::ReadSample(IMoxDecodedSample** out) {
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT StreamBase::SetFrameBytes(std::int32_t, std::int64_t) { return E_NOTIMPL; }
+
+HRESULT StreamBase::ReadFrame(IMoxFrame*) { return E_NOTIMPL; }
+
+HRESULT StreamBase::GetInfo(IMoxProperties** out) {
+    if (!out) return E_POINTER;
+    *out = m_args.info.Get();
+    if (!*out) return E_FAIL;
+    (*out)->AddRef();
+    return S_OK;
+}
+
+HRESULT StreamBase::TargetOf(IMoxFrame* frame, CMoxComPtr<IMoxImage>* image, BgraTarget* target) {
+    if (!frame) return E_POINTER;
+    frame->GetImage(image->Out());
+    if (!*image) return E_INVALIDARG;  // not a video frame
+    IMoxImage* img = image->Get();
+    *target = BgraTarget{img->GetBits(), img->GetStride(), img->GetWidth(), img->GetHeight()};
+    bool usable = target->bits && target->width > 0 && target->height > 0 && target->stride >= target->width * 4;
+    return usable ? S_OK : E_INVALIDARG;
+}
+
+HRESULT StreamBase::Stamp(IMoxFrame* frame, std::int32_t n, double fps) {
+    std::int64_t start = FrameNumberToPTS(n, fps);
+    return frame->SetTime(start, FrameNumberToPTS(n + 1, fps) - start);
+}
+
+void StreamBase::Fail(const std::string& message) const {
+    m_args.shared->SetError(Utf8ToWide(message + " (" + m_args.source.path + ")"));
+}
+
+}  // namespace moxrt::media

@@ -1,0 +1,103 @@
+// The per-stream demux-and-decode loop. Corrupt packets are skipped; a stream that
+// keeps failing ends instead of spinning.
+#include "media/StreamDecoder.h"
+#include "mox/MoxResults.h"
+
+namespace moxrt::media {
+namespace {
+constexpr int kMaxErrorsInRow = 256;  // bad packets / read errors tolerated before giving up
+}
+
+HRESULT StreamDecoder::Open(const MediaSource& source, int index, const AVCodecParameters* params,
+                            std::shared_ptr<StreamCounters> counters, std::string* message) {
+    m_counters = counters ? std::move(counters) : std::make_shared<StreamCounters>();
+    HRESULT hr = m_input.Open(source, params == nullptr, message);
+    if (FAILED(hr)) return hr;
+    AVFormatContext* fmt = m_input.Get();
+    if (index < 0 || static_cast<unsigned>(index) >= fmt->nb_streams) {
+        if (message) *message = "no stream " + std::to_string(index);
+        return E_INVALIDARG;
+    }
+    for (unsigned i = 0; i < fmt->nb_streams; ++i)
+        fmt->streams[i]->discard = static_cast<int>(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    m_stream = fmt->streams[index];
+    const AVCodecParameters* par = params ? params : m_stream->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    if (!codec) {
+        if (message) *message = std::string("no decoder for ") + avcodec_get_name(par->codec_id);
+        return MOX_E_MEDIA;
+    }
+    m_codec.reset(avcodec_alloc_context3(codec));
+    m_packet = NewPacket();
+    if (!m_codec || !m_packet) return E_OUTOFMEMORY;
+    int err = avcodec_parameters_to_context(m_codec.get(), par);
+    if (err < 0) return AvResult(err, "bad codec parameters", message);
+    m_codec->pkt_timebase = m_stream->time_base;
+    m_codec->thread_count = 0;  // FFmpeg picks the thread count
+    err = avcodec_open2(m_codec.get(), codec, nullptr);
+    return AvResult(err, "cannot open the decoder", message);
+}
+
+HRESULT StreamDecoder::Feed() {
+    for (int errors = 0; errors < kMaxErrorsInRow;) {
+        int err = av_read_frame(m_input.Get(), m_packet.get());
+        if (err == AVERROR(ENOMEM)) return E_OUTOFMEMORY;
+        if (err < 0) {
+            AVIOContext* pb = m_input.Get()->pb;
+            bool end = err == AVERROR_EOF || err == AVERROR(EIO) || !pb || avio_feof(pb);
+            if (!end && ++errors < kMaxErrorsInRow) continue;  // damaged data: the demuxer resyncs
+            m_bDraining = true;
+            avcodec_send_packet(m_codec.get(), nullptr);
+            return S_OK;
+        }
+        bool mine = m_packet->stream_index == m_stream->index;
+        if (mine) m_counters->packets.fetch_add(1, std::memory_order_relaxed);
+        err = mine ? avcodec_send_packet(m_codec.get(), m_packet.get()) : 0;
+        av_packet_unref(m_packet.get());
+        if (err == AVERROR(ENOMEM)) return E_OUTOFMEMORY;
+        if (!mine) continue;
+        if (err < 0 && err != AVERROR(EAGAIN)) { ++errors; continue; }
+        return S_OK;
+    }
+    m_bDraining = true;
+    avcodec_send_packet(m_codec.get(), nullptr);
+    return S_OK;
+}
+
+HRESULT StreamDecoder::Receive(AVFrame* frame) {
+    for (int errors = 0; !m_bEnd && errors < kMaxErrorsInRow;) {
+        int err = avcodec_receive_frame(m_codec.get(), frame);
+        if (err >= 0) {
+            m_counters->decoded.fetch_add(1, std::memory_order_relaxed);
+            return S_OK;
+        }
+        if (err == AVERROR_EOF) break;
+        if (err == AVERROR(ENOMEM)) return E_OUTOFMEMORY;
+        if (err != AVERROR(EAGAIN)) ++errors;
+        if (m_bDraining) {
+            if (err == AVERROR(EAGAIN)) break;  // a drained decoder that wants input has nothing left
+            continue;
+        }
+        HRESULT hr = Feed();
+        if (FAILED(hr)) return hr;
+    }
+    m_bEnd = true;
+    return S_FALSE;
+}
+
+bool StreamDecoder::SeekBefore(std::int64_t ts) {
+    m_counters->seeks.fetch_add(1, std::memory_order_relaxed);
+    int err = av_seek_frame(m_input.Get(), m_stream->index, ts, AVSEEK_FLAG_BACKWARD);
+    if (err < 0) err = avformat_seek_file(m_input.Get(), m_stream->index, INT64_MIN, ts, ts, 0);
+    avcodec_flush_buffers(m_codec.get());
+    m_bDraining = false;
+    m_bEnd = false;
+    return err >= 0;
+}
+
+std::int64_t StreamDecoder::KeyframeBefore(std::int64_t ts) const {
+    const AVIndexEntry* e = avformat_index_get_entry_from_timestamp(m_stream, ts, AVSEEK_FLAG_BACKWARD);
+    return e ? e->timestamp : AV_NOPTS_VALUE;
+}
+
+}  // namespace moxrt::media

@@ -1,0 +1,52 @@
+// One stream's own demux context and decoder: reads only its packets (the others are
+// discarded in the demuxer), decodes them with FFmpeg's threads, seeks, and counts.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include "media/MediaInput.h"
+
+namespace moxrt::media {
+
+/// The work a reader's streams have done, per stream index (read by tests/benchmarks).
+struct StreamCounters {
+    std::atomic<std::int64_t> seeks{0};      ///< demuxer seeks
+    std::atomic<std::int64_t> packets{0};    ///< packets of this stream read
+    std::atomic<std::int64_t> decoded{0};    ///< frames out of the decoder
+    std::atomic<std::int64_t> converted{0};  ///< pictures converted / sound chunks resampled
+};
+
+class StreamDecoder {
+public:
+    /// Opens the container anew and a decoder for stream `index`. `params`, when given,
+    /// are the codec parameters the reader probed (saves probing again).
+    HRESULT Open(const MediaSource& source, int index, const AVCodecParameters* params,
+                 std::shared_ptr<StreamCounters> counters, std::string* message);
+
+    /// Next decoded frame: S_OK, S_FALSE at the end of the stream (also after too many
+    /// errors in a row), or a failure (out of memory).
+    HRESULT Receive(AVFrame* frame);
+    /// Seeks the demuxer to the keyframe at or before ts (stream time base) and resets
+    /// the decoder; false when the demuxer cannot seek.
+    bool SeekBefore(std::int64_t ts);
+    /// Timestamp of the index's keyframe at or before ts, or AV_NOPTS_VALUE without index.
+    std::int64_t KeyframeBefore(std::int64_t ts) const;
+
+    AVStream* Stream() const { return m_stream; }
+    AVCodecContext* Codec() const { return m_codec.get(); }
+    StreamCounters& Counters() { return *m_counters; }
+
+private:
+    HRESULT Feed();
+
+    MediaInput m_input;
+    AVStream* m_stream = nullptr;
+    CodecPtr m_codec;
+    PacketPtr m_packet;
+    std::shared_ptr<StreamCounters> m_counters;
+    bool m_bDraining = false;
+    bool m_bEnd = false;
+};
+
+}  // namespace moxrt::media

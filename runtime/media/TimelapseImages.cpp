@@ -1,0 +1,115 @@
+// Still decoding through the same guarded demux-and-decode path as media files (so a
+// still cannot reach other files or protocols), fitted into the output size.
+#include "media/TimelapseImages.h"
+#include <algorithm>
+#include "mox/IMoxMedia.h"
+#include "mox/MoxResults.h"
+
+namespace moxrt::media {
+namespace {
+
+constexpr std::int32_t kMaxSide = 16384;
+
+/// The largest rectangle of the picture's aspect inside the output, centred.
+void FitInside(int srcW, int srcH, const MoxSize& out, int* x, int* y, int* w, int* h) {
+    double scale = std::min(static_cast<double>(out.cx) / srcW, static_cast<double>(out.cy) / srcH);
+    *w = std::clamp(static_cast<int>(srcW * scale + 0.5), 1, out.cx);
+    *h = std::clamp(static_cast<int>(srcH * scale + 0.5), 1, out.cy);
+    *x = (out.cx - *w) / 2;
+    *y = (out.cy - *h) / 2;
+}
+
+void FillBlack(BgraPicture* p) {
+    for (std::size_t i = 0; i < p->bits.size(); i += 4) {
+        p->bits[i] = p->bits[i + 1] = p->bits[i + 2] = 0;
+        p->bits[i + 3] = 0xFF;
+    }
+}
+
+}  // namespace
+
+HRESULT TimelapseImages::Open(std::vector<std::string> files, const TimelapseSettings& settings,
+                              std::shared_ptr<StreamCounters> counters, std::string* message) {
+    m_files = std::move(files);
+    m_settings = settings;
+    m_counters = counters ? std::move(counters) : std::make_shared<StreamCounters>();
+    MediaInput probe;
+    HRESULT hr = probe.Open(MediaSource{m_files.front(), nullptr}, true, message);
+    if (FAILED(hr)) {
+        if (message) *message += " (" + m_files.front() + ")";
+        return hr;
+    }
+    FileDesc desc = DescribeFile(probe.Get());
+    if (desc.firstVideo < 0) {
+        if (message) *message = "not an image: " + m_files.front();
+        return MOX_E_MEDIA;
+    }
+    m_first = desc.streams[static_cast<std::size_t>(desc.firstVideo)];
+    m_size = settings.size.cx > 0 && settings.size.cy > 0 ? settings.size : MoxSize{m_first.width, m_first.height};
+    if (m_size.cx <= 0 || m_size.cy <= 0 || m_size.cx > kMaxSide || m_size.cy > kMaxSide) {
+        if (message) *message = "unusable image size in " + m_files.front();
+        return MOX_E_MEDIA;
+    }
+    return S_OK;
+}
+
+StreamDesc TimelapseImages::Describe() const {
+    StreamDesc d = m_first;
+    d.index = 0;
+    d.type = MoxStreamType::kStreamType_Video;
+    d.width = m_size.cx;
+    d.height = m_size.cy;
+    d.rate = m_settings.framerate;
+    d.frameCount = Count();
+    d.duration = av_rescale(Count(), 10000000 * m_settings.framerate.den, m_settings.framerate.num);
+    d.bitrate = 0;
+    return d;
+}
+
+HRESULT TimelapseImages::Decode(const std::string& path, BgraPicture* out, std::string* message) {
+    StreamDecoder decoder;
+    HRESULT hr = decoder.Open(MediaSource{path, nullptr}, 0, nullptr, m_counters, message);
+    FramePtr frame = NewFrame();
+    if (SUCCEEDED(hr) && !frame) hr = E_OUTOFMEMORY;
+    if (SUCCEEDED(hr)) hr = decoder.Receive(frame.get());
+    if (hr == S_FALSE) {
+        if (message) *message = "no picture";
+        hr = MOX_E_MEDIA;
+    }
+    if (FAILED(hr)) {
+        if (message) *message += " (" + path + ")";
+        return hr;
+    }
+    out->width = m_size.cx;
+    out->height = m_size.cy;
+    out->bits.assign(static_cast<std::size_t>(m_size.cx) * m_size.cy * 4, 0);
+    FillBlack(out);
+    int x = 0, y = 0, w = 0, h = 0;
+    FitInside(frame->width, frame->height, m_size, &x, &y, &w, &h);
+    BgraTarget target{out->bits.data() + (static_cast<std::size_t>(y) * m_size.cx + x) * 4, m_size.cx * 4, w, h};
+    hr = m_scaler.Convert(frame.get(), target);
+    if (SUCCEEDED(hr)) m_counters->converted.fetch_add(1, std::memory_order_relaxed);
+    return hr;
+}
+
+HRESULT TimelapseImages::Get(std::int32_t index, const BgraPicture** out, std::string* message) {
+    index = std::clamp(index, 0, Count() - 1);
+    auto hit = std::find_if(m_cache.begin(), m_cache.end(), [index](const auto& e) { return e.first == index; });
+    if (hit != m_cache.end()) {
+        m_cache.splice(m_cache.begin(), m_cache, hit);
+        *out = &m_cache.front().second;
+        return S_OK;
+    }
+    BgraPicture picture;
+    if (static_cast<std::int32_t>(m_cache.size()) >= m_settings.cache) {
+        picture = std::move(m_cache.back().second);  // reuse the oldest buffer
+        m_cache.pop_back();
+    }
+    HRESULT hr = Decode(m_files[static_cast<std::size_t>(index)], &picture, message);
+    if (FAILED(hr)) return hr;
+    m_cache.emplace_front(index, std::move(picture));
+    *out = &m_cache.front().second;
+    return S_OK;
+}
+
+}  // namespace moxrt::media

@@ -1,0 +1,95 @@
+// The video stream object: a position on the frame grid, frame-accurate seeks that
+// decode eagerly (so a seek made ahead of time leaves the picture ready), and pictures
+// converted straight into the target frame's image.
+#include <algorithm>
+#include "media/MediaStreams.h"
+#include "media/Scaler.h"
+#include "media/VideoDecoder.h"
+#include "mox/MoxFrmRateCalc.h"
+
+namespace moxrt::media {
+namespace {
+
+class CVideoStream final : public StreamBase {
+public:
+    explicit CVideoStream(const StreamOpenArgs& args) : StreamBase(args) {}
+
+    HRESULT Open() {
+        std::string message;
+        AVRational rate{static_cast<int>(m_args.desc.rate.num), static_cast<int>(m_args.desc.rate.den)};
+        HRESULT hr = m_decoder.Open(m_args.source, m_args.desc.index, m_args.params, m_args.timeZero, rate,
+                                    m_args.shared->Counters(static_cast<std::size_t>(m_args.desc.index)), &message);
+        if (FAILED(hr)) Fail(message);
+        return hr;
+    }
+
+    std::int64_t GetCurrentTime() override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return FrameNumberToPTS(m_nFrame, m_decoder.Fps());
+    }
+
+    std::int64_t SeekTo(std::int64_t time, std::int32_t) override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_nFrame = std::clamp(PTSToFrameNumber(std::max<std::int64_t>(time, 0), m_decoder.Fps()), 0, LastFrame());
+        if (Enabled()) ShowCurrent();  // the decoding work happens here, ahead of ReadFrame
+        return FrameNumberToPTS(m_nFrame, m_decoder.Fps());
+    }
+
+    HRESULT Skip(std::int32_t frames, std::int32_t* done) override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        std::int64_t target = std::max<std::int64_t>(0, static_cast<std::int64_t>(m_nFrame) + frames);
+        target = std::min<std::int64_t>(target, 0x7FFFFFFE);
+        if (done) *done = static_cast<std::int32_t>(target - m_nFrame);
+        m_nFrame = static_cast<std::int32_t>(target);
+        return S_OK;
+    }
+
+    std::int64_t GetDuration() override { return FrameNumberToPTS(m_args.desc.frameCount, m_decoder.Fps()); }
+
+    HRESULT ReadFrame(IMoxFrame* target) override {
+        return Guarded([&] {
+            std::lock_guard<std::mutex> hold(m_lock);
+            CMoxComPtr<IMoxImage> image;
+            BgraTarget rows;
+            HRESULT hr = TargetOf(target, &image, &rows);
+            if (FAILED(hr)) return hr;
+            Stamp(target, m_nFrame, m_decoder.Fps());
+            if (!Enabled()) return S_FALSE;  // a disabled stream does no decoding work
+            ShowCurrent();
+            const AVFrame* picture = m_decoder.Picture();
+            if (!picture) return S_FALSE;  // nothing decodable yet: the target stays as it was
+            hr = m_scaler.Convert(picture, rows);
+            if (SUCCEEDED(hr)) m_decoder.Counters().converted.fetch_add(1, std::memory_order_relaxed);
+            return hr;
+        });
+    }
+
+private:
+    std::int32_t LastFrame() const { return std::max(0, m_args.desc.frameCount - 1); }
+
+    void ShowCurrent() {
+        HRESULT hr = m_decoder.Show(m_nFrame);
+        if (FAILED(hr)) Fail("video decoding failed at frame " + std::to_string(m_nFrame));
+    }
+
+    VideoDecoder m_decoder;
+    Scaler m_scaler;
+    std::int32_t m_nFrame = 0;
+};
+
+}  // namespace
+
+HRESULT CreateVideoStream(const StreamOpenArgs& args, IMoxMediaStream** out) {
+    return Guarded([&] {
+        auto* stream = new CVideoStream(args);
+        HRESULT hr = stream->Open();
+        if (FAILED(hr)) {
+            stream->Release();
+            return hr;
+        }
+        *out = stream;
+        return S_OK;
+    });
+}
+
+}  // namespace moxrt::media

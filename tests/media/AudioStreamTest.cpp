@@ -1,0 +1,164 @@
+// Audio streams: frames sized as the audio render sizes them rebuild the straight
+// decode with no sample lost or repeated (from frame 0 and after a seek), late sound
+// starts with silence, and any input format comes out 44100 Hz stereo 16-bit.
+#include <gtest/gtest.h>
+#include <cstring>
+#include "MediaTestUtil.h"
+#include "mox/MoxFrmRateCalc.h"
+
+using namespace mediatest;
+
+namespace {
+
+/// The audio render's byte offset of frame f (a multiple of one stereo sample).
+std::int64_t FrameBytesAt(std::int64_t f, double fps) {
+    return static_cast<std::int64_t>(static_cast<double>(f * 176400) / fps + 0.5) & ~std::int64_t{3};
+}
+
+struct SoundRun {
+    std::vector<std::uint8_t> bytes;
+    std::int64_t firstStart = -1;
+};
+
+/// Reads `frames` frames from frame `first` the way the audio render drives a stream.
+SoundRun ReadFrames(IMoxMediaStream* stream, double fps, int first, int frames, bool seek) {
+    SoundRun run;
+    if (seek) {
+        stream->SetFrameBytes(static_cast<std::int32_t>(FrameBytesAt(1, fps)), 0);
+        stream->SeekTo(FrameNumberToPTS(first, fps), 1);
+    } else {
+        stream->SetFrameBytes(static_cast<std::int32_t>(FrameBytesAt(first + 1, fps) - FrameBytesAt(first, fps)),
+                              FrameBytesAt(first, fps));
+    }
+    for (int f = first; f < first + frames; ++f) {
+        auto size = static_cast<std::int32_t>(FrameBytesAt(f + 1, fps) - FrameBytesAt(f, fps));
+        EXPECT_EQ(stream->SetFrameBytes(size, -1), S_OK);
+        CMoxComPtr<IMoxDecodedSample> sample;
+        EXPECT_EQ(stream->ReadSample(sample.Out()), S_OK);
+        if (!sample) break;
+        EXPECT_EQ(sample->GetByteCount(), static_cast<std::uint32_t>(size));
+        std::int64_t start = 0, duration = 0;
+        sample->GetTime(&start, &duration);
+        if (run.firstStart < 0) run.firstStart = start;
+        run.bytes.insert(run.bytes.end(), sample->GetData(), sample->GetData() + sample->GetByteCount());
+        std::int32_t done = 0;
+        stream->Skip(1, &done);
+        EXPECT_EQ(done, 1);
+    }
+    return run;
+}
+
+struct ContiguityCase {
+    MoxRational rate;
+    int first;
+    bool seek;
+};
+
+class AudioContiguity : public ::testing::TestWithParam<ContiguityCase> {};
+
+TEST_P(AudioContiguity, ThousandFramesRebuildTheStraightDecode) {
+    const ContiguityCase& c = GetParam();
+    const std::vector<std::uint8_t> raw = ReadBytes(Fixture("noise.raw"));
+    ASSERT_GT(raw.size(), 7000000u);
+    auto reader = OpenFixture("noise.wav");
+    auto stream = OpenStream(reader.Get(), MoxStreamType::kStreamType_Audio);
+    ASSERT_TRUE(stream);
+    double fps = MoxFps(c.rate);
+    if (c.seek) ReadFrames(stream.Get(), fps, 0, 3, false);  // a stream that has decoded elsewhere first
+    SoundRun run = ReadFrames(stream.Get(), fps, c.first, 1000, c.seek);
+    std::int64_t offset = FrameBytesAt(c.first, fps);
+    ASSERT_EQ(run.bytes.size(), static_cast<std::size_t>(FrameBytesAt(c.first + 1000, fps) - offset));
+    ASSERT_LE(offset + run.bytes.size(), raw.size());
+    EXPECT_EQ(run.firstStart, (offset / 4 * 10000000 + 22050) / 44100);  // nearest 100 ns
+    EXPECT_TRUE(std::memcmp(run.bytes.data(), raw.data() + offset, run.bytes.size()) == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, AudioContiguity,
+                         ::testing::Values(ContiguityCase{{25, 1}, 0, false}, ContiguityCase{{30000, 1001}, 0, false},
+                                           ContiguityCase{{25, 1}, 117, true}, ContiguityCase{{30000, 1001}, 117, true},
+                                           ContiguityCase{{30000, 1001}, 5, true}));
+
+std::size_t FirstNonZero(const std::vector<std::uint8_t>& b) {
+    for (std::size_t i = 0; i < b.size(); ++i)
+        if (b[i]) return i;
+    return b.size();
+}
+
+TEST(AudioStream, SoundThatStartsLateBeginsWithSilence) {
+    auto reader = OpenFixture("late.mkv");
+    auto stream = OpenStream(reader.Get(), MoxStreamType::kStreamType_Audio);
+    ASSERT_TRUE(stream);
+    SoundRun run = ReadFrames(stream.Get(), 25, 0, 25, false);  // one second
+    std::size_t first = FirstNonZero(run.bytes);
+    EXPECT_NEAR(static_cast<double>(first), 88200.0, 4 * 441.0);  // 0.5 s, within 10 ms
+}
+
+TEST(AudioStream, MonoAt48kHzComesOutStereoAt44100) {
+    auto reader = OpenFixture("mono48.wav");
+    auto stream = OpenStream(reader.Get(), MoxStreamType::kStreamType_Audio);
+    ASSERT_TRUE(stream);
+    SoundRun run = ReadFrames(stream.Get(), 25, 0, 55, false);  // 2.2 s
+    const auto* s = reinterpret_cast<const std::int16_t*>(run.bytes.data());
+    std::size_t samples = run.bytes.size() / 4;
+    std::size_t last = 0, crossings = 0;
+    for (std::size_t i = 0; i < samples; ++i) {
+        EXPECT_EQ(s[2 * i], s[2 * i + 1]) << i;
+        if (s[2 * i] != 0) last = i;
+        if (i > 4410 && i < 44100 * 19 / 10 && (s[2 * i - 2] < 0) != (s[2 * i] < 0)) ++crossings;
+    }
+    EXPECT_NEAR(static_cast<double>(last), 88200.0, 441.0);        // 2 s of sound at 44100 Hz
+    EXPECT_NEAR(static_cast<double>(crossings), 3600.0, 3600 * 0.02);  // 1 kHz kept
+}
+
+TEST(AudioStream, ReadingAgainGivesTheSameFrameAndHeldSamplesStayIntact) {
+    auto reader = OpenFixture("noise.wav");
+    auto stream = OpenStream(reader.Get(), MoxStreamType::kStreamType_Audio);
+    ASSERT_TRUE(stream);
+    ASSERT_EQ(stream->SetFrameBytes(7056, 7056 * 3), S_OK);
+    CMoxComPtr<IMoxDecodedSample> a, b;
+    ASSERT_EQ(stream->ReadSample(a.Out()), S_OK);
+    std::vector<std::uint8_t> first(a->GetData(), a->GetData() + a->GetByteCount());
+    ASSERT_EQ(stream->Skip(1, nullptr), S_OK);
+    ASSERT_EQ(stream->ReadSample(b.Out()), S_OK);
+    EXPECT_NE(a.Get(), b.Get());  // a is still held: not refilled
+    EXPECT_EQ(std::vector<std::uint8_t>(a->GetData(), a->GetData() + 7056), first);
+    ASSERT_EQ(stream->Skip(-1, nullptr), S_OK);
+    b.Reset();
+    ASSERT_EQ(stream->ReadSample(b.Out()), S_OK);
+    EXPECT_EQ(std::vector<std::uint8_t>(b->GetData(), b->GetData() + 7056), first);
+    std::int64_t start = 0, duration = 0;
+    b->GetTime(&start, &duration);
+    EXPECT_EQ(start, 1200000);  // frame 3 at 25 fps
+    EXPECT_EQ(duration, 400000);
+}
+
+TEST(AudioStream, ADisabledStreamHandsOutSilenceWithoutDecoding) {
+    auto reader = OpenFixture("noise.wav");
+    auto stream = OpenStream(reader.Get(), MoxStreamType::kStreamType_Audio);
+    ASSERT_TRUE(stream);
+    reader->EnableStream(MoxStreamType::kStreamType_Audio, 0);
+    stream->SetFrameBytes(7056, 0);
+    CMoxComPtr<IMoxDecodedSample> sample;
+    ASSERT_EQ(stream->ReadSample(sample.Out()), S_OK);
+    std::int32_t flags = 0;
+    sample->GetFlags(&flags);
+    EXPECT_EQ(flags, 1);
+    EXPECT_EQ(FirstNonZero(std::vector<std::uint8_t>(sample->GetData(), sample->GetData() + 7056)), 7056u);
+    EXPECT_EQ(Count(reader.Get(), 0, L"Decoded"), 0);
+    EXPECT_EQ(Count(reader.Get(), 0, L"Packets"), 0);
+}
+
+TEST(AudioStream, RefusesBadArguments) {
+    auto reader = OpenFixture("noise.wav");
+    auto stream = OpenStream(reader.Get(), MoxStreamType::kStreamType_Audio);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->SetFrameBytes(-4, -1), E_INVALIDARG);
+    EXPECT_EQ(stream->ReadSample(nullptr), E_POINTER);
+    EXPECT_EQ(stream->ReadFrame(nullptr), E_NOTIMPL);
+    stream->SetFrameBytes(4000, 176400 * 100);  // past the end: silence, not a failure
+    CMoxComPtr<IMoxDecodedSample> sample;
+    ASSERT_EQ(stream->ReadSample(sample.Out()), S_OK);
+    EXPECT_EQ(FirstNonZero(std::vector<std::uint8_t>(sample->GetData(), sample->GetData() + 4000)), 4000u);
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// Bad input: missing files, folders without images, truncated, corrupt, unknown and
+// empty files, playlists and concat lists naming other files or URLs. Open fails with
+// an error text, or decoding leaves the previous picture or silence: never a crash.
+#include <gtest/gtest.h>
+#include "MediaTestUtil.h"
+#include "TestFrame.h"
+#include "mox/MoxFrmRateCalc.h"
+
+using namespace mediatest;
+
+namespace {
+
+struct BadCase {
+    const char* name;
+    bool opens;  ///< whether Open may succeed (then decoding must stay safe)
+};
+
+const BadCase kBadInput[] = {
+    {"nothing-here.mp4", false}, {"empty", false},        {"truncated.mp4", false}, {"unknown.bin", false},
+    {"empty.mp4", false},        {"playlist.m3u8", false}, {"list.ffconcat", false}, {"truncated.mkv", true},
+    {"corrupt.mkv", true},
+};
+
+std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+
+/// Reads every frame and some sound; pictures and samples must keep their sizes.
+void DecodeEverything(IMoxMediaReader* reader) {
+    for (int i = 0; i < reader->GetStreamCount(); ++i) {
+        CMoxComPtr<IMoxMediaStream> stream;
+        if (reader->GetStream(i, stream.Out()) < 0) continue;
+        TestFrame frame(64, 48);
+        stream->SetFrameBytes(7056, 0);
+        for (int n = 0; n < 200; ++n) {
+            if (stream->GetStreamType() == 2) stream->ReadFrame(&frame);
+            CMoxComPtr<IMoxDecodedSample> sample;
+            if (stream->GetStreamType() == 3 && stream->ReadSample(sample.Out()) >= 0) {
+                EXPECT_EQ(sample->GetByteCount(), 7056u);
+            }
+            stream->Skip(n % 7 == 3 ? 5 : 1, nullptr);
+            if (n % 50 == 49) stream->SeekTo(FrameNumberToPTS(n / 3, 25), 1);
+        }
+        EXPECT_TRUE(frame.PaddingIntact());
+    }
+}
+
+TEST(BadInput, FailsWithATextOrDecodesSafely) {
+    for (const BadCase& c : kBadInput) {
+        HRESULT hr = S_OK;
+        auto reader = OpenFixture(c.name, &hr);
+        ASSERT_TRUE(reader);
+        if (!c.opens) {
+            EXPECT_LT(hr, 0) << c.name;
+            std::wstring text = LastError(reader.Get());
+            EXPECT_NE(text.find(Wide(c.name)), std::wstring::npos) << c.name << ": " << Narrow(text);
+            continue;
+        }
+        if (hr >= 0) DecodeEverything(reader.Get());
+    }
+}
+
+TEST(BadInput, NamesWithoutAPathOrWithAProtocolFail) {
+    auto reader = NewReader();
+    EXPECT_LT(reader->Open(nullptr), 0);
+    EXPECT_LT(reader->Open(L""), 0);
+    EXPECT_FALSE(LastError(reader.Get()).empty());
+    EXPECT_LT(reader->Open(L"http://127.0.0.1:9/x.mp4"), 0);
+    EXPECT_LT(reader->Open(L"concat:/etc/hostname|/etc/hostname"), 0);
+    CMoxComPtr<IMoxProperties> info;
+    EXPECT_LT(reader->GetMediaInfo(info.Out()), 0);
+    EXPECT_EQ(reader->GetMediaInfo(nullptr), E_POINTER);
+    EXPECT_EQ(reader->GetLastErrorText(nullptr, 10), E_INVALIDARG);
+    wchar_t tiny[4] = {L'x', L'x', L'x', L'x'};
+    EXPECT_EQ(reader->GetLastErrorText(tiny, 4), S_OK);  // cut to fit, always terminated
+    EXPECT_EQ(tiny[3], L'\0');
+}
+
+TEST(BadInput, AFailedOpenLeavesTheReaderUsableForTheNextFile) {
+    HRESULT hr = S_OK;
+    auto reader = OpenFixture("unknown.bin", &hr);
+    EXPECT_LT(hr, 0);
+    EXPECT_EQ(reader->Open(Wide(Fixture("mjpeg.avi")).c_str()), S_OK);
+    EXPECT_EQ(reader->GetStreamCount(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// Timelapse folders: stills in natural name order (or as listed, or by modification
+// time), fitted into the output size at the timelapse frame rate; the list stays
+// inside the folder.
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include "MediaTestUtil.h"
+#include "TestFrame.h"
+#include "mox/MoxFrmRateCalc.h"
+
+using namespace mediatest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Timelapse {
+    CMoxComPtr<IMoxMediaReader> reader;
+    CMoxComPtr<IMoxProperties> props;
+    HRESULT opened = E_FAIL;
+};
+
+Timelapse OpenStills(const std::wstring& list, MoxSize size, const std::string& folder = Fixture("stills")) {
+    Timelapse t;
+    t.reader = NewReader();
+    t.reader->QueryInterface(IID_IMoxProperties, t.props.OutVoid());
+    namespace T = MoxKey::Timelapse;
+    t.props->SetRational(T::kFramerate, MoxRational{10, 1});
+    t.props->SetSize(T::kSize, size);
+    t.props->SetString(T::kImageType, L"jpg;PNG");
+    t.props->SetString(T::kFileList, list.c_str());
+    t.props->SetInt(T::kSequenceMode, 0);
+    t.props->SetInt(T::kCache, 2);
+    t.opened = t.reader->Open(Wide(folder).c_str());
+    return t;
+}
+
+/// The grey level of a still is 6 * its number: the centre pixel tells which still it is.
+int StillNumber(TestFrame& frame) {
+    const std::uint8_t* p = frame.Pixel(frame.GetWidth() / 2, frame.GetHeight() / 2);
+    return (p[1] + 3) / 6;
+}
+
+TEST(Timelapse, GivesEveryStillInNaturalNameOrderAtTheOutputSize) {
+    Timelapse t = OpenStills(L"", {640, 360});
+    ASSERT_EQ(t.opened, S_OK) << std::string(LastError(t.reader.Get()).begin(), LastError(t.reader.Get()).end());
+    CMoxComPtr<IMoxProperties> info;
+    ASSERT_EQ(t.reader->GetMediaInfo(info.Out()), S_OK);
+    std::int32_t total = 0, w = 0, h = 0, type = 0;
+    double rate = 0;
+    info->GetInt(MoxKey::Codec::Video::kTotalFrames, &total);
+    info->GetInt(MoxKey::Codec::Video::kWidth, &w);
+    info->GetInt(MoxKey::Codec::Video::kHeight, &h);
+    info->GetDouble(MoxKey::Codec::Video::kFrameRate, &rate);
+    info->GetInt(MoxKey::Source::kSource_FileType, &type);
+    EXPECT_EQ(total, 40);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 360);
+    EXPECT_EQ(rate, 10.0);
+    EXPECT_EQ(type, 4);
+    auto stream = OpenStream(t.reader.Get(), MoxStreamType::kStreamType_Video);
+    ASSERT_TRUE(stream);
+    for (int n = 0; n < 40; ++n) {
+        TestFrame frame(640, 360);
+        ASSERT_EQ(stream->ReadFrame(&frame), S_OK) << n;
+        EXPECT_EQ(StillNumber(frame), n + 1);
+        EXPECT_EQ(frame.Start(), FrameNumberToPTS(n, 10.0));
+        const std::uint8_t* corner = frame.Pixel(0, 0);  // letterboxed: opaque black bars
+        EXPECT_EQ(corner[0] + corner[1] + corner[2], 0) << n;
+        EXPECT_EQ(corner[3], 0xFF);
+        stream->Skip(1, nullptr);
+    }
+    stream->SeekTo(FrameNumberToPTS(9, 10.0), 1);
+    TestFrame scaled(100, 50);  // another size than the output: scaled
+    ASSERT_EQ(stream->ReadFrame(&scaled), S_OK);
+    EXPECT_EQ(StillNumber(scaled), 10);
+    EXPECT_TRUE(scaled.PaddingIntact());
+}
+
+TEST(Timelapse, TheFileListSelectsAndOrdersASubset) {
+    Timelapse t = OpenStills(L"img10.png\r\n  img3.jpg\n\nimg25.jpg\n", {0, 0});
+    ASSERT_EQ(t.opened, S_OK);
+    auto stream = OpenStream(t.reader.Get(), MoxStreamType::kStreamType_Video);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->GetDuration(), FrameNumberToPTS(3, 10.0));
+    const int expected[] = {10, 3, 25};
+    for (int n : expected) {
+        TestFrame frame(320, 240);  // 0x0: the first listed image's size
+        ASSERT_EQ(stream->ReadFrame(&frame), S_OK);
+        EXPECT_EQ(StillNumber(frame), n);
+        stream->Skip(1, nullptr);
+    }
+}
+
+TEST(Timelapse, RefusesListedNamesOutsideTheFolderOrMissing) {
+    const wchar_t* lists[] = {L"../h264.mp4", L"/etc/passwd", L"img1.jpg\nsub/../../unknown.bin", L"img99.jpg"};
+    for (const wchar_t* list : lists) {
+        Timelapse t = OpenStills(list, {0, 0});
+        EXPECT_LT(t.opened, 0) << std::string(list, list + std::wcslen(list));
+        EXPECT_FALSE(LastError(t.reader.Get()).empty());
+    }
+}
+
+TEST(Timelapse, OrdersByModificationTimeInSequenceMode1) {
+    fs::path dir = fs::temp_directory_path() / ("mox_timelapse_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const char* names[] = {"b.png", "a.png", "c.png"};  // written in this order, a minute apart
+    auto now = fs::file_time_type::clock::now();
+    for (int i = 0; i < 3; ++i) {
+        fs::copy_file(Fixture("stills/img" + std::to_string(2 * (i + 1)) + ".png"), dir / names[i],
+                      fs::copy_options::overwrite_existing);
+        fs::last_write_time(dir / names[i], now + std::chrono::minutes(i));
+    }
+    Timelapse t;
+    t.reader = NewReader();
+    t.reader->QueryInterface(IID_IMoxProperties, t.props.OutVoid());
+    t.props->SetInt(MoxKey::Timelapse::kSequenceMode, 1);
+    ASSERT_EQ(t.reader->Open(Wide(dir.string()).c_str()), S_OK);
+    auto stream = OpenStream(t.reader.Get(), MoxStreamType::kStreamType_Video);
+    for (int expected : {2, 4, 6}) {
+        TestFrame frame(320, 240);
+        ASSERT_EQ(stream->ReadFrame(&frame), S_OK);
+        EXPECT_EQ(StillNumber(frame), expected);
+        stream->Skip(1, nullptr);
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Generates the media fixtures of the reader tests with the ffmpeg command, once per
+# fixture directory (shared by build trees; a lock keeps parallel runs apart).
+set -euo pipefail
+out="$1/media"
+version=4
+mkdir -p "$out"
+exec 9>"$out/.lock"
+flock 9
+if [ "$(cat "$out/.stamp" 2>/dev/null)" = "$version" ]; then exit 0; fi
+cd "$out"
+ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+src="testsrc2=size=128x96"
+
+# Video with content that changes every frame, and ffmpeg's own decode of every frame.
+ff -f lavfi -i "$src:rate=30000/1001" -t 5 -c:v libx264 -bf 2 -g 30 -pix_fmt yuv420p h264.mp4
+ff -f lavfi -i "$src:rate=25" -t 6 -c:v mpeg4 -bf 2 -g 25 -q:v 3 mpeg4.mkv
+ff -f lavfi -i "$src:rate=25" -t 3 -c:v mjpeg -q:v 3 mjpeg.avi
+for f in h264.mp4 mpeg4.mkv mjpeg.avi; do
+  ff -i "$f" -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt bgra "$f.bgra"
+done
+
+# Sound: 46 s of noise (every sample differs) as 44.1 kHz stereo PCM, and its raw bytes.
+ff -f lavfi -i "anoisesrc=d=46:c=pink:r=44100:a=0.5" -ac 2 -c:a pcm_s16le noise.wav
+ff -i noise.wav -f s16le -c:a pcm_s16le noise.raw
+# 48 kHz mono 1 kHz tone, 2 s.
+ff -f lavfi -i "sine=frequency=1000:sample_rate=48000:duration=2" -ac 1 -c:a pcm_s16le mono48.wav
+# Video with sound that starts 0.5 s after the picture.
+ff -f lavfi -i "$src:rate=25" -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=2" \
+   -filter_complex "[1:a]adelay=500:all=1[a]" -map 0:v -map "[a]" -t 3 -c:v mjpeg -c:a pcm_s16le late.mkv
+# Video with two sound tracks (stream entries, disabled streams).
+ff -f lavfi -i "$src:rate=25" -f lavfi -i "sine=frequency=440:duration=3" -f lavfi -i "sine=frequency=880:duration=3" \
+   -map 0:v -map 1:a -map 2:a -t 3 -c:v mpeg4 -c:a aac -b:a 64k multi.mp4
+
+# Timelapse: 40 stills of two sizes, grey level 6*i, named img1 ... img40.
+mkdir -p stills
+for i in $(seq 1 40); do
+  v=$(printf '%02x' $((i * 6)))
+  if [ $((i % 2)) -eq 0 ]; then
+    ff -f lavfi -i "color=c=0x$v$v$v:s=320x240" -frames:v 1 "stills/img$i.png"
+  else
+    ff -f lavfi -i "color=c=0x$v$v$v:s=200x200" -frames:v 1 -q:v 2 "stills/img$i.jpg"
+  fi
+done
+echo "not an image" > stills/notes.txt
+
+# Bad input.
+mkdir -p empty && echo "no pictures here" > empty/readme.txt
+head -c 20000 h264.mp4 > truncated.mp4
+head -c $(( $(stat -c %s mpeg4.mkv) / 2 )) mpeg4.mkv > truncated.mkv
+cp mpeg4.mkv corrupt.mkv
+python3 - <<'PY'
+import random
+random.seed(7)
+data = bytearray(open("corrupt.mkv", "rb").read())
+for _ in range(400):
+    pos = random.randrange(4096, len(data))
+    data[pos] = random.randrange(256)
+open("corrupt.mkv", "wb").write(data)
+open("unknown.bin", "wb").write(bytes(random.randrange(256) for _ in range(65536)))
+PY
+: > empty.mp4
+printf '#EXTM3U\n#EXT-X-TARGETDURATION:5\n#EXTINF:5.0,\nh264.mp4\n#EXTINF:5.0,\nhttp://127.0.0.1:9/x.ts\n#EXT-X-ENDLIST\n' > playlist.m3u8
+printf "ffconcat version 1.0\nfile 'h264.mp4'\nfile 'http://127.0.0.1:9/x.mp4'\n" > list.ffconcat
+
+echo "$version" > .stamp
