@@ -1,11 +1,8 @@
 // The source video render as a host drives it: pictures equal to the reader's own
 // decode and close to ffmpeg's, exact frame numbers and times, seeks, and the frames
 // of a render that has no video stream.
-#include <fstream>
 #include <random>
-#include <sstream>
 #include "SourceHost.h"
-#include "mox/MoxLogger.h"
 
 namespace {
 
@@ -132,41 +129,6 @@ TEST_F(VideoRender, RandomSeeksGiveTheFramesSought) {
         EXPECT_GE(Psnr(picture.data(), ffmpeg.data() + pixels * 4 * n, pixels), 40.0) << "frame " << n;
         ExpectStamp(frame.Get(), n, 10000);
     }
-}
-
-/// Collects what the logger writes at every level while it lives.
-class LogCapture {
-public:
-    LogCapture() : m_path(::testing::TempDir() + "source-video-log-" + std::to_string(::getpid()) + ".txt") {
-        std::remove(m_path.c_str());
-        m_logger = MoxGetDefaultLogger();
-        m_threshold = m_logger->GetThreshold();
-        m_logger->SetOutputFile(m_path.c_str());
-        m_logger->SetThreshold(MoxLogLevel::kDebug);
-    }
-    ~LogCapture() {
-        m_logger->SetThreshold(m_threshold);
-        m_logger->SetOutputFile(nullptr);
-        std::remove(m_path.c_str());
-    }
-    std::string Text() {
-        m_logger->Flush();
-        std::ifstream in(m_path);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-private:
-    std::string m_path;
-    IMoxLogger* m_logger;
-    std::int32_t m_threshold;
-};
-
-std::size_t Count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
 }
 
 TEST_F(VideoRender, SeeksAimAtTheMiddleOfTheFrameAndSkipTheFrameAlreadyShown) {
