@@ -41,6 +41,10 @@ TEST_P(BadInput, FailsWithAReasonAndLeavesTheTimelineUsable) {
     EXPECT_EQ(GetInt(props.Get(), S::kSource_HasVideoStream), 0);
     EXPECT_EQ(GetInt(props.Get(), S::kSource_TotalFrameCount), 0);
     EXPECT_EQ(GetString(props.Get(), MoxKey::Base::kStrFileFullPath), Wide(Fixture("media/mjpeg.avi")));
+    // The timeline's own name is the new path: a stream index re-opens that one, and fails.
+    EXPECT_LT(props->SetInt(MoxKey::SourceRender::kSourceRender_CurrentVideoStreamIndex, 0), 0);
+    props->DeleteValue(MoxKey::SourceRender::kSourceRender_CurrentVideoStreamIndex);
+    props->DeleteValue(MoxKey::SourceRender::kSourceRender_CurrentAudioStreamIndex);
 
     ASSERT_EQ(SetPath(timeline.Get(), Wide(Fixture("media/mpeg4.mkv"))), S_OK);
     EXPECT_EQ(GetInt(props.Get(), S::kSource_TotalFrameCount), 150);
