@@ -10,7 +10,9 @@
 namespace moxvalues {
 namespace {
 
-bool IsFlag(wchar_t c) { return c == L'-' || c == L'+' || c == L' ' || c == L'#' || c == L'0' || c == L'\'' || c == L'*'; }
+bool IsFlag(wchar_t c) {
+    return c == L'-' || c == L'+' || c == L' ' || c == L'#' || c == L'0' || c == L'\'' || c == L'*' || c == L'$';
+}
 bool IsLength(wchar_t c) { return c == L'h' || c == L'l' || c == L'L' || c == L'j' || c == L'z' || c == L't' || c == L'q'; }
 
 // Appends to a caller's buffer that is known to be large enough (twice the format).
@@ -26,6 +28,10 @@ const wchar_t* RewriteConversion(const wchar_t* p, Sink& out) {
     while (IsLength(*p)) ++p;
     const std::size_t lengthSize = static_cast<std::size_t>(p - length);
     const wchar_t conv = *p;
+    if ((conv == L'S' || conv == L'C') && lengthSize == 0) {  // %S/%C: narrow on Windows
+        out += static_cast<wchar_t>(conv == L'S' ? L's' : L'c');
+        return p + 1;
+    }
     const bool textual = conv == L's' || conv == L'c' || conv == L'[';
     if (textual && lengthSize == 0) {
         out += L'l';
@@ -130,6 +136,11 @@ int ScanWide(const wchar_t* text, const wchar_t* format, ...) {
 }
 
 }  // namespace moxvalues
+
+std::wstring ToLibcWideFormat(const wchar_t* format) {
+    const moxvalues::CWideFormat rewritten(format ? format : L"");
+    return rewritten.c_str();
+}
 
 int FormatWide(wchar_t* buffer, std::size_t count, const wchar_t* format, ...) {
     if (!buffer || count == 0) return 0;

@@ -70,6 +70,10 @@ int ToString(const T&, std::wstring&, std::wstring&) {
 MOX_VALUE_TYPES(MOX_DECLARE_FROMSTRING)
 #undef MOX_DECLARE_FROMSTRING
 
+/// A wide format rewritten for the C library by the Windows rule: %s, %c and %[ take
+/// wide arguments, %S, %C, %hs and %hc narrow ones. The one place this rule lives.
+MOX_VALUES_API std::wstring ToLibcWideFormat(const wchar_t* format);
+
 /// Bounded formatted printing with the Windows wide-format rule (%s/%c take wide
 /// arguments). Always terminates; a text that does not fit is cut. Returns the
 /// characters written without the NUL.

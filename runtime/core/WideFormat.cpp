@@ -1,52 +1,14 @@
 // Rewriting of Windows wide formats for glibc and formatting into a growing buffer.
 #include "core/WideFormat.h"
 #include <cwchar>
-#include <cwctype>
 #include <vector>
+#include "values/MoxValue.h"
 
 namespace moxrt {
-namespace {
 
-bool IsFlagOrWidth(wchar_t c) {
-    return c == L'-' || c == L'+' || c == L' ' || c == L'#' || c == L'0' || c == L'*' || c == L'.' ||
-           c == L'$' || std::iswdigit(static_cast<wint_t>(c));
-}
-
-// Copies one conversion starting after '%' and returns the position after it.
-const wchar_t* RewriteConversion(const wchar_t* p, std::wstring& out) {
-    while (*p && IsFlagOrWidth(*p)) out += *p++;
-    if (*p == L'h' && (p[1] == L's' || p[1] == L'c')) {  // %hs: narrow on Windows
-        out += p[1];
-        return p + 2;
-    }
-    if (*p == L'l' && (p[1] == L's' || p[1] == L'c')) {  // already explicit
-        out.append(p, 2);
-        return p + 2;
-    }
-    switch (*p) {
-        case L's': out += L"ls"; return p + 1;
-        case L'c': out += L"lc"; return p + 1;
-        case L'S': out += L's'; return p + 1;
-        case L'C': out += L'c'; return p + 1;
-        default: return p;  // length modifiers and conversions copied by the caller
-    }
-}
-
-}  // namespace
-
+// The rule itself lives with the value texts, so the logger and the value texts agree.
 std::wstring ToGlibcWideFormat(const wchar_t* format) {
-    std::wstring out;
-    if (!format) return out;
-    for (const wchar_t* p = format; *p;) {
-        out += *p;
-        if (*p++ != L'%') continue;
-        if (*p == L'%') {
-            out += *p++;
-            continue;
-        }
-        p = RewriteConversion(p, out);
-    }
-    return out;
+    return format ? ::ToLibcWideFormat(format) : std::wstring();
 }
 
 std::wstring FormatWindowsWide(const wchar_t* format, va_list args) {

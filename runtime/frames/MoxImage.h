@@ -8,8 +8,8 @@
 
 namespace moxrt {
 
-/// 'BGRA' as GetFormat reports it (the four bytes in memory order).
-constexpr std::uint32_t kFormatBGRA = 'B' | ('G' << 8) | ('R' << 16) | (static_cast<std::uint32_t>('A') << 24);
+/// The only pixel format the runtime's pixel work takes.
+constexpr std::uint32_t kFormatBGRA = MoxPixelFormat::kBGRA;
 /// Largest width or height of a picture.
 constexpr std::int32_t kMaxImageSide = 16384;
 

@@ -64,6 +64,10 @@ HRESULT AudioDecoder::Place(std::int64_t position, const std::uint8_t* data, std
     m_writePos = position + samples;
     std::int64_t begin = position * kOutBytesPerSample, end = m_writePos * kOutBytesPerSample;
     if (end <= BufferEnd()) return S_OK;  // wholly before what is held (sound before a seek target)
+    if (begin > BufferEnd() + kForwardBytes) {  // a long gap: known silence, then hold the sound after it
+        m_buf.clear();
+        m_bufStart = begin;
+    }
     std::int64_t skip = std::max<std::int64_t>(0, BufferEnd() - begin);
     if (begin > BufferEnd()) m_buf.resize(m_buf.size() + static_cast<std::size_t>(begin - BufferEnd()), 0);
     m_buf.insert(m_buf.end(), data + skip, data + (end - begin));
@@ -116,7 +120,7 @@ HRESULT AudioDecoder::Reposition(std::int64_t offset) {
     m_decoder.SeekBefore(From100ns(std::max<std::int64_t>(time, m_timeZero - kPrerollSeconds100ns), st->time_base));
     m_swr.reset();  // a fresh resampler, as at the start of the file
     m_buf.clear();
-    m_bufStart = offset;
+    m_bufStart = m_heldFrom = offset;
     m_bSynced = m_bEnd = m_bFlushed = false;
     return S_OK;
 }
@@ -127,12 +131,15 @@ void AudioDecoder::Trim(std::int64_t keepFrom) {
     drop = std::min<std::int64_t>(drop, static_cast<std::int64_t>(m_buf.size()));
     m_buf.erase(m_buf.begin(), m_buf.begin() + drop);
     m_bufStart += drop;
+    m_heldFrom = m_bufStart;
 }
 
 HRESULT AudioDecoder::Read(std::int64_t offset, std::uint32_t count, std::uint8_t* dst) {
     std::memset(dst, 0, count);
-    if (offset < m_bufStart || offset > BufferEnd() + kForwardBytes) Reposition(std::max<std::int64_t>(offset, 0) & ~std::int64_t{3});
     std::int64_t want = offset + count;
+    if (want <= 0) return S_OK;  // wholly before time zero
+    std::int64_t at = std::max<std::int64_t>(offset, 0);
+    if (at < m_heldFrom || at > BufferEnd() + kForwardBytes) Reposition(at & ~std::int64_t{3});
     while (BufferEnd() < want && !m_bEnd) {
         HRESULT hr = DecodeMore();
         if (FAILED(hr)) return hr;

@@ -47,6 +47,7 @@ private:
     std::vector<std::uint8_t> m_buf;   // delivered bytes from m_bufStart on
     std::vector<std::uint8_t> m_chunk; // resampler output, reused
     std::int64_t m_bufStart = 0;       // byte offset of m_buf[0]
+    std::int64_t m_heldFrom = 0;       // known from here on: silence up to m_bufStart, then m_buf
     std::int64_t m_writePos = 0;       // sample position after the last placed chunk
     bool m_bSynced = false, m_bEnd = false, m_bFlushed = false;
     std::int64_t m_timeZero = 0;

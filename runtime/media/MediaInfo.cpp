@@ -7,12 +7,6 @@
 #include "mox/MoxCommon.h"
 #include "mox/MoxKeys.h"
 
-// The property store joins the runtime from its own family; until then a process that
-// provides it (a test) supplies the definition, and without one no set can be made.
-namespace MoxCommon {
-MoxPropDecorator CreateProperties() __attribute__((weak));
-}
-
 namespace moxrt::media {
 namespace {
 
@@ -81,7 +75,6 @@ HRESULT WriteFlat(const FileDesc& file, IMoxProperties* info) {
 }  // namespace
 
 CMoxComPtr<IMoxProperties> NewPropertySet() {
-    if (!&MoxCommon::CreateProperties) return {};
     MoxPropDecorator holder = MoxCommon::CreateProperties();
     return CMoxComPtr<IMoxProperties>::Attach(holder.Detach());
 }

@@ -25,6 +25,20 @@ AVDictionary* InputOptions() {
     return options;
 }
 
+/// The name of the refused demuxer a local file would need, or empty.
+std::string RefusedFormatOf(const std::string& url) {
+    AVIOContext* pb = nullptr;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    int err = avio_open2(&pb, url.c_str(), AVIO_FLAG_READ, nullptr, &options);
+    av_dict_free(&options);
+    if (err < 0) return {};
+    const AVInputFormat* fmt = nullptr;
+    err = av_probe_input_buffer2(pb, &fmt, url.c_str(), nullptr, 0, 1 << 16);
+    avio_closep(&pb);
+    return err >= 0 && fmt && IsRefusedDemuxer(fmt->name) ? fmt->name : std::string();
+}
+
 }  // namespace
 
 bool IsRefusedDemuxer(const char* name) {
@@ -117,7 +131,12 @@ HRESULT MediaInput::Open(const MediaSource& source, bool probe, std::string* mes
     AVDictionary* options = InputOptions();
     int err = avformat_open_input(&fmt, url.c_str(), nullptr, &options);  // frees fmt on failure
     av_dict_free(&options);
-    if (err < 0) return AvResult(err, "cannot open", message);
+    if (err < 0) {
+        std::string refused = err == AVERROR(EINVAL) && !source.bytes ? RefusedFormatOf(url) : std::string();
+        if (refused.empty()) return AvResult(err, "cannot open", message);
+        if (message) *message = "refused format " + refused + ": the file names other files or URLs";
+        return E_ACCESSDENIED;
+    }
     m_fmt.reset(fmt);
     if (probe || fmt->nb_streams == 0 || (fmt->ctx_flags & AVFMTCTX_NOHEADER)) {
         err = avformat_find_stream_info(fmt, nullptr);

@@ -8,6 +8,7 @@
 #include "media/MediaStreams.h"
 #include "media/TimelapseImages.h"
 #include "mox/MoxGuids.h"
+#include "mox/MoxLogger.h"
 #include "mox/MoxResults.h"
 
 namespace moxrt::media {
@@ -40,7 +41,9 @@ HRESULT CMediaReader::QueryInterface(REFIID iid, void** out) {
 }
 
 HRESULT CMediaReader::Fail(HRESULT hr, const std::string& message, const std::string& path) {
-    m_shared->SetError(Utf8ToWide(message + (path.empty() ? "" : " (" + path + ")")));
+    std::wstring text = Utf8ToWide(message + (path.empty() ? "" : " (" + path + ")"));
+    MOX_LOG(MoxLogLevel::kError, L"media reader: %s [0x%x]", text.c_str(), static_cast<unsigned>(hr));
+    m_shared->SetError(text);
     Reset();
     return hr;
 }

@@ -6,6 +6,7 @@
 namespace moxrt::media {
 namespace {
 constexpr int kMaxErrorsInRow = 256;  // bad packets / read errors tolerated before giving up
+constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;  // above 8K: refused, not allocated
 }
 
 HRESULT StreamDecoder::Open(const MediaSource& source, int index, const AVCodecParameters* params,
@@ -34,6 +35,7 @@ HRESULT StreamDecoder::Open(const MediaSource& source, int index, const AVCodecP
     if (err < 0) return AvResult(err, "bad codec parameters", message);
     m_codec->pkt_timebase = m_stream->time_base;
     m_codec->thread_count = 0;  // FFmpeg picks the thread count
+    m_codec->max_pixels = kMaxPixels;
     err = avcodec_open2(m_codec.get(), codec, nullptr);
     return AvResult(err, "cannot open the decoder", message);
 }
@@ -51,6 +53,8 @@ HRESULT StreamDecoder::Feed() {
             return S_OK;
         }
         bool mine = m_packet->stream_index == m_stream->index;
+        if (mine && m_bNeedKey && !(m_packet->flags & AV_PKT_FLAG_KEY)) mine = false;  // after a seek: from a keyframe on
+        if (mine) m_bNeedKey = false;
         if (mine) m_counters->packets.fetch_add(1, std::memory_order_relaxed);
         err = mine ? avcodec_send_packet(m_codec.get(), m_packet.get()) : 0;
         av_packet_unref(m_packet.get());
@@ -88,8 +92,9 @@ HRESULT StreamDecoder::Receive(AVFrame* frame) {
 bool StreamDecoder::SeekBefore(std::int64_t ts) {
     m_counters->seeks.fetch_add(1, std::memory_order_relaxed);
     int err = av_seek_frame(m_input.Get(), m_stream->index, ts, AVSEEK_FLAG_BACKWARD);
-    if (err < 0) err = avformat_seek_file(m_input.Get(), m_stream->index, INT64_MIN, ts, ts, 0);
+    if (err < 0) err = avformat_seek_file(m_input.Get(), m_stream->index, INT64_MIN, ts, INT64_MAX, 0);  // nearest
     avcodec_flush_buffers(m_codec.get());
+    m_bNeedKey = true;
     m_bDraining = false;
     m_bEnd = false;
     return err >= 0;

@@ -47,6 +47,7 @@ private:
     std::shared_ptr<StreamCounters> m_counters;
     bool m_bDraining = false;
     bool m_bEnd = false;
+    bool m_bNeedKey = false;  // a seek may land between keyframes: skip to the next one
 };
 
 }  // namespace moxrt::media

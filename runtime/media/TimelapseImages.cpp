@@ -9,6 +9,7 @@ namespace moxrt::media {
 namespace {
 
 constexpr std::int32_t kMaxSide = 16384;
+constexpr std::int64_t kCacheBytes = std::int64_t{512} << 20;  // the still cache never holds more
 
 /// The largest rectangle of the picture's aspect inside the output, centred.
 void FitInside(int srcW, int srcH, const MoxSize& out, int* x, int* y, int* w, int* h) {
@@ -50,6 +51,8 @@ HRESULT TimelapseImages::Open(std::vector<std::string> files, const TimelapseSet
         if (message) *message = "unusable image size in " + m_files.front();
         return MOX_E_MEDIA;
     }
+    std::int64_t stillBytes = std::int64_t{m_size.cx} * m_size.cy * 4;
+    m_settings.cache = static_cast<std::int32_t>(std::clamp<std::int64_t>(kCacheBytes / stillBytes, 1, m_settings.cache));
     return S_OK;
 }
 

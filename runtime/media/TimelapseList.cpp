@@ -149,14 +149,14 @@ HRESULT ListTimelapseFiles(const std::string& folder, const TimelapseSettings& s
     std::error_code ec;
     fs::path root = fs::weakly_canonical(fs::path(folder), ec);
     if (ec || !fs::is_directory(root, ec)) {
-        *message = "not a folder: " + folder;
+        *message = "not a folder";
         return MakeHResult(0x80070003u);  // path not found
     }
     files->clear();
     bool listed = settings.fileList.find_first_not_of(L" \t\r\n") != std::wstring::npos;
     HRESULT hr = listed ? FromList(root, settings.fileList, files, message) : FromFolder(root, settings, files, message);
     if (SUCCEEDED(hr) && files->empty()) {
-        *message = "no images in the folder: " + folder;
+        *message = "no images in the folder";
         hr = MOX_E_MEDIA;
     }
     return hr;

@@ -73,8 +73,8 @@ HRESULT VideoDecoder::Seek(std::int64_t time) {
     // A seek can land after the target (open GOPs, sparse indexes): step back further.
     const std::int64_t backoff[] = {0, kSecond, 5 * kSecond, -1};
     for (std::int64_t back : backoff) {
-        std::int64_t ts = back < 0 ? INT64_MIN : From100ns(time - back + m_timeZero, st->time_base);
-        if (back < 0) ts = st->start_time != AV_NOPTS_VALUE ? st->start_time - 1 : 0;
+        // The last resort is the start of the file.
+        std::int64_t ts = From100ns((back < 0 ? 0 : time - back) + m_timeZero, st->time_base);
         m_bHasCur = m_bHasNext = m_bEnd = false;
         m_decoder.SeekBefore(ts);
         HRESULT hr = DecodeUpTo(time + FrameNumberToPTS(1, m_fps) / 2);

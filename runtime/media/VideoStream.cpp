@@ -31,7 +31,7 @@ public:
     std::int64_t SeekTo(std::int64_t time, std::int32_t) override {
         std::lock_guard<std::mutex> hold(m_lock);
         m_nFrame = std::clamp(PTSToFrameNumber(std::max<std::int64_t>(time, 0), m_decoder.Fps()), 0, LastFrame());
-        if (Enabled()) ShowCurrent();  // the decoding work happens here, ahead of ReadFrame
+        if (Enabled()) Guarded([this] { ShowCurrent(); return S_OK; });  // decode now, ahead of ReadFrame
         return FrameNumberToPTS(m_nFrame, m_decoder.Fps());
     }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <atomic>
 #include <cwchar>
+#include <fstream>
 #include <thread>
 #include <string>
 #include <vector>
@@ -158,6 +159,22 @@ TEST_F(RegistryTest, HiveFollowsTheEnvironmentAndPersists) {
     RegCloseKey(back);
     RegCloseKey(key);
     EXPECT_EQ(std::string(compat::RegistryPath()), hive.File());
+}
+
+TEST_F(RegistryTest, UnusableHiveFilesCannotBeOpened) {
+    const std::string garbage = (hive.Dir() / "garbage.db").string();
+    { std::ofstream(garbage) << std::string(4096, 'x'); }
+    const std::string paths[] = {garbage, "/proc/self/no/such/registry.db", hive.Dir().string()};
+    for (const std::string& path : paths) {
+        setenv("MOX_REGISTRY", path.c_str(), 1);
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L"k", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_CANTOPEN) << path;
+        EXPECT_EQ(key, nullptr);
+        EXPECT_EQ(Open(L"k", &key), ERROR_CANTOPEN) << path;
+    }
+    setenv("MOX_REGISTRY", hive.File().c_str(), 1);
+    RegCloseKey(Create(L"k"));  // a usable hive works again
 }
 
 TEST_F(RegistryTest, ThreadsShareOneHive) {

@@ -93,6 +93,22 @@ TEST(AudioStream, SoundThatStartsLateBeginsWithSilence) {
     EXPECT_NEAR(static_cast<double>(first), 88200.0, 4 * 441.0);  // 0.5 s, within 10 ms
 }
 
+TEST(AudioStream, AHoleInTheSoundsTimesIsSilenceWithoutRepeatedSeeks) {
+    auto reader = OpenFixture("gap.mkv");
+    auto stream = OpenStream(reader.Get(), MoxStreamType::kStreamType_Audio);
+    ASSERT_TRUE(stream);
+    SoundRun run = ReadFrames(stream.Get(), 25, 0, 200, false);  // 8 s
+    auto loud = [&](double from, double to) {  // whether any sample in [from, to) s is not zero
+        for (std::size_t i = static_cast<std::size_t>(from * 44100) * 4; i < static_cast<std::size_t>(to * 44100) * 4; ++i)
+            if (run.bytes[i]) return true;
+        return false;
+    };
+    EXPECT_TRUE(loud(0.0, 0.98));
+    EXPECT_FALSE(loud(1.02, 5.98));
+    EXPECT_TRUE(loud(6.02, 7.9));
+    EXPECT_EQ(Count(reader.Get(), 0, L"Seeks"), 0);
+}
+
 TEST(AudioStream, MonoAt48kHzComesOutStereoAt44100) {
     auto reader = OpenFixture("mono48.wav");
     auto stream = OpenStream(reader.Get(), MoxStreamType::kStreamType_Audio);

@@ -12,13 +12,20 @@ namespace {
 
 struct BadCase {
     const char* name;
-    bool opens;  ///< whether Open may succeed (then decoding must stay safe)
+    bool opens;        ///< whether Open may succeed (then decoding must stay safe)
+    const wchar_t* says;  ///< part of the error text of a failed open
 };
 
 const BadCase kBadInput[] = {
-    {"nothing-here.mp4", false}, {"empty", false},        {"truncated.mp4", false}, {"unknown.bin", false},
-    {"empty.mp4", false},        {"playlist.m3u8", false}, {"list.ffconcat", false}, {"truncated.mkv", true},
-    {"corrupt.mkv", true},
+    {"nothing-here.mp4", false, L"No such file"},
+    {"empty", false, L"no images"},
+    {"truncated.mp4", false, L"Invalid data"},
+    {"unknown.bin", false, L"Invalid data"},
+    {"empty.mp4", false, L"Invalid data"},
+    {"playlist.m3u8", false, L"refused format hls"},
+    {"list.ffconcat", false, L"refused format concat"},
+    {"truncated.mkv", true, L""},
+    {"corrupt.mkv", true, L""},
 };
 
 std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
@@ -52,6 +59,7 @@ TEST(BadInput, FailsWithATextOrDecodesSafely) {
             EXPECT_LT(hr, 0) << c.name;
             std::wstring text = LastError(reader.Get());
             EXPECT_NE(text.find(Wide(c.name)), std::wstring::npos) << c.name << ": " << Narrow(text);
+            EXPECT_NE(text.find(c.says), std::wstring::npos) << c.name << ": " << Narrow(text);
             continue;
         }
         if (hr >= 0) DecodeEverything(reader.Get());

@@ -1,6 +1,7 @@
 // The reader object: media information (flat keys and one entry per stream), stream
 // objects per index, enabling stream types, and the file utility.
 #include <gtest/gtest.h>
+#include <cstring>
 #include "MediaTestUtil.h"
 #include "mox/MoxFrmRateCalc.h"
 
@@ -136,6 +137,39 @@ TEST(FileUtil, ConvertsPathsToThoseOnDisk) {
     std::int64_t size = 0;
     EXPECT_EQ(util->GetFileSize(Wide(Fixture("unknown.bin")).c_str(), &size), S_OK);
     EXPECT_EQ(size, 65536);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Reader, DecodesIntoTheMediaFactorysFrames) {
+    CMoxComPtr<IMoxMediaFactory> factory;
+    ASSERT_EQ(MoxCommon::GetInterface(CLSID_MoxMediaFactory, nullptr, 0, IID_IMoxMediaFactory, factory.OutVoid()), S_OK);
+    auto reader = OpenFixture("mjpeg.avi");
+    auto stream = OpenStream(reader.Get(), MoxStreamType::kStreamType_Video);
+    ASSERT_TRUE(stream);
+    const std::vector<std::uint8_t> reference = ReadBytes(Fixture("mjpeg.avi.bgra"));
+    const std::size_t bytes = 128 * 96 * 4;
+    ASSERT_GE(reference.size(), bytes * 31);
+    CMoxComPtr<IMoxFrame> frame;
+    ASSERT_EQ(factory->CreateVideoFrame(frame.Out(), 128, 96, 0, 0), S_OK);
+    stream->SeekTo(FrameNumberToPTS(30, 25), 1);
+    ASSERT_EQ(stream->ReadFrame(frame.Get()), S_OK);
+    std::int64_t start = 0, duration = 0;
+    frame->GetTime(&start, &duration);
+    EXPECT_EQ(start, 12000000);
+    EXPECT_EQ(duration, 400000);
+    CMoxComPtr<IMoxImage> image;
+    frame->GetImage(image.Out());
+    ASSERT_TRUE(image);
+    std::vector<std::uint8_t> pixels(bytes);
+    for (int y = 0; y < 96; ++y)
+        std::memcpy(pixels.data() + y * 128 * 4, image->GetBits() + y * image->GetStride(), 128 * 4);
+    EXPECT_GE(Psnr(pixels.data(), reference.data() + bytes * 30, bytes / 4), 40.0);
+    CMoxComPtr<IMoxFrame> other;  // a factory frame of another size: scaled into it
+    ASSERT_EQ(factory->CreateVideoFrame(other.Out(), 77, 33, 0, 0), S_OK);
+    EXPECT_EQ(stream->ReadFrame(other.Get()), S_OK);
 }
 
 }  // namespace

@@ -23,13 +23,17 @@ Timelapse OpenStills(const std::wstring& list, MoxSize size, const std::string& 
     Timelapse t;
     t.reader = NewReader();
     t.reader->QueryInterface(IID_IMoxProperties, t.props.OutVoid());
+    // As a source timeline does: its own settings, copied key by key into the reader's set.
     namespace T = MoxKey::Timelapse;
-    t.props->SetRational(T::kFramerate, MoxRational{10, 1});
-    t.props->SetSize(T::kSize, size);
-    t.props->SetString(T::kImageType, L"jpg;PNG");
-    t.props->SetString(T::kFileList, list.c_str());
-    t.props->SetInt(T::kSequenceMode, 0);
-    t.props->SetInt(T::kCache, 2);
+    CMoxComPtr<IMoxProperties> settings = CMoxComPtr<IMoxProperties>::Attach(MoxCommon::CreateProperties().Detach());
+    settings->SetRational(T::kFramerate, MoxRational{10, 1});
+    settings->SetSize(T::kSize, size);
+    settings->SetString(T::kImageType, L"jpg;PNG");
+    settings->SetString(T::kFileList, list.c_str());
+    settings->SetInt(T::kSequenceMode, 0);
+    settings->SetInt(T::kCache, 2);
+    for (const wchar_t* key : {T::kFileList, T::kSequenceMode, T::kImageType, T::kFramerate, T::kSize, T::kCache})
+        EXPECT_EQ(settings->CopyValueTo(t.props.Get(), key, 0), S_OK);
     t.opened = t.reader->Open(Wide(folder).c_str());
     return t;
 }

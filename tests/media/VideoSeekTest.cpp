@@ -2,6 +2,8 @@
 // and ffmpeg's own decode of the same frame number (not its neighbours), for B-frame
 // H.264 at 30000/1001, MPEG-4 in Matroska and MJPEG at 25; file facts; work counts.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <fstream>
 #include <random>
 #include "MediaTestUtil.h"
 #include "TestFrame.h"
@@ -22,6 +24,7 @@ const VideoFixture kVideos[] = {
     {"h264.mp4", 128, 96, {30000, 1001}, 150},
     {"mpeg4.mkv", 128, 96, {25, 1}, 150},
     {"mjpeg.avi", 128, 96, {25, 1}, 75},
+    {"h264.ts", 128, 96, {25, 1}, 100},
 };
 
 class VideoFile : public ::testing::TestWithParam<VideoFixture> {
@@ -70,7 +73,7 @@ TEST_P(VideoFile, ReportsWhatTheFileHolds) {
     EXPECT_EQ(w, f.width);
     EXPECT_EQ(h, f.height);
     EXPECT_EQ(total, f.frames);
-    EXPECT_DOUBLE_EQ(rate, static_cast<double>(f.rate.num) / f.rate.den);
+    EXPECT_NEAR(rate, static_cast<double>(f.rate.num) / f.rate.den, 1e-6);  // doubles are stored as text
     EXPECT_EQ(stream->GetDuration(), FrameNumberToPTS(f.frames, fps));
 }
 
@@ -127,7 +130,38 @@ TEST_P(VideoFile, SeeksPastTheEndLandOnTheLastFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, VideoFile, ::testing::ValuesIn(kVideos),
-                         [](const auto& info) { return std::string(info.param.name).substr(0, info.param.name[0] == 'h' ? 4 : 5); });
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
+
+// A variable-rate file shows at each frame what a player shows: the last picture whose
+// time is at most the frame's start plus half a frame.
+TEST(VideoVariableRate, ShowsTheLastPictureDueAtEachFrame) {
+    std::vector<double> times;  // seconds: each picture's time as ffprobe reads it
+    std::ifstream timeList(Fixture("vfr.mkv.times"));
+    for (double t = 0; timeList >> t;) times.push_back(t);
+    ASSERT_GT(times.size(), 30u);
+    const std::vector<std::uint8_t> reference = ReadBytes(Fixture("vfr.mkv.bgra"));
+    const std::size_t bytes = 128 * 96 * 4;
+    ASSERT_EQ(reference.size(), bytes * times.size());
+    auto reader = OpenFixture("vfr.mkv");
+    auto stream = OpenStream(reader.Get(), MoxStreamType::kStreamType_Video);
+    ASSERT_TRUE(stream);
+    int frames = 0;
+    for (; stream->GetCurrentTime() < stream->GetDuration() && frames < 200; ++frames) {
+        TestFrame frame(128, 96);
+        ASSERT_EQ(stream->ReadFrame(&frame), S_OK);
+        double due = (frame.Start() + frame.Duration() / 2) / 1e7;
+        int expected = 0;
+        while (expected + 1 < static_cast<int>(times.size()) && times[expected + 1] <= due + 1e-4) ++expected;
+        std::vector<std::uint8_t> pixels = frame.Pixels();
+        EXPECT_GE(Psnr(pixels.data(), reference.data() + bytes * expected, bytes / 4), 40.0) << "frame " << frames;
+        stream->Skip(1, nullptr);
+    }
+    EXPECT_EQ(frames, 50);  // 2 s at 25 frames per second
+}
 
 // The counts show what the reader promises about its work.
 TEST(VideoWork, ReadingTheSamePositionTwiceDecodesOnce) {

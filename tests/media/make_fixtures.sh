@@ -3,7 +3,7 @@
 # fixture directory (shared by build trees; a lock keeps parallel runs apart).
 set -euo pipefail
 out="$1/media"
-version=4
+version=9
 mkdir -p "$out"
 exec 9>"$out/.lock"
 flock 9
@@ -16,7 +16,13 @@ src="testsrc2=size=128x96"
 ff -f lavfi -i "$src:rate=30000/1001" -t 5 -c:v libx264 -bf 2 -g 30 -pix_fmt yuv420p h264.mp4
 ff -f lavfi -i "$src:rate=25" -t 6 -c:v mpeg4 -bf 2 -g 25 -q:v 3 mpeg4.mkv
 ff -f lavfi -i "$src:rate=25" -t 3 -c:v mjpeg -q:v 3 mjpeg.avi
-for f in h264.mp4 mpeg4.mkv mjpeg.avi; do
+# MPEG-TS: timestamps start at 1.4 s and there is no index to seek by.
+ff -f lavfi -i "$src:rate=25" -t 4 -c:v libx264 -bf 2 -g 25 -pix_fmt yuv420p h264.ts
+# Variable frame rate: pictures 0-9 every 40 ms, 10-19 every 80 ms, then every 40 ms.
+ff -f lavfi -i "$src:rate=25" -t 2 -vf "setpts='if(lt(N,10),N*0.04,if(lt(N,20),0.4+(N-10)*0.08,1.2+(N-20)*0.04))/TB'" \
+   -fps_mode passthrough -c:v mjpeg -q:v 3 vfr.mkv
+ffprobe -v error -show_entries frame=pts_time -of csv=p=0 vfr.mkv > vfr.mkv.times
+for f in h264.mp4 mpeg4.mkv mjpeg.avi h264.ts vfr.mkv; do
   ff -i "$f" -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt bgra "$f.bgra"
 done
 
@@ -28,6 +34,9 @@ ff -f lavfi -i "sine=frequency=1000:sample_rate=48000:duration=2" -ac 1 -c:a pcm
 # Video with sound that starts 0.5 s after the picture.
 ff -f lavfi -i "$src:rate=25" -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=2" \
    -filter_complex "[1:a]adelay=500:all=1[a]" -map 0:v -map "[a]" -t 3 -c:v mjpeg -c:a pcm_s16le late.mkv
+# Sound with a 5 s hole in its times: 1 s of tone, nothing until 6 s, 2 s of tone.
+ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=3" -af "asetpts='PTS+if(gte(T,1),5/TB,0)'" \
+   -c:a pcm_s16le gap.mkv
 # Video with two sound tracks (stream entries, disabled streams).
 ff -f lavfi -i "$src:rate=25" -f lavfi -i "sine=frequency=440:duration=3" -f lavfi -i "sine=frequency=880:duration=3" \
    -map 0:v -map 1:a -map 2:a -t 3 -c:v mpeg4 -c:a aac -b:a 64k multi.mp4
@@ -62,5 +71,15 @@ PY
 : > empty.mp4
 printf '#EXTM3U\n#EXT-X-TARGETDURATION:5\n#EXTINF:5.0,\nh264.mp4\n#EXTINF:5.0,\nhttp://127.0.0.1:9/x.ts\n#EXT-X-ENDLIST\n' > playlist.m3u8
 printf "ffconcat version 1.0\nfile 'h264.mp4'\nfile 'http://127.0.0.1:9/x.mp4'\n" > list.ffconcat
+
+# Tiny seeds for the fuzz target: a few frames of several containers and codecs.
+mkdir -p fuzz-seeds
+tiny="testsrc2=size=16x16:rate=5"
+ff -f lavfi -i "$tiny" -t 0.6 -c:v libx264 -bf 1 -g 2 fuzz-seeds/h264.mp4
+ff -f lavfi -i "$tiny" -f lavfi -i "sine=duration=0.3:sample_rate=8000" -t 0.3 -c:v mpeg4 -c:a pcm_s16le fuzz-seeds/av.mkv
+ff -f lavfi -i "$tiny" -t 0.4 -c:v mjpeg fuzz-seeds/mjpeg.avi
+ff -f lavfi -i "sine=duration=0.2:sample_rate=8000" -c:a pcm_u8 fuzz-seeds/sound.wav
+ff -f lavfi -i "sine=duration=0.3:sample_rate=8000" -c:a libmp3lame -b:a 8k fuzz-seeds/sound.mp3 || true
+ff -f lavfi -i "$tiny" -frames:v 1 fuzz-seeds/still.png
 
 echo "$version" > .stamp

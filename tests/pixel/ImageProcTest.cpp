@@ -1,6 +1,7 @@
 // The image processor through its interface: copy, blend and fill at rectangles that
 // reach past the images in every direction, scaling, and the refusals.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <climits>
 #include <vector>
 #include "PixelTestUtil.h"
@@ -154,6 +155,51 @@ TEST(ImageProc, RefusesNullImagesAndNegativeSizes) {
     EXPECT_EQ(proc->Blend(image.Get(), image.Get(), 0, 0, 1, -1, 0, 0), E_INVALIDARG);
     EXPECT_EQ(proc->FillRect(image.Get(), 0, 0, -2, 2, 0), E_INVALIDARG);
     EXPECT_EQ(proc->Reserved3(), E_NOTIMPL);
+}
+
+// An image as a host might make it: tightly packed rows, any format code.
+class HostImage final : public IMoxImage {
+public:
+    HostImage(std::int32_t width, std::int32_t height, std::uint32_t format)
+        : m_width(width), m_height(height), m_format(format), m_pixels(static_cast<std::size_t>(width) * height) {}
+    HRESULT QueryInterface(REFIID, void** out) override { return *out = nullptr, E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    std::uint32_t GetFormat() override { return m_format; }
+    HRESULT Fill(std::uint32_t color) override { return std::fill(m_pixels.begin(), m_pixels.end(), color), S_OK; }
+    std::int32_t GetWidth() override { return m_width; }
+    std::int32_t GetHeight() override { return m_height; }
+    std::int32_t GetStride() override { return m_width * 4; }
+    std::uint8_t* GetBits() override { return reinterpret_cast<std::uint8_t*>(m_pixels.data()); }
+    HRESULT Resize(std::int32_t, std::int32_t) override { return E_NOTIMPL; }
+    std::uint32_t GetByteSize() override { return static_cast<std::uint32_t>(m_pixels.size() * 4); }
+    HRESULT CopyFrom(IMoxImage*) override { return E_NOTIMPL; }
+    HRESULT Reserved12() override { return E_NOTIMPL; }
+    HRESULT Reserved13() override { return E_NOTIMPL; }
+    HRESULT Reserved14() override { return E_NOTIMPL; }
+    HRESULT SetBlendFlag(std::int32_t) override { return S_OK; }
+    std::int32_t GetBlendFlag() override { return 0; }
+    std::uint32_t At(int x, int y) const { return m_pixels[static_cast<std::size_t>(y) * m_width + x]; }
+
+private:
+    std::int32_t m_width, m_height;
+    std::uint32_t m_format;
+    std::vector<std::uint32_t> m_pixels;
+};
+
+TEST(ImageProc, WorksOnHostImagesOfAnyStrideAndRefusesOtherFormats) {
+    auto proc = Make<IMoxImageProc>(CLSID_MoxImageProc, IID_IMoxImageProc);
+    HostImage host(7, 3, MoxPixelFormat::kBGRA);
+    auto source = Image(7, 3);
+    Pattern(source.Get(), 8);
+    ASSERT_EQ(proc->Copy(&host, source.Get(), 0, 0, 7, 3, 0), S_OK);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 7; ++x) ASSERT_EQ(host.At(x, y), Pixel(source.Get(), x, y));
+
+    HostImage other(7, 3, 0x34325659u);  // a planar format code
+    EXPECT_EQ(proc->Copy(&other, source.Get(), 0, 0, 7, 3, 0), E_INVALIDARG);
+    EXPECT_EQ(proc->Blend(source.Get(), &other, 0, 0, 7, 3, 0, 0), E_INVALIDARG);
+    EXPECT_EQ(proc->Scale(&other, source.Get()), E_INVALIDARG);
 }
 
 }  // namespace

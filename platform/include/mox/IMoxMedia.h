@@ -18,9 +18,15 @@ constexpr std::int32_t kStreamType_Audio = 3;
 constexpr std::int32_t kStreamType_Mouse = 6;
 }  // namespace MoxStreamType
 
+namespace MoxPixelFormat {
+/// The four-character code "BGRA", first character in the lowest byte (what
+/// IMoxImage::GetFormat answers for 32-bit B, G, R, A pixels).
+constexpr std::uint32_t kBGRA = 'B' | ('G' << 8) | ('R' << 16) | (static_cast<std::uint32_t>('A') << 24);
+}  // namespace MoxPixelFormat
+
 /// 32-bit BGRA picture (bytes B, G, R, A), rows `GetStride` bytes apart.
 struct IMoxImage : IUnknown {
-    virtual std::uint32_t GetFormat() = 0;                                  // 3: 'BGRA'
+    virtual std::uint32_t GetFormat() = 0;                                  // 3: MoxPixelFormat::kBGRA
     virtual HRESULT Fill(std::uint32_t color) = 0;                          // 4: 0xAARRGGBB
     virtual std::int32_t GetWidth() = 0;                                    // 5
     virtual std::int32_t GetHeight() = 0;                                   // 6

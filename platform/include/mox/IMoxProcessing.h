@@ -13,8 +13,9 @@ struct IMoxRender;
 
 struct IMoxImageProc : IUnknown {
     virtual HRESULT Reserved3() = 0;                                                     // 3
-    /// Copies source into destination at the rectangle (source scaled when sizes differ
-    /// is not done here: the source's top-left lands at left, top), clipped to both.
+    /// Copies source pixels, unscaled, into the rectangle (left, top, width, height) of
+    /// destination, the source's top-left at (left, top); clipped to both images and the
+    /// rectangle. flags: reserved (0).
     virtual HRESULT Copy(IMoxImage* destination, IMoxImage* source, std::int32_t left, std::int32_t top,
                          std::int32_t width, std::int32_t height, std::int64_t flags) = 0;  // 4
     virtual HRESULT FillRect(IMoxImage* destination, std::int32_t left, std::int32_t top, std::int32_t width,
@@ -34,7 +35,8 @@ struct IMoxImageProc : IUnknown {
     virtual HRESULT Reserved17() = 0;
     virtual HRESULT Reserved18() = 0;
     virtual HRESULT Reserved19() = 0;
-    /// Alpha-blends source over destination at the rectangle, clipped to both.
+    /// Premultiplied "source over" of source onto destination, placed and clipped as
+    /// Copy. flags, reserved: reserved (0).
     virtual HRESULT Blend(IMoxImage* destination, IMoxImage* source, std::int32_t left, std::int32_t top,
                           std::int32_t width, std::int32_t height, std::int32_t flags, std::int32_t reserved) = 0;  // 20
 };
