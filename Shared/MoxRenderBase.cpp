@@ -55,7 +55,9 @@ CMoxRenderBase::CMoxRenderBase(IUnknown* outer) : CUnknown(outer), m_controlId(I
     EnsurePrepareExecutor();
 }
 
-CMoxRenderBase::~CMoxRenderBase() = default;
+CMoxRenderBase::~CMoxRenderBase() {
+    if (m_pOwnerLink) m_pOwnerLink->Detach();
+}
 
 HRESULT CMoxRenderBase::NonDelegatingQueryInterface(REFIID iid, void** out) {
     if (!out) return E_POINTER;
@@ -169,6 +171,15 @@ HRESULT CMoxRenderBase::Control(std::int32_t code, std::intptr_t parameter, std:
     return S_OK;
 }
 
+// The request lives as long as the render and the render as long as its owner: a
+// reference to the owner's properties inside it would keep the owner alive for ever.
+CMoxComPtr<IMoxProperties> CMoxRenderBase::ForRequest(CMoxComPtr<IMoxProperties> given) {
+    IMoxProperties* owner = moxrender::PropertiesOf(GetOwner()).Get();  // the owner outlives this call
+    if (!given || given.Get() != owner) return given;
+    if (!m_pOwnerLink) m_pOwnerLink = CMoxPropertiesLink::Create(owner);
+    return m_pOwnerLink ? CMoxComPtr<IMoxProperties>(m_pOwnerLink.Get()) : CMoxComPtr<IMoxProperties>();
+}
+
 HRESULT CMoxRenderBase::EnsurePostProcess() {
     if (!m_pPostRequest) {
         const HRESULT hr =
@@ -187,7 +198,7 @@ HRESULT CMoxRenderBase::EnsurePostProcess() {
         MOX_LOG(MoxLogLevel::kError, L"Failed to create instance postprocess");
         return FAILED(hr) ? hr : E_FAIL;
     }
-    m_pPostRequest->SetProperties(GetOwnerProperties().pProps);
+    m_pPostRequest->SetProperties(ForRequest(GetOwnerProperties().pProps));
     return S_OK;
 }
 
@@ -198,7 +209,7 @@ HRESULT CMoxRenderBase::WillPostprocess(CMoxComPtr<IMoxFrame> source, CMoxComPtr
     m_pPostRequest->SetSourceFrame(std::move(source));
     m_pPostRequest->SetRegionFrame(std::move(region));
     m_pPostRequest->SetPosition(GetPosition());
-    m_pPostRequest->SetProperties(std::move(properties));
+    m_pPostRequest->SetProperties(ForRequest(std::move(properties)));
     return m_pPostProcess->Prepare(m_pPostRequest.Get());
 }
 

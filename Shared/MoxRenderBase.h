@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 #include "CUnknown.h"
+#include "MoxPropertiesLink.h"
 #include "MoxRenderUtil.h"
 #include "mox/IMoxMedia.h"
 #include "mox/IMoxProcessing.h"
@@ -112,7 +113,13 @@ protected:
     GUID m_controlId;
 
 private:
+    // The owner's properties as the request keeps them: without a reference, so that the
+    // request (held for the render's life) does not keep the owner alive.
+    CMoxComPtr<CMoxPropertiesLink> m_pOwnerLink;
+
     struct RefreshContext;
+    /// What the post-processing request is to keep of the properties given.
+    CMoxComPtr<IMoxProperties> ForRequest(CMoxComPtr<IMoxProperties> given);
     HRESULT BuildBoundaryFrames();
     void CollectNewRenders(RefreshContext& ctx, MoxRenderList* fresh);
     void ClassifyRender(RefreshContext& ctx, IMoxRender* child);

@@ -2,6 +2,9 @@
 // seeks, forwarding of Seek and Advance, drawing order, Close, Control and identity.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
 #include "RenderTestClips.h"
 #include "mox/MoxCommon.h"
@@ -257,4 +260,64 @@ TEST(RenderBase, RendersAnswerForTheirOwnerAndTheirKind) {
         }
     }
     EXPECT_EQ(owner->Video()->NonDelegatingQueryInterface(IID_IMoxRender, nullptr), E_POINTER);
+}
+
+TEST(RenderBase, TimelineReleasedWithoutCloseIsDestroyedWithItsClips) {
+    const std::int32_t before = scombase::ActiveObjectCount().load();
+    {
+        Held<CMoxTimelineBase> timeline = MakePlain();
+        Held<CColourClip> clip = Make<CColourClip>(0xFF00FF00u, std::int16_t{500});
+        Place(clip.props(), 1, 0, 10);
+        timeline->AppendClip(clip.timeline.Get());
+        CMoxComPtr<IMoxFrame> picture = NewVideoFrame(64, 48);
+        CMoxComPtr<IMoxFrame> sound = NewAudioFrame(7056);
+        for (auto [render, target] : {std::pair{VideoOf(timeline.timeline.Get()), picture.Get()},
+                                      std::pair{AudioOf(timeline.timeline.Get()), sound.Get()}}) {
+            ASSERT_EQ(render->Seek(0, nullptr), S_OK);
+            ASSERT_EQ(render->Prepare(target), S_OK);
+            ASSERT_EQ(render->Render(target), S_OK);
+        }
+        DrainExecutor();
+    }
+    EXPECT_EQ(scombase::ActiveObjectCount().load(), before);
+}
+
+TEST(RenderBase, ExtremePlacementsAndRatesNeitherOverflowNorFail) {
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        const char* name;
+        std::int32_t position;
+        MoxRange clipRange;
+        MoxRational rate;
+        std::int32_t seek;
+    } cases[] = {
+        {"an unbounded clip far out", 1 << 30, MoxCommon::Const::RANGE_INFINITY, {25, 1}, kMax - 2},
+        {"a clip at the last position", kMax, {0, 99}, {25, 1}, kMax - 1},
+        {"a clip before the start", -kMax, MoxCommon::Const::RANGE_INFINITY, {25, 1}, 0},
+        {"a zero frame rate", 0, {0, 99}, {0, 1}, 5},
+        {"a zero denominator", 0, {0, 99}, {25, 0}, 5},
+        {"a huge frame rate", 0, {0, 99}, {std::numeric_limits<std::int64_t>::max(), 1}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExecutorOff synchronous;
+        Held<CProbeTimeline> parent = Make<CProbeTimeline>();
+        Held<CColourClip> clip = Make<CColourClip>(0xFF00FF00u, std::int16_t{500});
+        clip.props()->SetInt(MoxKey::Render::kRender_Position, c.position);
+        clip.props()->SetRange(MoxKey::Render::kRender_RangFrameNumber, c.clipRange);
+        parent->AppendClip(clip.timeline.Get());
+        parent.props()->SetRational(MoxKey::Render::kRender_Framerate, c.rate);  // recomputes the range: set it after
+        parent.props()->SetRange(MoxKey::Render::kRender_RangFrameNumber, MoxRange{0, kMax - 1});
+        CMoxComPtr<IMoxFrame> picture = NewVideoFrame(16, 16);
+        CMoxComPtr<IMoxFrame> sound = NewAudioFrame(1 << 16);
+        for (auto [render, target] : {std::pair{VideoOf(parent.timeline.Get()), picture.Get()},
+                                      std::pair{AudioOf(parent.timeline.Get()), sound.Get()}}) {
+            EXPECT_EQ(render->Seek(c.seek, nullptr), S_OK);
+            render->Prepare(target);
+            render->Render(target);
+            render->Advance(1, nullptr);
+            render->Advance(kMax, nullptr);
+            EXPECT_EQ(render->Close(), S_OK);
+        }
+    }
 }
