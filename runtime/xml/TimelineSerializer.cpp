@@ -49,7 +49,10 @@ HRESULT WriteDocument(IMoxXmlDocument* document, WriteBody&& body) {
     pugi::xml_document fresh;
     const pugi::xml_node root = StartDocument(&fresh);
     const HRESULT hr = root ? body(root) : E_OUTOFMEMORY;
-    if (SUCCEEDED(hr)) tree->reset(fresh);
+    if (SUCCEEDED(hr))
+        tree->reset(fresh);
+    else
+        MOX_LOG(MoxLogLevel::kError, L"Nothing written into the document (0x%08X)", static_cast<unsigned>(hr));
     return hr;
 }
 

@@ -52,9 +52,25 @@ HRESULT Parse(const std::string& bytes, pugi::xml_document* out) {
     return kBadDocument;
 }
 
-std::string Serialize(const pugi::xml_document& tree) {
+/// The deepest element level of a tree.
+class DepthFinder final : public pugi::xml_tree_walker {
+public:
+    bool for_each(pugi::xml_node&) override {
+        if (depth() > deepest) deepest = depth();
+        return true;
+    }
+    int deepest = 0;
+};
+
+/// Indented for a person to read; a tree nested deeper than any timeline document is
+/// written without indentation, whose size would grow with the square of the depth.
+std::string Serialize(pugi::xml_document& tree) {
+    constexpr int kIndentedDepth = 4 * kMaxDepth;
+    DepthFinder depth;
+    tree.traverse(depth);
+    const unsigned format = depth.deepest <= kIndentedDepth ? pugi::format_default : pugi::format_raw;
     std::ostringstream text;
-    tree.save(text, "  ", pugi::format_default, pugi::encoding_utf8);
+    tree.save(text, "  ", format, pugi::encoding_utf8);
     return text.str();
 }
 

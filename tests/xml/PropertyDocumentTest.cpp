@@ -247,6 +247,16 @@ TEST(PropertyDocument, BadDocumentsAreRefusedWithALogLineAndNoSet) {
     }
 }
 
+TEST(PropertyDocument, VeryDeepDocumentIsRefusedWithoutExhaustingTheStack) {
+    CMoxComPtr<IMoxXmlDocument> document = DocumentOf(Nested(200000));
+    CMoxComPtr<IMoxProperties> read;
+    EXPECT_EQ(kBadDocument, NewSerializer()->ReadProperties(read.Out(), document.Get()));
+    CMoxComPtr<IUnknown> timeline;
+    EXPECT_EQ(kBadDocument, NewSerializer()->Read(timeline.Out(), document.Get()));
+    std::wstring text;
+    EXPECT_EQ(S_OK, document->GetXml(&text));
+}
+
 TEST(PropertyDocument, NestingUpToTheBoundIsRead) {
     CMoxComPtr<IMoxXmlDocument> document = DocumentOf(Nested(64));
     CMoxComPtr<IMoxProperties> read;
