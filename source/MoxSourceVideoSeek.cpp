@@ -41,10 +41,6 @@ HRESULT CMoxSourceVideoRender::Seek(std::int32_t frame, std::int32_t* reached) {
         // fails (0 then): only a successful answer replaces ours.
         std::int32_t childReached = m_nPosition;
         if (SUCCEEDED(CMoxVideoRenderBase::Seek(m_nPosition, &childReached)) && reached) *reached = childReached;
-        // The base's seek gives its post-processing request the owner's properties. This
-        // render never post-processes, and that reference (on the timeline that embeds
-        // this render) would keep the timeline alive for ever: let it go.
-        if (m_pPostRequest) m_pPostRequest->SetProperties(CMoxComPtr<IMoxProperties>());
         return m_nPosition == frame ? S_OK : E_FAIL;
     });
 }
