@@ -37,6 +37,8 @@ TEST_P(BadInput, FailsWithAReasonAndLeavesTheTimelineUsable) {
         text = log.Text();
     }
     EXPECT_EQ(Count(text, "can't open source[0x"), 1u) << text;
+    EXPECT_EQ(Count(text, "set file name:"), 1u) << text;
+    EXPECT_EQ(Count(text, "  [MoxSourceTimeline.cpp, "), 2u) << text;
     EXPECT_EQ(Count(text, "Failed to notify listeners"), 1u) << text;
     EXPECT_EQ(GetInt(props.Get(), S::kSource_HasVideoStream), 0);
     EXPECT_EQ(GetInt(props.Get(), S::kSource_TotalFrameCount), 0);

@@ -140,7 +140,7 @@ TEST_F(VideoRender, SeeksAimAtTheMiddleOfTheFrameAndSkipTheFrameAlreadyShown) {
     ASSERT_EQ(render->Advance(1, nullptr), S_OK);
     ASSERT_EQ(render->Seek(11, nullptr), S_OK);  // and now on frame 11
     const std::string text = log.Text();
-    EXPECT_EQ(Count(text, "seek source video index:10, timePos:4200000"), 1u) << text;
+    EXPECT_EQ(Count(text, "seek source video index:10, timePos:4200000  [MoxSourceVideoRender.cpp, "), 1u) << text;
     EXPECT_EQ(Count(text, "seek source video index:"), 1u) << text;
     EXPECT_EQ(Count(text, "not exact"), 0u) << text;
 }
