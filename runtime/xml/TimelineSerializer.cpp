@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include "core/RtComObject.h"
 #include "core/ClassTable.h"
 #include "mox/IMoxDocument.h"
 #include "mox/MoxGuids.h"
@@ -133,14 +134,7 @@ private:
 namespace moxrt {
 
 HRESULT CreateTimelineSerializer(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    auto* serializer = new (std::nothrow) xml::CMoxTimelineSerializer();
-    if (!serializer) return E_OUTOFMEMORY;
-    serializer->AddRef();
-    const HRESULT hr = serializer->QueryInterface(iid, out);
-    serializer->Release();
-    return hr;
+    return RtCreate<xml::CMoxTimelineSerializer>(iid, out);
 }
 
 }  // namespace moxrt
