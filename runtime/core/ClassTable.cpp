@@ -18,6 +18,7 @@ const ClassRow kRuntimeClasses[] = {
     {L"MoxPrepareExecutor", &CLSID_MoxPrepareExecutor, &CreatePrepareExecutor},
     {L"MoxMediaReader", &CLSID_MoxMediaReader, &CreateMediaReader},
     {L"MoxFileUtil", &CLSID_MoxFileUtil, &CreateFileUtil},
+    {L"MoxMouseEffect", &CLSID_MoxMouseEffect, &CreateMouseEffect},
 };
 
 }  // namespace
