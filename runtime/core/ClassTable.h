@@ -28,6 +28,8 @@ HRESULT CreateAudioPostProcess(REFIID iid, void** out);  // post/
 HRESULT CreatePrepareExecutor(REFIID iid, void** out);   // executor/
 HRESULT CreateMediaReader(REFIID iid, void** out);       // media/
 HRESULT CreateFileUtil(REFIID iid, void** out);          // media/
+HRESULT CreateXmlDocument(REFIID iid, void** out);       // xml/
+HRESULT CreateTimelineSerializer(REFIID iid, void** out); // xml/
 HRESULT CreateMouseEffect(REFIID iid, void** out);       // mouse/
 
 /// store/: the property store (CLSID_MoxPropertyStore), also behind MoxCommon::CreateProperties.

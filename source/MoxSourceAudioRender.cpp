@@ -1,0 +1,128 @@
+// CMoxSourceAudioRender: construction, reader hand-over, frame sizing, opening the
+// audio stream, Render and the decoder seek; every message of this render is written here.
+#include "MoxSourceAudioRender.h"
+#include <cstring>
+#include <utility>
+#include "MoxGuard.h"
+#include "MoxSourceStreams.h"
+#include "values/MoxSingleLock.h"
+#include "mox/MoxFrmRateCalc.h"
+#include "mox/MoxGuids.h"
+#include "mox/MoxKeys.h"
+#include "mox/MoxLogger.h"
+#include "mox/MoxResults.h"
+#include "mox/IMoxRender.h"
+
+CMoxSourceAudioRender::CMoxSourceAudioRender(IUnknown* outer) : CMoxAudioRenderBase(outer) {
+    InitializeCriticalSection(&m_lock);
+}
+
+CMoxSourceAudioRender::~CMoxSourceAudioRender() {
+    m_pAudioStream.Reset();
+    m_pMouseEffect.Reset();
+    m_pMouseStream.Reset();
+    m_pReader.Reset();
+    DeleteCriticalSection(&m_lock);
+}
+
+std::int64_t CMoxSourceAudioRender::FrameBytesAt(std::int64_t f) const {
+    // A rate of 0 (nothing attached yet) gives an infinite quotient: saturated, not undefined.
+    const double bytes = static_cast<double>(f * m_nBytesPerSecond) / Fps() + 0.5;
+    return moxrender::TruncInt64(bytes) & ~static_cast<std::int64_t>(3);
+}
+
+HRESULT CMoxSourceAudioRender::AttachReader(CMoxComPtr<IMoxMediaReader> reader) {
+    return MoxGuarded([&] {
+        namespace S = MoxKey::Source;
+        if (reader.Get() != m_pReader.Get()) m_pReader = reader;
+        HRESULT hr = S_OK;
+        if (m_pReader) {
+            MoxOwnerProperties owner = GetOwnerProperties();
+            moxsource::EnableStreams(m_pReader.Get(), owner.Get());
+            if (!owner.Get()) return E_FAIL;
+            owner->GetInt(S::kSource_SampleRate, &m_nSampleRate);
+            owner->GetInt(S::kSource_TotalFrameCount, &m_nTotalFrames);
+            hr = owner->GetRational(S::kSource_Framerate, &m_frameRate);
+        }
+        if (!m_pMouseEffect) m_pMouseEffect = moxsource::CreateMouseEffect();
+        return hr;
+    });
+}
+
+HRESULT CMoxSourceAudioRender::OpenAudioStream() {
+    if (!m_pReader) return E_FAIL;
+    IMoxMediaReader* reader = m_pReader.Get();
+    MoxOwnerProperties owner = GetOwnerProperties();
+    moxsource::EnableStreams(reader, owner.Get());
+    std::int32_t index = -1;
+    HRESULT hr = moxsource::ChooseStream(reader, owner.Get(), MoxKey::SourceRender::kSourceRender_CurrentAudioStreamIndex,
+                                         MoxStreamType::kStreamType_Audio, &index);
+    if (FAILED(hr)) return hr;
+    CMoxComPtr<IMoxMediaStream> stream;
+    hr = reader->GetStream(index, stream.Out());
+    if (FAILED(hr) || !stream) {
+        MOX_LOG(MoxLogLevel::kWarning, L"can't get source audio stream[0x%x, %s]", static_cast<unsigned>(hr),
+                moxsource::LastErrorText(reader).c_str());
+        return E_FAIL;
+    }
+    m_pAudioStream = std::move(stream);
+    // A render that was never sought stands before frame 0: start at the beginning.
+    const std::int64_t frame = m_nPosition < 0 ? 0 : m_nPosition;
+    hr = m_pAudioStream->SetFrameBytes(moxrender::SatInt32(FrameSize(frame)), FrameBytesAt(frame));
+    const HRESULT found = FindMouseStream(reader);
+    return FAILED(found) ? found : hr;
+}
+
+HRESULT CMoxSourceAudioRender::FindMouseStream(IMoxMediaReader* reader) {
+    const std::int32_t count = reader->GetStreamCount();
+    for (std::int32_t i = 0; i < count; ++i) {
+        CMoxComPtr<IMoxProperties> info;
+        const HRESULT hr = reader->GetStreamInfo(i, info.Out());
+        if (FAILED(hr)) return hr;
+        if (moxsource::StreamTypeOf(info.Get()) != MoxStreamType::kStreamType_Mouse) continue;
+        m_pMouseStream.Reset();
+        if (FAILED(reader->GetStream(i, m_pMouseStream.Out()))) m_pMouseStream.Reset();
+        if (m_pMouseEffect && m_pMouseStream) m_pMouseEffect->SetMouseStream(m_pMouseStream);
+        break;
+    }
+    return S_OK;
+}
+
+bool CMoxSourceAudioRender::EnsureStream() {
+    if (!m_bStreamOk) return false;
+    if (m_pAudioStream) return true;
+    if (SUCCEEDED(OpenAudioStream()) && m_pAudioStream) return true;
+    m_pAudioStream.Reset();
+    m_bStreamOk = 0;
+    return false;
+}
+
+HRESULT CMoxSourceAudioRender::Render(IMoxFrame* target) {
+    if (!target) return E_POINTER;
+    return MoxGuarded([&] {
+        if (CMoxComPtr<IMoxFrameData> data = moxrender::FrameDataOf(target)) data->SetSourceFrameNumber(m_nPosition);
+        if (!m_bStreamOk) return moxsource::StampUndecoded(target, m_nPosition, Fps());
+        if (!m_pAudioStream) {
+            MOX_LOG(MoxLogLevel::kError, L"not init audio stream, please open audio stream first");
+            return E_POINTER;
+        }
+        if (m_nPosition >= m_nTotalFrames) return MOX_E_ENDOFRANGE;
+        CMoxSingleLock lock(&m_lock);
+        return RenderSample(target);
+    });
+}
+
+void CMoxSourceAudioRender::SeekDecoder(std::int32_t frame) {
+    const double fps = Fps();
+    const std::int64_t t = FrameNumberToPTS(frame, fps);
+    MOX_LOG(MoxLogLevel::kDebug, L"seek audio index:%d, timePos:%lld", frame, static_cast<long long>(t));
+    const std::int32_t reachedFrame = PTSToFrameNumber(m_pAudioStream->SeekTo(t, 1), fps);
+    if (reachedFrame != frame)
+        MOX_LOG(MoxLogLevel::kWarning, L"multi SDK seek audio not exact[need seek %d, real seek %d]", frame, reachedFrame);
+    if (!m_pMouseStream) return;
+    m_pMouseStream->SeekTo(t, 1);
+    MoxOwnerProperties owner = GetOwnerProperties();
+    wchar_t path[260] = {};
+    if (owner.Get() && m_pMouseEffect && SUCCEEDED(owner->GetString(MoxKey::Mouse::kMouse_SoundFilePath, path, 260)))
+        m_pMouseEffect->SetSoundFile(path);
+}

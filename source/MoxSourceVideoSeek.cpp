@@ -1,0 +1,43 @@
+// CMoxSourceVideoRender: seeking and advancing together with the decoder, and the
+// child renders that follow a seek.
+#include <cmath>
+#include "MoxGuard.h"
+#include "MoxSourceVideoRender.h"
+#include "values/MoxSingleLock.h"
+#include "mox/MoxFrmRateCalc.h"
+
+using moxrender::SatInt32;
+
+HRESULT CMoxSourceVideoRender::Seek(std::int32_t frame, std::int32_t* reached) {
+    return MoxGuarded([&] {
+        CMoxSingleLock lock(&m_lock);
+        m_bMouseDirty = frame != m_nPosition ? 1 : 0;
+        m_nPosition = frame;
+        if (EnsureStream()) SeekDecoder(frame);
+        if (reached) *reached = m_nPosition;
+        // The child renders follow. The base writes its reached frame even when it
+        // fails (0 then): only a successful answer replaces ours.
+        std::int32_t childReached = m_nPosition;
+        if (SUCCEEDED(CMoxVideoRenderBase::Seek(m_nPosition, &childReached)) && reached) *reached = childReached;
+        return m_nPosition == frame ? S_OK : E_FAIL;
+    });
+}
+
+HRESULT CMoxSourceVideoRender::Advance(std::int32_t count, std::int32_t* done) {
+    return MoxGuarded([&] {
+        CMoxSingleLock lock(&m_lock);
+        const std::int32_t before = m_nPosition;
+        m_nPosition = SatInt32(static_cast<std::int64_t>(before) + count);
+        m_bMouseDirty = count != 0 ? 1 : 0;
+        if (EnsureStream()) return m_pVideoStream->Skip(count, done);  // the children are not advanced
+        if (done) *done = count;
+        // The base adds count itself: let it start from the old position, so that the
+        // render ends one step on, not two.
+        m_nPosition = before;
+        std::int32_t local = count;
+        CMoxRenderBase::Advance(count, &local);
+        m_nPosition = SatInt32(static_cast<std::int64_t>(before) + count);
+        if (done) *done = local;
+        return S_OK;
+    });
+}
