@@ -13,6 +13,9 @@ struct ClassRow {
     const wchar_t* name;
     const CLSID* clsid;
     CreateFunction create;
+    /// A registered in-process server for the same class is used instead (a host may
+    /// supply its own object of this class); the runtime's own is the fallback.
+    bool replaceable = false;
 };
 
 /// The row of a class identifier, or null.
