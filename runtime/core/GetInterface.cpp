@@ -22,7 +22,8 @@ HRESULT CreateRegistered(REFCLSID clsid, IUnknown* outer, REFIID iid, void** out
 HRESULT Create(REFCLSID clsid, IUnknown* outer, REFIID iid, void** out) {
     if (const moxrt::ClassRow* row = moxrt::FindRuntimeClass(clsid)) {
         if (outer) return CLASS_E_NOAGGREGATION;  // runtime objects are never aggregated
-        if (row->replaceable && SUCCEEDED(CreateRegistered(clsid, nullptr, iid, out))) return S_OK;
+        if (row->replaceable && moxrt::IsRegistered(clsid) && SUCCEEDED(CreateRegistered(clsid, nullptr, iid, out)))
+            return S_OK;
         *out = nullptr;
         return row->create(iid, out);
     }

@@ -1,6 +1,7 @@
 // Writes a sample recording with libavformat/libavcodec: MPEG-4 video of the synthetic
 // desktop, a silent sound track (PCM in MKV, AAC in MP4) and the mouse track as text
 // subtitles (SRT in MKV, mov_text in MP4) titled "mox-mouse", one packet per event.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -140,21 +141,24 @@ private:
             }
     }
 
-    /// Silent sound frames up to time end.
+    /// Silent sound frames up to time end; the sound ends with the pictures (a shorter
+    /// last frame), so the file's length is the pictures' length.
     bool WriteSound(std::int64_t end) {
         if (!m_sound) return true;
-        while (av_rescale_q(m_nSoundPts, AVRational{1, kSampleRate}, kTicks) < end) {
+        const std::int64_t total = static_cast<std::int64_t>(m_spec.frames) * kSampleRate / m_spec.fps;
+        while (m_nSoundPts < total && av_rescale_q(m_nSoundPts, AVRational{1, kSampleRate}, kTicks) < end) {
             FramePtr frame = NewFrame();
             if (!frame) return Fail("no memory");
+            const int samples = static_cast<int>(std::min<std::int64_t>(m_nSoundFrame, total - m_nSoundPts));
             frame->format = m_sound->sample_fmt;
-            frame->nb_samples = m_nSoundFrame;
+            frame->nb_samples = samples;
             frame->sample_rate = kSampleRate;
             if (av_channel_layout_copy(&frame->ch_layout, &m_sound->ch_layout) < 0 ||
                 !Check(av_frame_get_buffer(frame.get(), 0), "sound frame", m_error))
                 return false;
-            av_samples_set_silence(frame->extended_data, 0, m_nSoundFrame, 2, m_sound->sample_fmt);
+            av_samples_set_silence(frame->extended_data, 0, samples, 2, m_sound->sample_fmt);
             frame->pts = m_nSoundPts;
-            m_nSoundPts += m_nSoundFrame;
+            m_nSoundPts += samples;
             if (!Encode(m_sound.get(), frame.get(), m_soundSt)) return false;
         }
         return true;
