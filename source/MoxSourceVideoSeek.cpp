@@ -1,6 +1,5 @@
 // CMoxSourceVideoRender: seeking and advancing together with the decoder, and the
 // child renders that follow a seek.
-#include <cmath>
 #include "MoxGuard.h"
 #include "MoxSourceVideoRender.h"
 #include "values/MoxSingleLock.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include "core/RtComObject.h"
 #include "core/ClassTable.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxLogger.h"
@@ -184,14 +185,7 @@ pugi::xml_document* TreeOf(IMoxXmlDocument* document) {
 namespace moxrt {
 
 HRESULT CreateXmlDocument(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    auto* document = new (std::nothrow) xml::CMoxXmlDocument();
-    if (!document) return E_OUTOFMEMORY;
-    document->AddRef();
-    const HRESULT hr = document->QueryInterface(iid, out);
-    document->Release();
-    return hr;
+    return RtCreate<xml::CMoxXmlDocument>(iid, out);
 }
 
 }  // namespace moxrt
