@@ -191,6 +191,31 @@ TEST_F(Recording, TheHighlightFollowsTheCursor) {
     }
 }
 
+TEST_F(Recording, TheHighlightFollowsTheCursorInAFrameOfAnotherSize) {
+    Open();
+    const std::int32_t f = 33;
+    auto render = [&](CMoxComPtr<IMoxFrame> frame) {
+        renders.video->Seek(0, nullptr);
+        EXPECT_EQ(renders.video->Seek(f, nullptr), S_OK);
+        EXPECT_EQ(renders.video->Prepare(frame.Get()), S_OK);
+        EXPECT_EQ(renders.video->Render(frame.Get()), S_OK);
+        return Pixels(frame.Get());
+    };
+    std::vector<std::uint8_t> before = render(NewVideoFrame(kWidth / 2, kHeight / 2));
+    ASSERT_EQ(timeline->AppendClip(NewMouseFilter(CLSID_MoxCursorHighlight).Get()), S_OK);
+    std::vector<std::uint8_t> after = render(NewVideoFrame(kWidth / 2, kHeight / 2));
+    const moxrec::RecordedEvent* e = moxrec::EventAt(spec, FrameNumberToPTS(f, kFps));
+    int x = (e->sample.x + e->sample.offsetX) / 2, y = (e->sample.y + e->sample.offsetY) / 2;
+    auto at = [](const std::vector<std::uint8_t>& p, int px, int py) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, p.data() + (static_cast<std::size_t>(py) * (kWidth / 2) + px) * 4, 4);
+        return v;
+    };
+    EXPECT_NE(at(after, x - 6, y), at(before, x - 6, y));  // lit beside the half-size cursor
+    int fx = (x + 60) % (kWidth / 2), fy = (y + 40) % (kHeight / 2);  // beyond the half-size radius
+    EXPECT_EQ(at(after, fx, fy), at(before, fx, fy));
+}
+
 TEST_F(Recording, TheClickRingGrowsOverItsDuration) {
     Open();
     CMoxComPtr<IMoxTimelineBase> ring = NewMouseFilter(CLSID_MoxClickAnimation);
