@@ -35,5 +35,6 @@ bool PositionalOnly(const char* command, const Args& args, Args* positional);
 int RunRegister(const Args& args);
 int RunUnregister(const Args& args);
 int RunClasses(const Args& args);
+int RunMakeRecording(const Args& args);
 
 }  // namespace moxhost
