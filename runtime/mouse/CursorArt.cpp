@@ -62,10 +62,15 @@ void DrawCursor(const CursorTarget& target, std::int32_t shape, double x, double
     if (!target.bits || !(scale > 0) || !(opacity > 0) || !std::isfinite(x) || !std::isfinite(y)) return;
     const Art& art = ArtOf(shape);
     double left = x - art.hotX * scale, top = y - art.hotY * scale;
-    auto x0 = static_cast<std::int32_t>(std::max(0.0, std::floor(left)));
-    auto y0 = static_cast<std::int32_t>(std::max(0.0, std::floor(top)));
-    auto x1 = static_cast<std::int32_t>(std::min<double>(target.width, std::ceil(left + art.width * scale)));
-    auto y1 = static_cast<std::int32_t>(std::min<double>(target.height, std::ceil(top + art.count * scale)));
+    // Each edge clamped into the picture before it becomes an integer: a recorded position
+    // far outside it (or a huge scale) must not make the conversion undefined.
+    auto edge = [](double v, std::int32_t limit) {
+        return static_cast<std::int32_t>(v > 0 ? std::min<double>(v, limit) : 0.0);
+    };
+    auto x0 = edge(std::floor(left), target.width);
+    auto y0 = edge(std::floor(top), target.height);
+    auto x1 = edge(std::ceil(left + art.width * scale), target.width);
+    auto y1 = edge(std::ceil(top + art.count * scale), target.height);
     opacity = std::min(opacity, 1.0);
     for (std::int32_t py = y0; py < y1; ++py)
         for (std::int32_t px = x0; px < x1; ++px) {
