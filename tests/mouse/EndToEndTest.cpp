@@ -389,3 +389,25 @@ TEST_F(Recording, SavedFiltersLoadIntoANewTimelineInOrderAndACloneHasExactlyThem
               GetString(props.Get(), MoxKey::Base::kStrFileFullPath));
     EXPECT_EQ(ClipClasses(clone.Get()).size(), 2u);
 }
+
+// A damaged recording may hold any 32-bit position and offset: the sums wrap as 32-bit
+// integers do, and the frame still renders.
+TEST_F(Recording, APositionPastTheIntegerRangeWrapsAndStillRenders) {
+    moxrec::RecordingSpec extreme = spec;
+    extreme.withSound = false;
+    for (moxrec::RecordedEvent& e : extreme.events) {
+        e.sample.x = 2147483647;
+        e.sample.offsetX = 1;
+        e.sample.y = -2147483647 - 1;
+        e.sample.offsetY = -1;
+    }
+    const std::string path = (mousetest::TempDir() / "extreme.mkv").string();
+    std::string error;
+    ASSERT_TRUE(moxrec::MakeRecording(path, extreme, &error)) << error;
+    ASSERT_EQ(SetPath(timeline.Get(), Wide(path)), S_OK);
+    renders = RendersOf(timeline.Get());
+    CMoxComPtr<IMoxTimelineBase> highlight = NewMouseFilter(CLSID_MoxCursorHighlight);
+    ASSERT_EQ(timeline->AppendClip(highlight.Get()), S_OK);
+    Picture(10);
+    EXPECT_EQ(ParamText(highlight.Get(), L"iMouse"), CMoxValue(MoxPointF{-2147483648.0f, 2147483647.0f}).Text());
+}
