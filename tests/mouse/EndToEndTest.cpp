@@ -408,6 +408,9 @@ TEST_F(Recording, APositionPastTheIntegerRangeWrapsAndStillRenders) {
     renders = RendersOf(timeline.Get());
     CMoxComPtr<IMoxTimelineBase> highlight = NewMouseFilter(CLSID_MoxCursorHighlight);
     ASSERT_EQ(timeline->AppendClip(highlight.Get()), S_OK);
+    ASSERT_EQ(timeline->AppendClip(NewMouseFilter(CLSID_MoxClickAnimation).Get()), S_OK);
+    Picture(20);
+    Picture(21);
     Picture(10);
     EXPECT_EQ(ParamText(highlight.Get(), L"iMouse"), CMoxValue(MoxPointF{-2147483648.0f, 2147483647.0f}).Text());
 }
