@@ -1,11 +1,13 @@
 // The vtable positions of the property interfaces, the value classes, the object base,
-// the class factory and the logger: callers in other modules reach them by position.
+// the class factory, the logger and the platform media objects: callers in other
+// modules reach them by position.
 // A virtual destructor takes two entries here, so everything after it sits one later.
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 #include "CUnknown.h"
+#include "mox/IMoxMedia.h"
 #include "mox/IMoxProperties.h"
 #include "mox/MoxLogger.h"
 #include "values/MoxValue.h"
@@ -81,6 +83,31 @@ TEST(ContractSlots, ObjectBaseFactoryAndLoggerSitAtTheirSlots) {
         {SlotOf(&N::NonDelegatingRelease), 2},        {SlotOf(&IClassFactory::CreateInstance), 3},
         {SlotOf(&IClassFactory::LockServer), 4},      {SlotOf(&IMoxLogger::IsEnabled), 6},
         {SlotOf(&IMoxLogger::Log), 7},
+    });
+}
+
+// Every slot the component calls on the media factory, frames, images, frame data,
+// the media reader and the mouse-effect object.
+TEST(ContractSlots, PlatformMediaObjectsSitAtTheSlotsTheComponentCalls) {
+    ExpectSlots({
+        {SlotOf(&IMoxMediaFactory::Prepare), 3},          {SlotOf(&IMoxMediaFactory::CreateXmlDocument), 4},
+        {SlotOf(&IMoxMediaFactory::CreateSerializer), 5}, {SlotOf(&IMoxMediaFactory::CreateVideoFrame), 7},
+        {SlotOf(&IMoxMediaFactory::CreateAudioFrame), 8}, {SlotOf(&IMoxFrame::SetTime), 3},
+        {SlotOf(&IMoxFrame::GetTime), 4},                 {SlotOf(&IMoxFrame::GetByteCount), 8},
+        {SlotOf(&IMoxFrame::GetData), 9},                 {SlotOf(&IMoxFrame::Clear), 10},
+        {SlotOf(&IMoxFrame::GetImage), 12},               {SlotOf(&IMoxImage::Fill), 4},
+        {SlotOf(&IMoxImage::GetWidth), 5},                {SlotOf(&IMoxImage::GetHeight), 6},
+        {SlotOf(&IMoxImage::GetBlendFlag), 16},           {SlotOf(&IMoxFrameData::SetSourceFrameNumber), 6},
+        {SlotOf(&IMoxFrameData::SetFrameNumber), 7},      {SlotOf(&IMoxFrameData::CopyIn), 11},
+        {SlotOf(&IMoxFrameData::SetValidBytes), 12},      {SlotOf(&IMoxFrameData::GetBufferSize), 13},
+        {SlotOf(&IMoxFrameData::SetAlphaFlag), 14},       {SlotOf(&IMoxMediaReader::Open), 3},
+        {SlotOf(&IMoxMediaReader::GetLastErrorText), 4},  {SlotOf(&IMoxMediaReader::GetMediaInfo), 5},
+        {SlotOf(&IMoxMediaReader::EnableStream), 7},      {SlotOf(&IMoxMediaReader::GetStreamCount), 8},
+        {SlotOf(&IMoxMediaReader::GetStreamInfo), 9},     {SlotOf(&IMoxMediaReader::GetStream), 10},
+        {SlotOf(&IMoxMouseEffect::SetSoundFile), 3},      {SlotOf(&IMoxMouseEffect::SetOpacity), 4},
+        {SlotOf(&IMoxMouseEffect::SetMute), 5},           {SlotOf(&IMoxMouseEffect::SetVolume), 6},
+        {SlotOf(&IMoxMouseEffect::SetScale), 7},          {SlotOf(&IMoxMouseEffect::SetMouseStream), 8},
+        {SlotOf(&IMoxMouseEffect::GetMouseSample), 9},    {SlotOf(&IMoxMouseEffect::MixInto), 10},
     });
 }
 
