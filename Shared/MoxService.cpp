@@ -87,6 +87,8 @@ IUnknown* CMoxService::GetParent() { return m_pParent; }
 
 std::int32_t CMoxService::GetChangeCount() { return m_nChangeCount; }
 
+// An entry without a key could never be compared with a written key, and one without
+// a function could not be called: both are refused instead of being kept.
 HRESULT CMoxService::AddHandler(const wchar_t* key, MoxPropertyHandler handler, void* context) {
     if (!key || !handler) return E_INVALIDARG;
     for (const HandlerEntry& entry : m_handlers)
