@@ -19,7 +19,9 @@ ff -f lavfi -i "$src:rate=25" -t 3 -c:v mjpeg -q:v 3 mjpeg.avi
 # MPEG-TS: timestamps start at 1.4 s and there is no index to seek by.
 ff -f lavfi -i "$src:rate=25" -t 4 -c:v libx264 -bf 2 -g 25 -pix_fmt yuv420p h264.ts
 # Variable frame rate: pictures 0-9 every 40 ms, 10-19 every 80 ms, then every 40 ms.
-ff -f lavfi -i "$src:rate=25" -t 2 -vf "setpts='if(lt(N,10),N*0.04,if(lt(N,20),0.4+(N-10)*0.08,1.2+(N-20)*0.04))/TB'" \
+# Times are whole milliseconds in a 1/1000 time base, so no two pictures can round onto
+# the same time stamp.
+ff -f lavfi -i "$src:rate=25" -t 2 -vf "settb=1/1000,setpts='if(lt(N,10),N*40,if(lt(N,20),400+(N-10)*80,1200+(N-20)*40))'" \
    -fps_mode passthrough -c:v mjpeg -q:v 3 vfr.mkv
 ffprobe -v error -show_entries frame=pts_time -of csv=p=0 vfr.mkv > vfr.mkv.times
 for f in h264.mp4 mpeg4.mkv mjpeg.avi h264.ts vfr.mkv; do
