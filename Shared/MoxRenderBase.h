@@ -45,11 +45,10 @@ public:
     explicit CMoxRenderBase(IUnknown* outer);
     ~CMoxRenderBase() override;
 
-    DECLARE_IUNKNOWN
-
-    HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
-
-    // Hooks, in their slot order.
+    // Hooks, in their slot order: declared first, so that they follow the destructor in
+    // the primary table. Every operation declared after them that overrides one of
+    // IMoxRender's (its IUnknown three, then its own seven) takes a further slot of the
+    // primary table too, so the video and audio bases' own operations come after those.
     /// Left empty by every render of the library.
     virtual void EmptyHook() {}
     /// Decides the post-processor's class, the side of GetParentRender and whether
@@ -65,6 +64,10 @@ public:
     /// Rebuilds m_renderList from m_activeRenders for the timeline frame.
     virtual void UpdateRenderList(std::int32_t frame) = 0;
     virtual MoxRenderList* GetRenderList() { return &m_renderList; }
+
+    DECLARE_IUNKNOWN
+
+    HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
 
     // IMoxRender
     HRESULT Prepare(IMoxFrame* target) override;

@@ -127,3 +127,23 @@ TEST(AudioRender, OutOfRangeRenderClearsAndStampsTheTarget) {
     EXPECT_EQ(moxrender::FrameDataOf(target.Get())->GetFrameNumber(), 49);
     EXPECT_EQ(render->Prepare(target.Get()), S_OK);  // out of range: nothing to prepare
 }
+
+TEST(AudioRender, StampKeepsTheTimeInDoublePrecision) {
+    // Unlike the video stamp (334,000,347 here), the product is not rounded to single
+    // precision first.
+    Held<CMoxTimelineBase> timeline = MakePlain();
+    Held<CColourClip> clip = Make<CColourClip>(0u, std::int16_t{1000});
+    Place(clip.props(), 1, 0, 2000);
+    timeline->AppendClip(clip.timeline.Get());
+    timeline.props()->SetRational(R::kRender_Framerate, MoxRational{30000, 1001});
+    CMoxComPtr<IMoxRender> render = AudioOf(timeline.timeline.Get());
+    CMoxComPtr<IMoxFrame> target = NewAudioFrame(8000);
+    ASSERT_EQ(render->Seek(1001, nullptr), S_OK);
+    ASSERT_EQ(render->Prepare(target.Get()), S_OK);
+    EXPECT_EQ(render->Render(target.Get()), S_OK);
+    std::int64_t start = 0, duration = 0;
+    target->GetTime(&start, &duration);
+    EXPECT_EQ(start, 334000334);
+    EXPECT_EQ(duration, 333666);
+    EXPECT_EQ(moxrender::FrameDataOf(target.Get())->GetFrameNumber(), 1001);
+}

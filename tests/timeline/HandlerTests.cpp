@@ -158,7 +158,9 @@ TEST(Rates, RefusingClipStopsThePropagationAndTheSet) {
     parent->AppendClip(AsBase(first));
     parent->AppendClip(static_cast<IMoxTimelineBase*>(raw));
     stubborn->armed = true;
+    LogFile log("RefusingClip");
     EXPECT_EQ(parent->SetRational(Render::kRender_Framerate, MoxRational{50, 1}), E_ABORT);
+    EXPECT_TRUE(log.Logged("mox[80] Failed to set framerate:50.000  [MoxTimelineHandlers.cpp, "));
     EXPECT_EQ(LastLogLine().rfind(L"Failed to notify listeners(", 0), 0u) << LastLogLine();
     EXPECT_EQ(RateOf(first.Get()).num, 50);   // handled before the refusal
     EXPECT_EQ(RateOf(parent.Get()).num, 25);  // the service did not store it

@@ -1,6 +1,9 @@
 // Helpers for the timeline tests: plain timelines made ready by Init, clips placed by
 // level, position and frame range, and typed reads of a timeline's properties.
 #pragma once
+#include <unistd.h>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 #include "MoxTimelineBase.h"
@@ -75,3 +78,32 @@ inline std::wstring LastLogLine() {
     if (IMoxLogger* logger = MoxGetDefaultLogger()) logger->GetLastMessage(buffer, 1024);
     return buffer;
 }
+
+/// Everything the process logger writes goes to a file of its own for the scope, so
+/// that a message followed by others can still be found; standard error comes back after.
+class LogFile {
+public:
+    explicit LogFile(const char* name)
+        : m_path(std::string("/tmp/mox_timeline_log_") + std::to_string(::getpid()) + "_" + name + ".txt") {
+        std::remove(m_path.c_str());
+        MoxGetDefaultLogger()->SetOutputFile(m_path.c_str());
+    }
+    ~LogFile() {
+        MoxGetDefaultLogger()->SetOutputFile(nullptr);
+        std::remove(m_path.c_str());
+    }
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    /// Whether a line written so far starts with the text.
+    bool Logged(const std::string& start) const {
+        MoxGetDefaultLogger()->Flush();
+        std::ifstream in(m_path);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(start, 0) == 0) return true;
+        return false;
+    }
+
+private:
+    std::string m_path;
+};
