@@ -60,7 +60,12 @@ public:
 
     void LogV(std::int32_t level, const wchar_t* format, va_list args) override {
         if (!IsEnabled(level) || !format) return;
-        Write(level, moxrt::FormatWindowsWide(format, args));
+        try {
+            Write(level, moxrt::FormatWindowsWide(format, args));
+        } catch (...) {
+            // Logging never fails its caller: a message that cannot be built (no memory)
+            // is dropped rather than thrown through an interface operation.
+        }
     }
 
     std::int32_t IsEnabled(std::int32_t level) override { return level >= m_threshold.load() ? 1 : 0; }
