@@ -81,6 +81,19 @@ public:
     HRESULT GetColorF(const wchar_t* key, MoxColorF* out) override;
 
 protected:
+    /// Calls the handlers of key (every handler for a null key) on a snapshot of the
+    /// list, in registration order; the first failure is logged and returned.
+    HRESULT NotifyHandlers(const wchar_t* key, const CMoxValue& value);
+    /// The typed write: a null key fails, otherwise the value goes through SetValue.
+    template <class T>
+    HRESULT TypedWrite(const wchar_t* key, const T& value);
+    /// The typed read: the before hook may veto; the store converts the stored text.
+    template <class Read>
+    HRESULT TypedRead(const wchar_t* key, void* out, Read read, bool afterOnFailure = true);
+    /// The hooked typed write of SetRange and SetBlob: the hooks run around the whole
+    /// write (vetoed: 0x80060006), then `stored` goes through SetValue.
+    HRESULT HookedWrite(const wchar_t* key, const CMoxValue& value, const CMoxValue& stored);
+
     struct HandlerEntry {
         const wchar_t* key;  // the pointer is kept: keys are long-lived constants
         MoxPropertyHandler handler;

@@ -1,0 +1,171 @@
+// CMoxAudioRenderBase: frame sizing, the own and mix frames, the audible children, and
+// the host-facing operations. Silence stands in whenever composing fails.
+#include "MoxAudioRenderBase.h"
+#include <algorithm>
+#include "MoxGuard.h"
+#include "mox/MoxGuids.h"
+#include "mox/MoxKeys.h"
+#include "mox/MoxLogger.h"
+#include "mox/MoxResults.h"
+
+using moxrender::ReadInt;
+
+std::int64_t MoxAudioByteOffset(std::int64_t p, std::int32_t bps, double fps) {
+    const std::int64_t offset = moxrender::TruncInt64(static_cast<double>(p * bps) / fps + 0.5);
+    return offset & ~static_cast<std::int64_t>(3);
+}
+
+CMoxAudioRenderBase::CMoxAudioRenderBase(IUnknown* outer) : CMoxRenderBase(outer) {}
+
+// Members go in reverse order: the mix frame, the own frame, then the frame buffer.
+CMoxAudioRenderBase::~CMoxAudioRenderBase() = default;
+
+HRESULT CMoxAudioRenderBase::NonDelegatingQueryInterface(REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(iid, IID_MoxAudioRender)) return scombase::GetInterface(static_cast<IMoxRender*>(this), out);
+    return CMoxRenderBase::NonDelegatingQueryInterface(iid, out);
+}
+
+void CMoxAudioRenderBase::GetClipRender(CMoxComPtr<IMoxRender>* out, IMoxTimelineBase* clip) {
+    out->Reset();
+    if (clip && FAILED(clip->GetRenders(out->Out(), nullptr))) out->Reset();
+}
+
+void CMoxAudioRenderBase::UpdateRenderList(std::int32_t frame) {
+    namespace R = MoxKey::Render;
+    m_renderList.clear();
+    for (std::size_t i = m_activeRenders.size(); i-- > 0;) {
+        IMoxRender* child = m_activeRenders[i].Get();
+        CMoxComPtr<IMoxProperties> props = moxrender::PropertiesOf(child);
+        if (ReadInt(props.Get(), R::kRender_Hidden) != 0 || ReadInt(props.Get(), R::kRender_Hidden_Audio) != 0 ||
+            ReadInt(props.Get(), R::kRender_AudioEnable) == 0)
+            continue;
+        if (moxrender::ReadClipPlace(props.Get()).Covers(frame)) m_renderList.emplace_back(child);
+    }
+    std::reverse(m_renderList.begin(), m_renderList.end());
+}
+
+std::int32_t CMoxAudioRenderBase::GetBytesPerSecond(MoxOwnerProperties& owner) {
+    namespace R = MoxKey::Render;
+    if (owner.nBytesPerSecond > 0) return owner.nBytesPerSecond;
+    const std::int64_t bits = ReadInt(owner.Get(), R::kRender_BitsPerSample);
+    const std::int64_t channels = ReadInt(owner.Get(), R::kRender_Channels);
+    const std::int64_t rate = ReadInt(owner.Get(), R::kRender_SampleRate);
+    owner.nBytesPerSecond = moxrender::SatInt32(bits * channels * rate / 8);
+    return owner.nBytesPerSecond;
+}
+
+std::int32_t CMoxAudioRenderBase::GetFrameBytes() {
+    MoxOwnerProperties owner = GetOwnerProperties();
+    const std::int64_t p = GetPosition();
+    const std::int32_t bps = GetBytesPerSecond(owner);
+    const double fps = moxrender::ReadFps(owner.Get());
+    return moxrender::SatInt32(MoxAudioByteOffset(p + 1, bps, fps) - MoxAudioByteOffset(p, bps, fps));
+}
+
+CMoxComPtr<IMoxFrame> CMoxAudioRenderBase::GetMixFrame() {
+    m_nFrameBytes = GetFrameBytes();
+    const auto bytes = static_cast<std::uint32_t>(m_nFrameBytes);
+    if (!m_pMixFrame || m_pMixFrame->GetByteCount() < bytes) m_pMixFrame = moxrender::CreateAudioFrame(m_nFrameBytes);
+    if (CMoxComPtr<IMoxFrameData> data = moxrender::FrameDataOf(m_pMixFrame.Get())) data->SetValidBytes(bytes);
+    return m_pMixFrame;
+}
+
+HRESULT CMoxAudioRenderBase::CreateFrame(IMoxFrame** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    const auto bytes = static_cast<std::uint32_t>(m_nFrameBytes);
+    CMoxComPtr<IMoxFrameData> data = moxrender::FrameDataOf(m_pFrameBuffer.Get());
+    if (!data || static_cast<std::uint32_t>(data->GetBufferSize()) < bytes) {
+        m_pFrameBuffer = moxrender::CreateAudioFrame(m_nFrameBytes);
+        data = moxrender::FrameDataOf(m_pFrameBuffer.Get());
+        if (!m_pFrameBuffer) {
+            MOX_LOG(MoxLogLevel::kError, L"Failed to create audio frame, size:%d", m_nFrameBytes);
+            return E_OUTOFMEMORY;
+        }
+    }
+    if (data) data->SetValidBytes(bytes);
+    const HRESULT hr = m_pFrameBuffer->QueryInterface(IID_IMoxFrame, reinterpret_cast<void**>(out));
+    m_pFrameBuffer->Clear();
+    return hr;
+}
+
+HRESULT CMoxAudioRenderBase::CheckFrameSize(IMoxFrame* frame, std::int32_t size) {
+    CMoxComPtr<IMoxFrameData> data = moxrender::FrameDataOf(frame);
+    if (!data) return frame ? E_NOINTERFACE : E_POINTER;
+    const std::int32_t bufferSize = data->GetBufferSize();
+    if (bufferSize < size) {
+        MOX_LOG(MoxLogLevel::kError, L"Invalid size, DataSize:%d, bufferSize:%d", size, bufferSize);
+        return E_OUTOFMEMORY;
+    }
+    return data->SetValidBytes(static_cast<std::uint32_t>(size));
+}
+
+HRESULT CMoxAudioRenderBase::Compose(CMoxComPtr<IMoxFrame> mix, CMoxComPtr<IMoxFrame> target) {
+    CMoxComPtr<IMoxFrameData> data = moxrender::FrameDataOf(target.Get());
+    if (data && mix) data->CopyIn(mix->GetData(), mix->GetByteCount());
+    return S_OK;
+}
+
+HRESULT CMoxAudioRenderBase::PrepareMix(IMoxFrame* target) {
+    MoxOwnerProperties owner = GetOwnerProperties();
+    m_pMixFrame = GetMixFrame();
+    if (!m_pMixFrame) return MOX_E_NOTFOUND;
+    HRESULT hr = m_pMixFrame->Clear();
+    if (FAILED(hr)) return hr;
+    hr = CreateFrame(m_pOwnFrame.Out());
+    if (FAILED(hr)) return hr;
+    if (!GetParentRender()) {  // the top-most audio render checks the host's buffer
+        hr = CheckFrameSize(target, m_nFrameBytes);
+        if (FAILED(hr)) return hr;
+    }
+    hr = CMoxRenderBase::Prepare(m_pOwnFrame.Get());
+    if (FAILED(hr)) return hr;
+    hr = WillPostprocess(m_pOwnFrame, m_pMixFrame, owner.pProps);
+    if (FAILED(hr)) return hr;
+    return WillCompose(m_pMixFrame, CMoxComPtr<IMoxFrame>(target));
+}
+
+HRESULT CMoxAudioRenderBase::Prepare(IMoxFrame* target) {
+    return MoxGuarded([&] { return m_bInRange ? PrepareMix(target) : S_OK; });
+}
+
+void CMoxAudioRenderBase::StampTarget(IMoxFrame* target) {
+    const double fps = moxrender::ReadFps(GetOwnerProperties().Get());
+    const std::int64_t scaled = static_cast<std::int64_t>(GetPosition()) * 10000000;
+    target->SetTime(moxrender::TruncInt64(static_cast<double>(scaled) / fps), moxrender::TruncInt64(10000000.0 / fps));
+}
+
+HRESULT CMoxAudioRenderBase::Render(IMoxFrame* target) {
+    return MoxGuarded([&] {
+        if (!target) return E_POINTER;
+        bool composed = false;
+        // Without the frames of a successful Prepare there is nothing to compose.
+        if (m_bInRange && m_pOwnFrame && m_pMixFrame) {
+            CMoxRenderBase::Render(m_pOwnFrame.Get());
+            HRESULT hr = Postprocess(m_pOwnFrame, m_pMixFrame);
+            if (SUCCEEDED(hr)) hr = Compose(m_pMixFrame, CMoxComPtr<IMoxFrame>(target));
+            composed = SUCCEEDED(hr);
+        }
+        if (!composed) target->Clear();
+        StampTarget(target);
+        CMoxComPtr<IMoxFrameData> data;
+        const HRESULT hr = target->QueryInterface(IID_IMoxFrameData, data.OutVoid());
+        if (data) data->SetFrameNumber(GetPosition());
+        return hr;
+    });
+}
+
+HRESULT CMoxAudioRenderBase::Seek(std::int32_t frame, std::int32_t* reached) {
+    std::int32_t local = 0;
+    const HRESULT hr = CMoxRenderBase::Seek(frame, &local);
+    if (reached) *reached = local;
+    return hr;
+}
+
+HRESULT CMoxAudioRenderBase::Advance(std::int32_t count, std::int32_t* done) {
+    std::int32_t local = 0;
+    const HRESULT hr = CMoxRenderBase::Advance(count, &local);
+    if (done) *done = local;
+    return hr;
+}

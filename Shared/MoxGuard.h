@@ -1,0 +1,17 @@
+// The boundary of an interface operation: no exception leaves it. Allocation
+// failures become E_OUTOFMEMORY, anything else E_FAIL.
+#pragma once
+#include <new>
+#include "compat/windows.h"
+
+/// Runs body (returning an HRESULT) and turns an escaping exception into a result code.
+template <class Body>
+HRESULT MoxGuarded(Body&& body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}

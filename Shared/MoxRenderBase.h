@@ -1,0 +1,135 @@
+// CMoxRenderBase: the common base of every render. It tracks which clip renders matter
+// at a frame, prepares the ones that start soon, and forwards the host's calls to them.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <utility>
+#include <vector>
+#include "CUnknown.h"
+#include "MoxPropertiesLink.h"
+#include "MoxRenderUtil.h"
+#include "mox/IMoxMedia.h"
+#include "mox/IMoxProcessing.h"
+#include "mox/IMoxProperties.h"
+#include "mox/IMoxRender.h"
+#include "mox/IMoxTimeline.h"
+#include "mox/MoxPtr.h"
+
+/// The process-wide prepare executor: created once, by the first render constructed (null
+/// when that failed: children are then sought synchronously, and creation is not tried
+/// again), drained and released at unload. Atomic: renders run on several threads.
+extern std::atomic<IMoxPrepareExecutor*> g_pPrepareExecutor;
+
+/// The owner timeline's properties and the bytes-per-second cache of the audio render.
+struct MoxOwnerProperties {
+    CMoxComPtr<IMoxProperties> pProps;
+    std::int32_t nBytesPerSecond = 0;
+    IMoxProperties* operator->() const { return pProps.Get(); }
+    IMoxProperties* Get() const { return pProps.Get(); }
+};
+
+/// A seek still to be made on a preparing child: the child (one reference) and its local frame.
+struct MoxRenderSeek {
+    CMoxComPtr<IMoxRender> pRender;
+    std::int32_t nFrame;
+};
+
+using MoxRenderList = std::vector<CMoxComPtr<IMoxRender>>;
+
+/// Aggregated under the timeline that creates it: the IMoxRender IUnknown operations land
+/// on that timeline, and the render holds no reference on it. It takes no lock: calls on
+/// one render must not overlap. A render the prepare executor seeks guards itself.
+class CMoxRenderBase : public scombase::CUnknown, public IMoxRender {
+public:
+    /// outer: the owning timeline's IUnknown.
+    explicit CMoxRenderBase(IUnknown* outer);
+    ~CMoxRenderBase() override;
+
+    DECLARE_IUNKNOWN
+
+    HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
+
+    // Hooks, in their slot order.
+    /// Left empty by every render of the library.
+    virtual void EmptyHook() {}
+    /// Decides the post-processor's class, the side of GetParentRender and whether
+    /// pending seeks go to the prepare executor.
+    virtual bool IsAudio() = 0;
+    virtual HRESULT WillPostprocess(CMoxComPtr<IMoxFrame> source, CMoxComPtr<IMoxFrame> region,
+                                    CMoxComPtr<IMoxProperties> properties);
+    virtual HRESULT Postprocess(CMoxComPtr<IMoxFrame> own, CMoxComPtr<IMoxFrame> region);
+    virtual HRESULT WillCompose(CMoxComPtr<IMoxFrame> region, CMoxComPtr<IMoxFrame> target);
+    virtual HRESULT Compose(CMoxComPtr<IMoxFrame> region, CMoxComPtr<IMoxFrame> target);
+    /// The clip timeline's render of this render's kind (one reference), or null.
+    virtual void GetClipRender(CMoxComPtr<IMoxRender>* out, IMoxTimelineBase* clip) = 0;
+    /// Rebuilds m_renderList from m_activeRenders for the timeline frame.
+    virtual void UpdateRenderList(std::int32_t frame) = 0;
+    virtual MoxRenderList* GetRenderList() { return &m_renderList; }
+
+    // IMoxRender
+    HRESULT Prepare(IMoxFrame* target) override;
+    HRESULT Render(IMoxFrame* target) override;
+    HRESULT Seek(std::int32_t frame, std::int32_t* reached) override;
+    HRESULT Advance(std::int32_t count, std::int32_t* done) override;
+    std::int32_t GetPosition() override;
+    HRESULT Close() override;
+    HRESULT Control(std::int32_t code, std::intptr_t parameter, std::uint32_t* result) override;
+
+    /// Set by the owning timeline when its clip set changes; read and cleared by RefreshRenders.
+    void SetClipsChanged(bool changed) { m_bClipsChanged = changed; }
+
+protected:
+    /// The owner's IMoxTimelineBase (one reference) or null.
+    CMoxComPtr<IMoxTimelineBase> GetOwnerTimeline();
+    CMoxComPtr<IMoxService> GetOwnerService();
+    MoxOwnerProperties GetOwnerProperties();
+    /// The owner's change counter, or -1 without a property service.
+    std::int32_t GetPropertyVersion();
+    /// The parent timeline's render of this render's kind, or null.
+    CMoxComPtr<IMoxRender> GetParentRender();
+    HRESULT EnsurePostProcess();
+    /// Rebuilds the child lists for a timeline frame of the owner and sets m_bInRange.
+    HRESULT RefreshRenders(std::int32_t frame, bool force);
+    /// The owner's kRender_RangFrameNumber.
+    MoxRange ReadOwnRange();
+    /// range.start + local, as a 64-bit timeline frame.
+    std::int64_t TimelineFrame(const MoxRange& range, std::int64_t local) const { return range.start + local; }
+
+    std::int32_t m_nPosition = -1;
+    std::atomic<bool> m_bClipsChanged{false};
+    std::vector<std::int32_t> m_boundaryFrames;
+    bool m_bInRange = true;
+    MoxRenderList m_activeRenders;
+    MoxRenderList m_renderList;
+    std::vector<MoxRenderSeek> m_pendingSeeks;
+    std::int32_t m_nPrerollMs = 5000;
+    MoxRenderList m_preparingRenders;
+    std::int32_t m_nPostrollMs = 3000;
+    MoxRenderList m_endedRenders;
+    CMoxComPtr<IMoxPostProcess> m_pPostProcess;
+    CMoxComPtr<IMoxPostRequest> m_pPostRequest;
+    std::int32_t m_nLastPropertyVersion = -1;
+    std::int32_t m_bPropertiesChanged = 1;
+    GUID m_controlId;
+
+private:
+    // The owner's properties as the request keeps them: without a reference, so that the
+    // request (held for the render's life) does not keep the owner alive.
+    CMoxComPtr<CMoxPropertiesLink> m_pOwnerLink;
+
+    struct RefreshContext;
+    /// What the post-processing request is to keep of the properties given.
+    CMoxComPtr<IMoxProperties> ForRequest(CMoxComPtr<IMoxProperties> given);
+    HRESULT BuildBoundaryFrames();
+    void CollectNewRenders(RefreshContext& ctx, MoxRenderList* fresh);
+    void ClassifyRender(RefreshContext& ctx, IMoxRender* child);
+    bool IsOwnedClip(IMoxRender* child);
+    void SortActiveRenders();
+    void FlushPendingSeeks();
+    /// Seeks every render of the list to target - its position; the count that succeeded.
+    int SeekChildren(std::int64_t target);
+    int AdvanceChildren(std::int64_t target, std::int32_t count, std::int32_t* done);
+};
+
+/// Whether the list holds the render.
+bool MoxListHolds(const MoxRenderList& list, IMoxRender* render);

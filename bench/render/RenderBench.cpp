@@ -1,0 +1,39 @@
+// Frames per second of a plain timeline's video render composing two colour clips into a
+// 1920 x 1080 target (the framework's own cost plus the runtime's pixels), and into a tiny one.
+#include <benchmark/benchmark.h>
+#include "RenderTestClips.h"
+#include "mox/MoxKeys.h"
+
+using namespace rendertest;
+
+namespace {
+void ComposeTwoClips(benchmark::State& state, const MoxRectF upperRegion, std::int32_t width, std::int32_t height) {
+    Held<CMoxTimelineBase> timeline = MakePlain();
+    Held<CColourClip> lower = Make<CColourClip>(0xFF2040C0u, std::int16_t{0});
+    Held<CColourClip> upper = Make<CColourClip>(0xFFC08020u, std::int16_t{0});
+    Place(lower.props(), 1, 0, 1 << 20);
+    Place(upper.props(), 2, 0, 1 << 20);
+    upper.props()->SetRectF(MoxKey::Render::kRender_Region, upperRegion);
+    upper.props()->SetInt(MoxKey::Render::kRender_NoCover, 1);  // both clips are drawn
+    timeline->AppendClip(lower.timeline.Get());
+    timeline->AppendClip(upper.timeline.Get());
+    CMoxComPtr<IMoxRender> render = VideoOf(timeline.timeline.Get());
+    CMoxComPtr<IMoxFrame> target = NewVideoFrame(width, height);
+    render->Seek(0, nullptr);
+    for (auto _ : state) {
+        render->Prepare(target.Get());
+        render->Render(target.Get());
+        render->Advance(1, nullptr);
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+}  // namespace
+
+BENCHMARK_CAPTURE(ComposeTwoClips, Full1080p, MoxRectF{0, 0, 1, 1}, 1920, 1080)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ComposeTwoClips, QuarterRegion1080p, MoxRectF{0.25f, 0.25f, 0.5f, 0.5f}, 1920, 1080)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// Tiny pictures: what is left is the framework's own cost per frame.
+BENCHMARK_CAPTURE(ComposeTwoClips, Tiny16x16, MoxRectF{0, 0, 1, 1}, 16, 16)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,210 @@
+// Test clips for the render framework: colour and tone renders guarded by their own
+// locks, probe renders, and the helpers that build timelines and frames.
+#include "RenderTestClips.h"
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include "mox/MoxCommon.h"
+#include "mox/MoxKeys.h"
+
+namespace rendertest {
+
+std::int16_t ToneSample(std::int16_t amplitude, std::int64_t n) {
+    // 441 Hz at 44,100 Hz: a period of exactly 100 samples.
+    const double phase = 2.0 * 3.14159265358979323846 * static_cast<double>(n % 100) / 100.0;
+    return static_cast<std::int16_t>(std::lround(amplitude * std::sin(phase)));
+}
+
+// ---- colour video render
+
+HRESULT CColourVideoRender::WillRender(IMoxFrame* frame) {
+    CMoxComPtr<IMoxImage> image = moxrender::ImageOf(frame);
+    return image ? image->Fill(m_nColour) : E_POINTER;
+}
+
+HRESULT CColourVideoRender::Prepare(IMoxFrame* target) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    ++calls.prepares;
+    return CMoxVideoRenderBase::Prepare(target);
+}
+
+HRESULT CColourVideoRender::Render(IMoxFrame* target) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    ++calls.renders;
+    return CMoxVideoRenderBase::Render(target);
+}
+
+HRESULT CColourVideoRender::Seek(std::int32_t frame, std::int32_t* reached) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    ++calls.seeks;
+    return CMoxVideoRenderBase::Seek(frame, reached);
+}
+
+HRESULT CColourVideoRender::Advance(std::int32_t count, std::int32_t* done) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    ++calls.advances;
+    return CMoxVideoRenderBase::Advance(count, done);
+}
+
+std::int32_t CColourVideoRender::GetPosition() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return CMoxVideoRenderBase::GetPosition();
+}
+
+HRESULT CColourVideoRender::Close() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    ++calls.closes;
+    return CMoxVideoRenderBase::Close();
+}
+
+HRESULT CColourVideoRender::Control(std::int32_t code, std::intptr_t parameter, std::uint32_t* result) {
+    {
+        std::lock_guard<std::mutex> lock(calls.lock);
+        calls.controls.push_back(code);
+    }
+    return CMoxVideoRenderBase::Control(code, parameter, result);
+}
+
+// ---- tone audio render
+
+HRESULT CToneAudioRender::Prepare(IMoxFrame* target) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    ++calls.prepares;
+    return CMoxAudioRenderBase::Prepare(target);
+}
+
+HRESULT CToneAudioRender::Render(IMoxFrame* target) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    ++calls.renders;
+    if (m_pOwnFrame && m_bInRange) {
+        const double fps = moxrender::ReadFps(GetOwnerProperties().Get());
+        const std::int64_t first = MoxAudioByteOffset(GetPosition(), 176400, fps) / 4;
+        auto* samples = reinterpret_cast<std::int16_t*>(m_pOwnFrame->GetData());
+        const std::int32_t count = static_cast<std::int32_t>(m_pOwnFrame->GetByteCount() / 4);
+        for (std::int32_t i = 0; i < count; ++i) samples[2 * i] = samples[2 * i + 1] = ToneSample(m_nAmplitude, first + i);
+    }
+    return CMoxAudioRenderBase::Render(target);
+}
+
+HRESULT CToneAudioRender::Seek(std::int32_t frame, std::int32_t* reached) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    ++calls.seeks;
+    return CMoxAudioRenderBase::Seek(frame, reached);
+}
+
+HRESULT CToneAudioRender::Advance(std::int32_t count, std::int32_t* done) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    ++calls.advances;
+    return CMoxAudioRenderBase::Advance(count, done);
+}
+
+std::int32_t CToneAudioRender::GetPosition() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return CMoxAudioRenderBase::GetPosition();
+}
+
+HRESULT CToneAudioRender::Close() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    ++calls.closes;
+    return CMoxAudioRenderBase::Close();
+}
+
+// ---- timelines
+
+namespace {
+// A render made with the timeline's IUnknown as its outer object and one
+// non-delegating reference for the timeline.
+template <class R, class... A>
+HRESULT NewRender(IUnknown* outer, CMoxRenderBase** out, A... args) {
+    R* render = new (std::nothrow) R(outer, args...);
+    if (!render) return E_OUTOFMEMORY;
+    render->NonDelegatingAddRef();
+    *out = render;
+    return S_OK;
+}
+}  // namespace
+
+HRESULT CColourClip::Init() {
+    const HRESULT hr = CMoxTimelineBase::Init();
+    if (SUCCEEDED(hr)) SetGuid(MoxKey::Base::kCLSID, CLSID_TestColourClip);
+    return hr;
+}
+
+HRESULT CColourClip::CreateRender(RenderKind kind, CMoxRenderBase** out) {
+    if (kind == RenderKind::kVideo) return NewRender<CColourVideoRender>(GetOwner(), out, m_nColour);
+    return NewRender<CToneAudioRender>(GetOwner(), out, m_nAmplitude);
+}
+
+CColourVideoRender* CColourClip::Video() {
+    VideoOf(this);
+    return static_cast<CColourVideoRender*>(m_pVideoRender);
+}
+
+CToneAudioRender* CColourClip::Audio() {
+    AudioOf(this);
+    return static_cast<CToneAudioRender*>(m_pAudioRender);
+}
+
+HRESULT CProbeTimeline::CreateRender(RenderKind kind, CMoxRenderBase** out) {
+    if (kind == RenderKind::kVideo) return NewRender<CProbeVideoRender>(GetOwner(), out);
+    return NewRender<CProbeAudioRender>(GetOwner(), out);
+}
+
+CProbeVideoRender* CProbeTimeline::Video() {
+    VideoOf(this);
+    return static_cast<CProbeVideoRender*>(m_pVideoRender);
+}
+
+CProbeAudioRender* CProbeTimeline::Audio() {
+    AudioOf(this);
+    return static_cast<CProbeAudioRender*>(m_pAudioRender);
+}
+
+Held<CMoxTimelineBase> MakePlain() { return Make<CMoxTimelineBase>(nullptr); }
+
+void Place(IMoxProperties* clip, std::int32_t level, std::int32_t position, std::int32_t length) {
+    clip->SetInt(MoxKey::Base::kLevel, level);
+    clip->SetInt(MoxKey::Render::kRender_Position, position);
+    clip->SetRange(MoxKey::Render::kRender_RangFrameNumber, MoxRange{0, length - 1});
+}
+
+CMoxComPtr<IMoxRender> VideoOf(IMoxTimelineBase* timeline) {
+    CMoxComPtr<IMoxRender> render;
+    timeline->GetRenders(nullptr, render.Out());
+    return render;
+}
+
+CMoxComPtr<IMoxRender> AudioOf(IMoxTimelineBase* timeline) {
+    CMoxComPtr<IMoxRender> render;
+    timeline->GetRenders(render.Out(), nullptr);
+    return render;
+}
+
+CMoxComPtr<IMoxFrame> NewVideoFrame(std::int32_t width, std::int32_t height) {
+    return moxrender::CreateVideoFrame(width, height);
+}
+
+CMoxComPtr<IMoxFrame> NewAudioFrame(std::int32_t bytes) { return moxrender::CreateAudioFrame(bytes); }
+
+std::uint32_t PixelAt(IMoxFrame* frame, std::int32_t x, std::int32_t y) {
+    CMoxComPtr<IMoxImage> image = moxrender::ImageOf(frame);
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, image->GetBits() + static_cast<std::ptrdiff_t>(y) * image->GetStride() + x * 4, 4);
+    return pixel;
+}
+
+void DrainExecutor() {
+    if (IMoxPrepareExecutor* executor = g_pPrepareExecutor.load()) executor->Drain();
+}
+
+ExecutorOff::ExecutorOff() {
+    // The first render constructed creates the executor: make sure that has happened,
+    // or a render made inside this scope would create it behind our back.
+    Make<CProbeTimeline>()->Video();
+    DrainExecutor();
+    m_pSaved = g_pPrepareExecutor.exchange(nullptr);
+}
+
+ExecutorOff::~ExecutorOff() { g_pPrepareExecutor.store(m_pSaved); }
+
+}  // namespace rendertest

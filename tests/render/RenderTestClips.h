@@ -1,0 +1,170 @@
+// Test clips for the render framework: a timeline whose video render fills its picture
+// with one colour and whose audio render writes a tone, and a probe timeline whose renders
+// show their child lists. Helpers to build timelines, frames and read pixels and samples.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+#include "MoxAudioRenderBase.h"
+#include "MoxTimelineBase.h"
+#include "MoxVideoRenderBase.h"
+#include "mox/MoxGuids.h"
+
+namespace rendertest {
+
+/// The class identifier the test clips carry, so that they are not plain timelines
+/// (a plain timeline would recompute its range from its own, absent, clips).
+MOX_DEFINE_GUID(CLSID_TestColourClip, "5E1D4C43-8F0B-4D2C-9A51-0C7A2B3E6F11");
+
+/// What the host and the parent did to a clip render.
+struct CallCounts {
+    std::atomic<int> seeks{0}, advances{0}, prepares{0}, renders{0}, closes{0};
+    std::mutex lock;
+    std::vector<std::int32_t> controls;  // every Control code received, in order
+};
+
+/// The stereo 16-bit sample a tone clip writes at absolute sample index n.
+std::int16_t ToneSample(std::int16_t amplitude, std::int64_t n);
+
+/// Fills its own frame with one colour. Every host-facing operation takes the render's
+/// own lock: the prepare executor seeks it from its threads while the parent renders.
+class CColourVideoRender : public CMoxVideoRenderBase {
+public:
+    CColourVideoRender(IUnknown* outer, std::uint32_t colour) : CMoxVideoRenderBase(outer), m_nColour(colour) {}
+    HRESULT WillRender(IMoxFrame* frame) override;
+    HRESULT Prepare(IMoxFrame* target) override;
+    HRESULT Render(IMoxFrame* target) override;
+    HRESULT Seek(std::int32_t frame, std::int32_t* reached) override;
+    HRESULT Advance(std::int32_t count, std::int32_t* done) override;
+    std::int32_t GetPosition() override;
+    HRESULT Close() override;
+    HRESULT Control(std::int32_t code, std::intptr_t parameter, std::uint32_t* result) override;
+
+    CallCounts calls;
+
+private:
+    std::recursive_mutex m_lock;
+    const std::uint32_t m_nColour;
+};
+
+/// Writes a tone of the given amplitude into its own frame before its children render.
+class CToneAudioRender : public CMoxAudioRenderBase {
+public:
+    CToneAudioRender(IUnknown* outer, std::int16_t amplitude) : CMoxAudioRenderBase(outer), m_nAmplitude(amplitude) {}
+    HRESULT Prepare(IMoxFrame* target) override;
+    HRESULT Render(IMoxFrame* target) override;
+    HRESULT Seek(std::int32_t frame, std::int32_t* reached) override;
+    HRESULT Advance(std::int32_t count, std::int32_t* done) override;
+    std::int32_t GetPosition() override;
+    HRESULT Close() override;
+
+    CallCounts calls;
+
+private:
+    std::recursive_mutex m_lock;
+    const std::int16_t m_nAmplitude;
+};
+
+/// A clip with a colour picture and a tone.
+class CColourClip : public CMoxTimelineBase {
+public:
+    CColourClip(std::uint32_t colour, std::int16_t amplitude)
+        : CMoxTimelineBase(nullptr), m_nColour(colour), m_nAmplitude(amplitude) {}
+    HRESULT Init() override;
+    /// The renders, made on first use (no reference added).
+    CColourVideoRender* Video();
+    CToneAudioRender* Audio();
+
+protected:
+    HRESULT CreateRender(RenderKind kind, CMoxRenderBase** out) override;
+
+private:
+    const std::uint32_t m_nColour;
+    const std::int16_t m_nAmplitude;
+};
+
+/// Renders of the framework's own classes whose lists and frames the tests may read.
+class CProbeVideoRender : public CMoxVideoRenderBase {
+public:
+    using CMoxVideoRenderBase::CMoxVideoRenderBase;
+    using CMoxRenderBase::m_activeRenders;
+    using CMoxRenderBase::m_boundaryFrames;
+    using CMoxRenderBase::m_endedRenders;
+    using CMoxRenderBase::m_nPosition;
+    using CMoxRenderBase::m_preparingRenders;
+    using CMoxRenderBase::m_renderList;
+    using CMoxVideoRenderBase::m_pFrameBuffer;
+    using CMoxVideoRenderBase::m_regionRect;
+};
+
+class CProbeAudioRender : public CMoxAudioRenderBase {
+public:
+    using CMoxAudioRenderBase::CMoxAudioRenderBase;
+    using CMoxAudioRenderBase::GetFrameBytes;
+    using CMoxRenderBase::m_activeRenders;
+    using CMoxRenderBase::m_nPosition;
+    using CMoxRenderBase::m_renderList;
+};
+
+/// A plain timeline whose renders are probes.
+class CProbeTimeline : public CMoxTimelineBase {
+public:
+    CProbeTimeline() : CMoxTimelineBase(nullptr) {}
+    CProbeVideoRender* Video();
+    CProbeAudioRender* Audio();
+
+protected:
+    HRESULT CreateRender(RenderKind kind, CMoxRenderBase** out) override;
+};
+
+/// A timeline object with one reference held, initialised.
+template <class T>
+struct Held {
+    T* object = nullptr;
+    CMoxComPtr<IMoxTimelineBase> timeline;
+    IMoxProperties* props() const { return static_cast<IMoxProperties*>(object); }
+    T* operator->() const { return object; }
+};
+
+template <class T, class... A>
+Held<T> Make(A&&... args) {
+    Held<T> held;
+    held.object = new T(std::forward<A>(args)...);
+    held.object->NonDelegatingAddRef();
+    held.object->Init();
+    held.timeline = CMoxComPtr<IMoxTimelineBase>(static_cast<IMoxTimelineBase*>(held.object));
+    held.object->NonDelegatingRelease();
+    return held;
+}
+
+/// A plain timeline of the framework itself.
+Held<CMoxTimelineBase> MakePlain();
+
+/// Level, position and frame count of a clip (frames 0 .. length - 1 of its own).
+void Place(IMoxProperties* clip, std::int32_t level, std::int32_t position, std::int32_t length);
+
+CMoxComPtr<IMoxRender> VideoOf(IMoxTimelineBase* timeline);
+CMoxComPtr<IMoxRender> AudioOf(IMoxTimelineBase* timeline);
+CMoxComPtr<IMoxFrame> NewVideoFrame(std::int32_t width, std::int32_t height);
+CMoxComPtr<IMoxFrame> NewAudioFrame(std::int32_t bytes);
+/// 0xAARRGGBB at (x, y).
+std::uint32_t PixelAt(IMoxFrame* frame, std::int32_t x, std::int32_t y);
+
+/// Takes the process's prepare executor away (after draining it) for the scope:
+/// pending seeks are then made synchronously.
+class ExecutorOff {
+public:
+    ExecutorOff();
+    ~ExecutorOff();
+    ExecutorOff(const ExecutorOff&) = delete;
+    ExecutorOff& operator=(const ExecutorOff&) = delete;
+
+private:
+    IMoxPrepareExecutor* m_pSaved;
+};
+
+/// Waits until the executor has made every seek handed to it.
+void DrainExecutor();
+
+}  // namespace rendertest
