@@ -1,7 +1,73 @@
-// The source timeline: the component's one creatable class.
+// The source timeline: the component's one creatable class. A timeline element that
+// stands for one media file or timelapse folder and embeds the renders that decode it.
 #pragma once
+#include <string>
 #include "CUnknown.h"
+#include "MoxSourceAudioRender.h"
+#include "MoxSourceVideoRender.h"
+#include "MoxTimelineBase.h"
 
 /// The class table's creation function: the new timeline's non-delegating side with
 /// one reference and S_OK in *result, or null with the failure in *result.
 scombase::INonDelegatingUnknown* CreateMoxSourceTimeline(IUnknown* outer, HRESULT* result);
+
+/// Mouse filters saved with the properties, at most.
+constexpr int kMaxMouseFilters = 100;
+
+// Both renders live inside this object and take it as their outer object: their
+// IUnknown operations (and every reference a host takes on them) land here, so a host
+// holding only a render keeps the whole timeline alive. The base's render slots stay null.
+class CMoxSourceTimeline : public CMoxTimelineBase, public IMoxSource {
+public:
+    explicit CMoxSourceTimeline(IUnknown* outer);
+    ~CMoxSourceTimeline() override;
+
+    DECLARE_IUNKNOWN
+    /// Adds IID_IMoxSource to the base's answers.
+    HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
+    /// Marks both embedded renders.
+    void SetRendersDirty(bool dirty) override;
+
+    /// The embedded renders; S_OK when both outs are null.
+    HRESULT GetRenders(IMoxRender** audio, IMoxRender** video) override;
+    /// Runs Refresh.
+    HRESULT GetInfo() override;
+    /// Nothing to refresh: the source's information is published when it opens.
+    HRESULT Refresh() override;
+
+    /// The handlers of the file path, the stream indexes and the enable flags.
+    void RegisterHandlers() override;
+    /// A copy of the properties with every clip's properties as "kMouseFilter_Prop_%d".
+    HRESULT GetProperties(IMoxProperties** out) override;
+    /// The service's ordered copy, then the saved mouse filters appended as clips.
+    HRESULT SetProperties(IMoxProperties* source) override;
+
+    /// Writes the published keys' defaults straight into the store.
+    void ResetSourceProperties();
+    /// Base.kCLSID and Base.kIID of the class, straight into the store.
+    void StoreIdentity();
+
+private:
+    HRESULT OnFileNameChanged(const wchar_t* key, const CMoxValue& value);
+    HRESULT OnVideoStreamIndexChanged(const wchar_t* key, const CMoxValue& value);
+    HRESULT OnAudioStreamIndexChanged(const wchar_t* key, const CMoxValue& value);
+    HRESULT OnAudioEnableChanged(const wchar_t* key, const CMoxValue& value);
+    HRESULT OnVideoEnableChanged(const wchar_t* key, const CMoxValue& value);
+    HRESULT OnStreamIndexChanged(const wchar_t* own, const wchar_t* other, const CMoxValue& value);
+
+    /// The per-stream way first, the flat way when it fails.
+    HRESULT OpenFile();
+    HRESULT OpenPerStream(const std::wstring& path);
+    HRESULT OpenFlat(const std::wstring& path);
+    /// Opens the path, with the timelapse settings copied in first when it is a folder.
+    HRESULT OpenReader(IMoxMediaReader* reader, const std::wstring& path);
+    HRESULT AttachToRenders(IMoxMediaReader* reader);
+    void PublishStreams(IMoxProperties* info);
+    void CopyTimelapseSettings(IMoxProperties* readerProps);
+    bool IsDirectory(const wchar_t* path);
+    HRESULT LoadMouseFilter(IMoxProperties* source, int index, bool* stop);
+
+    CMoxSourceAudioRender m_audioRender;
+    CMoxSourceVideoRender m_videoRender;
+    std::wstring m_strFileName;
+};

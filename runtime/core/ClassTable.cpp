@@ -18,6 +18,8 @@ const ClassRow kRuntimeClasses[] = {
     {L"MoxPrepareExecutor", &CLSID_MoxPrepareExecutor, &CreatePrepareExecutor},
     {L"MoxMediaReader", &CLSID_MoxMediaReader, &CreateMediaReader},
     {L"MoxFileUtil", &CLSID_MoxFileUtil, &CreateFileUtil},
+    {L"MoxXmlDocument", &CLSID_MoxXmlDocument, &CreateXmlDocument},
+    {L"MoxTimelineSerializer", &CLSID_MoxTimelineSerializer, &CreateTimelineSerializer},
 };
 
 }  // namespace

@@ -1,0 +1,181 @@
+// CMoxXmlDocument: an XML document over pugixml. Public slots load and give out the text
+// and files; the serializer reaches the tree through the runtime-private IMoxXmlTree.
+#include <pugixml.hpp>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include "core/ClassTable.h"
+#include "mox/MoxGuids.h"
+#include "mox/MoxLogger.h"
+#include "xml/XmlFiles.h"
+#include "xml/XmlFormat.h"
+#include "xml/XmlTree.h"
+
+namespace moxrt::xml {
+namespace {
+
+/// Whether an element repeats an attribute name (pugixml keeps both; XML forbids it).
+class DuplicateAttributeFinder final : public pugi::xml_tree_walker {
+public:
+    bool for_each(pugi::xml_node& node) override {
+        for (pugi::xml_attribute a = node.first_attribute(); a && !found; a = a.next_attribute())
+            for (pugi::xml_attribute b = a.next_attribute(); b && !found; b = b.next_attribute())
+                found = std::strcmp(a.name(), b.name()) == 0;
+        return !found;
+    }
+    bool found = false;
+};
+
+/// Parses UTF-8 bytes into a fresh tree; a malformed text or one without exactly one
+/// root element is refused with kBadDocument and a log line.
+HRESULT Parse(const std::string& bytes, pugi::xml_document* out) {
+    const pugi::xml_parse_result parsed =
+        out->load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (parsed.status == pugi::status_out_of_memory) return E_OUTOFMEMORY;
+    if (!parsed) {
+        MOX_LOG(MoxLogLevel::kError, L"Malformed XML document at offset %d: %s", static_cast<int>(parsed.offset),
+                Wide(parsed.description()).c_str());
+        return kBadDocument;
+    }
+    int roots = 0;
+    for (pugi::xml_node node : out->children()) roots += node.type() == pugi::node_element ? 1 : 0;
+    if (roots != 1) {
+        MOX_LOG(MoxLogLevel::kError, L"XML document has %d root elements, expected one", roots);
+        return kBadDocument;
+    }
+    DuplicateAttributeFinder duplicates;
+    out->traverse(duplicates);
+    if (!duplicates.found) return S_OK;
+    MOX_LOG(MoxLogLevel::kError, L"Malformed XML document: an element repeats an attribute");
+    return kBadDocument;
+}
+
+std::string Serialize(const pugi::xml_document& tree) {
+    std::ostringstream text;
+    tree.save(text, "  ", pugi::format_default, pugi::encoding_utf8);
+    return text.str();
+}
+
+class CMoxXmlDocument final : public IMoxXmlDocument, public IMoxXmlTree {
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IMoxXmlDocument) {
+            *out = static_cast<IMoxXmlDocument*>(this);
+        } else if (iid == IID_IMoxXmlTree) {
+            *out = static_cast<IMoxXmlTree*>(this);
+        } else {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return static_cast<ULONG>(++m_cRef); }
+    ULONG Release() override {
+        const std::int32_t left = --m_cRef;
+        if (left == 0) delete this;
+        return static_cast<ULONG>(left);
+    }
+
+    HRESULT LoadXml(const wchar_t* text) override {
+        if (!text) return E_INVALIDARG;
+        return Guarded([&] { return Replace(compat::ToUtf8(text)); });
+    }
+    HRESULT GetXml(std::wstring* out) override {
+        if (!out) return E_INVALIDARG;
+        return Guarded([&] {
+            *out = compat::FromUtf8(Serialize(m_tree));
+            return S_OK;
+        });
+    }
+    HRESULT LoadFile(const wchar_t* path) override {
+        if (!path || !*path) return E_INVALIDARG;
+        return Guarded([&] {
+            std::string bytes;
+            const HRESULT hr = ReadRegularFile(compat::ToUtf8(path), &bytes);
+            return FAILED(hr) ? hr : Replace(bytes);
+        });
+    }
+    HRESULT SaveFile(const wchar_t* path) override {
+        if (!path || !*path) return E_INVALIDARG;
+        return Guarded([&] { return WriteFileAtomically(compat::ToUtf8(path), Serialize(m_tree)); });
+    }
+    HRESULT Clear() override {
+        m_tree.reset();
+        return S_OK;
+    }
+    // Slots 8-28 have no operation in this document.
+    HRESULT Reserved8() override { return E_NOTIMPL; }
+    HRESULT Reserved9() override { return E_NOTIMPL; }
+    HRESULT Reserved10() override { return E_NOTIMPL; }
+    HRESULT Reserved11() override { return E_NOTIMPL; }
+    HRESULT Reserved12() override { return E_NOTIMPL; }
+    HRESULT Reserved13() override { return E_NOTIMPL; }
+    HRESULT Reserved14() override { return E_NOTIMPL; }
+    HRESULT Reserved15() override { return E_NOTIMPL; }
+    HRESULT Reserved16() override { return E_NOTIMPL; }
+    HRESULT Reserved17() override { return E_NOTIMPL; }
+    HRESULT Reserved18() override { return E_NOTIMPL; }
+    HRESULT Reserved19() override { return E_NOTIMPL; }
+    HRESULT Reserved20() override { return E_NOTIMPL; }
+    HRESULT Reserved21() override { return E_NOTIMPL; }
+    HRESULT Reserved22() override { return E_NOTIMPL; }
+    HRESULT Reserved23() override { return E_NOTIMPL; }
+    HRESULT Reserved24() override { return E_NOTIMPL; }
+    HRESULT Reserved25() override { return E_NOTIMPL; }
+    HRESULT Reserved26() override { return E_NOTIMPL; }
+    HRESULT Reserved27() override { return E_NOTIMPL; }
+    HRESULT Reserved28() override { return E_NOTIMPL; }
+    // The serializer writes the whole tree in one call and always reads from the root,
+    // so there is no write position to end and no read position to reset.
+    HRESULT Rewind() override { return S_OK; }
+
+    pugi::xml_document& Tree() override { return m_tree; }
+
+private:
+    ~CMoxXmlDocument() = default;
+
+    /// The document changes only when the new text parses.
+    HRESULT Replace(const std::string& bytes) {
+        pugi::xml_document parsed;
+        const HRESULT hr = Parse(bytes, &parsed);
+        if (SUCCEEDED(hr)) m_tree.reset(parsed);
+        return hr;
+    }
+
+    std::atomic<std::int32_t> m_cRef{0};
+    pugi::xml_document m_tree;
+};
+
+}  // namespace
+
+pugi::xml_document* TreeOf(IMoxXmlDocument* document) {
+    IMoxXmlTree* tree = nullptr;
+    if (!document || FAILED(document->QueryInterface(IID_IMoxXmlTree, reinterpret_cast<void**>(&tree)))) {
+        MOX_LOG(MoxLogLevel::kError, L"Not a document of this platform");
+        return nullptr;
+    }
+    pugi::xml_document* result = &tree->Tree();
+    tree->Release();  // the caller's own reference keeps the document alive
+    return result;
+}
+
+}  // namespace moxrt::xml
+
+namespace moxrt {
+
+HRESULT CreateXmlDocument(REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    auto* document = new (std::nothrow) xml::CMoxXmlDocument();
+    if (!document) return E_OUTOFMEMORY;
+    document->AddRef();
+    const HRESULT hr = document->QueryInterface(iid, out);
+    document->Release();
+    return hr;
+}
+
+}  // namespace moxrt

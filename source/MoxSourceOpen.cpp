@@ -1,0 +1,123 @@
+// CMoxSourceTimeline: opening the path set by the host. A fresh media reader per
+// attempt, the per-stream way first and the flat way as fallback, then the reader
+// goes to both renders. A folder opens as timelapse with the timeline's settings.
+#include "MoxSourceTimeline.h"
+#include "MoxSourcePublish.h"
+#include "MoxSourceStreams.h"
+#include "mox/MoxCommon.h"
+#include "mox/MoxGuids.h"
+#include "mox/MoxKeys.h"
+#include "mox/MoxLogger.h"
+
+namespace {
+HRESULT CreateReader(CMoxComPtr<IMoxMediaReader>* reader) {
+    const HRESULT hr = MoxCommon::GetInterface(CLSID_MoxMediaReader, nullptr, 0, IID_IMoxMediaReader, reader->OutVoid());
+    if (FAILED(hr)) reader->Reset();
+    return FAILED(hr) ? hr : (*reader ? S_OK : E_FAIL);
+}
+}  // namespace
+
+HRESULT CMoxSourceTimeline::OnFileNameChanged(const wchar_t*, const CMoxValue& value) {
+    ResetSourceProperties();
+    std::wstring path;
+    if (value.To(&path) != 0) path.clear();
+    m_strFileName = path;
+    MOX_LOG(MoxLogLevel::kInfo, L"set file name:%ls", m_strFileName.c_str());
+    return OpenFile();
+}
+
+HRESULT CMoxSourceTimeline::OnVideoStreamIndexChanged(const wchar_t*, const CMoxValue& value) {
+    namespace SR = MoxKey::SourceRender;
+    return OnStreamIndexChanged(SR::kSourceRender_CurrentVideoStreamIndex, SR::kSourceRender_CurrentAudioStreamIndex, value);
+}
+
+HRESULT CMoxSourceTimeline::OnAudioStreamIndexChanged(const wchar_t*, const CMoxValue& value) {
+    namespace SR = MoxKey::SourceRender;
+    return OnStreamIndexChanged(SR::kSourceRender_CurrentAudioStreamIndex, SR::kSourceRender_CurrentVideoStreamIndex, value);
+}
+
+// The first index set makes the other, never set, -1: no stream of that type. The new
+// index is stored before the re-open, so it stays even when the re-open fails.
+HRESULT CMoxSourceTimeline::OnStreamIndexChanged(const wchar_t* own, const wchar_t* other, const CMoxValue& value) {
+    if (!m_pStore) return E_UNEXPECTED;
+    std::int32_t index = -1;
+    if (FAILED(m_pStore->GetInt(other, &index))) m_pStore->SetInt(other, -1);
+    int chosen = -1;
+    if (value.To(&chosen) != 0) chosen = -1;
+    m_pStore->SetInt(own, chosen);
+    return m_strFileName.empty() ? S_OK : OpenFile();
+}
+
+HRESULT CMoxSourceTimeline::OpenFile() {
+    const HRESULT hr = OpenPerStream(m_strFileName);
+    return FAILED(hr) ? OpenFlat(m_strFileName) : hr;
+}
+
+HRESULT CMoxSourceTimeline::OpenReader(IMoxMediaReader* reader, const std::wstring& path) {
+    if (IsDirectory(path.c_str())) {
+        CMoxComPtr<IMoxProperties> readerProps;
+        if (SUCCEEDED(reader->QueryInterface(IID_IMoxProperties, readerProps.OutVoid())) && readerProps)
+            CopyTimelapseSettings(readerProps.Get());
+    }
+    return reader->Open(path.c_str());
+}
+
+HRESULT CMoxSourceTimeline::OpenPerStream(const std::wstring& path) {
+    CMoxComPtr<IMoxMediaReader> reader;
+    HRESULT hr = CreateReader(&reader);
+    if (FAILED(hr)) return hr;
+    hr = OpenReader(reader.Get(), path);
+    if (FAILED(hr)) return hr;
+    CMoxComPtr<IMoxProperties> info;
+    reader->GetMediaInfo(info.Out());  // only the object counts here
+    if (!info) return E_FAIL;
+    PublishStreams(info.Get());
+    return AttachToRenders(reader.Get());
+}
+
+HRESULT CMoxSourceTimeline::OpenFlat(const std::wstring& path) {
+    ResetSourceProperties();
+    CMoxComPtr<IMoxMediaReader> reader;
+    if (FAILED(CreateReader(&reader))) return E_FAIL;
+    HRESULT hr = OpenReader(reader.Get(), path);
+    if (FAILED(hr)) {
+        MOX_LOG(MoxLogLevel::kError, L"can't open source[0x%x, %s]", static_cast<unsigned>(hr),
+                moxsource::LastErrorText(reader.Get()).c_str());
+        return hr;
+    }
+    CMoxComPtr<IMoxProperties> info;
+    hr = reader->GetMediaInfo(info.Out());
+    if (FAILED(hr)) return hr;
+    if (!info) return E_FAIL;
+    moxsource::CMoxSourcePublisher(m_pStore).PublishFlat(info.Get());
+    return AttachToRenders(reader.Get());
+}
+
+// The video render's answer does not count: a file without video still opens.
+HRESULT CMoxSourceTimeline::AttachToRenders(IMoxMediaReader* reader) {
+    m_videoRender.AttachReader(CMoxComPtr<IMoxMediaReader>(reader));
+    return m_audioRender.AttachReader(CMoxComPtr<IMoxMediaReader>(reader));
+}
+
+void CMoxSourceTimeline::PublishStreams(IMoxProperties* info) { moxsource::CMoxSourcePublisher(m_pStore).PublishPerStream(info); }
+
+void CMoxSourceTimeline::ResetSourceProperties() { moxsource::CMoxSourcePublisher(m_pStore).Reset(); }
+
+void CMoxSourceTimeline::CopyTimelapseSettings(IMoxProperties* readerProps) {
+    namespace T = MoxKey::Timelapse;
+    IMoxProperties* self = static_cast<IMoxProperties*>(this);
+    for (const wchar_t* key : {T::kFileList, T::kSequenceMode, T::kImageType, T::kFramerate, T::kSize, T::kCache})
+        self->CopyValueTo(readerProps, key, 0);
+}
+
+bool CMoxSourceTimeline::IsDirectory(const wchar_t* path) {
+    if (!path) return false;
+    std::wstring onDisk = path;
+    CMoxComPtr<IMoxFileUtil> util;
+    if (SUCCEEDED(MoxCommon::GetInterface(CLSID_MoxFileUtil, nullptr, 0, IID_IMoxFileUtil, util.OutVoid())) && util) {
+        std::wstring converted;
+        if (SUCCEEDED(util->ConvertPath(std::wstring(path), &converted))) onDisk = converted;
+    }
+    const DWORD attributes = GetFileAttributesW(onDisk.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}

@@ -1,0 +1,70 @@
+// Stream choice, enable flags, the mouse-effect object and undecoded frames for the
+// source renders.
+#include "MoxSourceStreams.h"
+#include "MoxRenderUtil.h"
+#include "mox/MoxCommon.h"
+#include "mox/MoxFrmRateCalc.h"
+#include "mox/MoxGuids.h"
+#include "mox/MoxKeys.h"
+
+namespace moxsource {
+
+std::int32_t StreamTypeOf(IMoxProperties* info) {
+    return moxrender::ReadInt(info, MoxKey::Codec::Stream::kStream_Type, -1);
+}
+
+HRESULT FindFirstStream(IMoxMediaReader* reader, std::int32_t type, std::int32_t* index) {
+    *index = -1;
+    const std::int32_t count = reader->GetStreamCount();
+    for (std::int32_t i = 0; i < count; ++i) {
+        CMoxComPtr<IMoxProperties> info;
+        const HRESULT hr = reader->GetStreamInfo(i, info.Out());
+        if (FAILED(hr)) return hr;
+        if (StreamTypeOf(info.Get()) == type) {
+            *index = i;
+            return S_OK;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT ChooseStream(IMoxMediaReader* reader, IMoxProperties* owner, const wchar_t* indexKey, std::int32_t type,
+                     std::int32_t* index) {
+    std::int32_t chosen = -1;
+    if (!owner || FAILED(owner->GetInt(indexKey, &chosen))) return FindFirstStream(reader, type, index);
+    *index = chosen;
+    CMoxComPtr<IMoxProperties> info;
+    const HRESULT hr = reader->GetStreamInfo(chosen, info.Out());
+    if (FAILED(hr)) return hr;
+    return StreamTypeOf(info.Get()) == type ? S_OK : E_FAIL;
+}
+
+void EnableStreams(IMoxMediaReader* reader, IMoxProperties* owner) {
+    namespace R = MoxKey::Render;
+    reader->EnableStream(MoxStreamType::kStreamType_Audio, moxrender::ReadInt(owner, R::kRender_AudioEnable));
+    reader->EnableStream(MoxStreamType::kStreamType_Video, moxrender::ReadInt(owner, R::kRender_VideoEnable));
+}
+
+std::wstring LastErrorText(IMoxMediaReader* reader) {
+    wchar_t text[260] = {};
+    if (reader) reader->GetLastErrorText(text, 260);
+    text[259] = L'\0';
+    return text;
+}
+
+CMoxComPtr<IMoxMouseEffect> CreateMouseEffect() {
+    CMoxComPtr<IMoxMouseEffect> effect;
+    if (FAILED(MoxCommon::GetInterface(CLSID_MoxMouseEffect, nullptr, 0, IID_IMoxMouseEffect, effect.OutVoid())))
+        effect.Reset();
+    return effect;
+}
+
+HRESULT StampUndecoded(IMoxFrame* target, std::int32_t position, double fps) {
+    if (!target) return E_POINTER;
+    CMoxComPtr<IMoxFrameData> data = moxrender::FrameDataOf(target);
+    const HRESULT hr = data ? data->SetSourceFrameNumber(position) : E_NOINTERFACE;
+    target->SetTime(FrameNumberToPTS(position, fps), FrameNumberToPTS(1, fps));
+    return hr;
+}
+
+}  // namespace moxsource

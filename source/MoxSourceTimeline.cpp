@@ -1,0 +1,111 @@
+// CMoxSourceTimeline: creation, construction with the embedded renders, the interface
+// table, the replaced base operations and the property handler table.
+#include "MoxSourceTimeline.h"
+#include <iterator>
+#include <new>
+#include "MoxGuard.h"
+#include "mox/MoxGuids.h"
+#include "mox/MoxKeys.h"
+
+scombase::INonDelegatingUnknown* CreateMoxSourceTimeline(IUnknown* outer, HRESULT* result) {
+    HRESULT ignored = S_OK;
+    HRESULT& hr = result ? *result : ignored;
+    auto* timeline = new (std::nothrow) CMoxSourceTimeline(outer);
+    if (!timeline) {
+        hr = E_OUTOFMEMORY;
+        return nullptr;
+    }
+    timeline->NonDelegatingAddRef();
+    hr = static_cast<IMoxService*>(timeline)->Init();
+    if (FAILED(hr)) {
+        timeline->NonDelegatingRelease();  // destroys the half-made object
+        return nullptr;
+    }
+    timeline->StoreIdentity();
+    return timeline;
+}
+
+CMoxSourceTimeline::CMoxSourceTimeline(IUnknown* outer)
+    : CMoxTimelineBase(outer),
+      m_audioRender(static_cast<IMoxTimelineBase*>(this)),
+      m_videoRender(static_cast<IMoxTimelineBase*>(this)) {
+    RegisterHandlers();
+}
+
+// Members go in reverse order: the file name, the video render, the audio render; the
+// renders release only their own references, never one on this timeline.
+CMoxSourceTimeline::~CMoxSourceTimeline() = default;
+
+void CMoxSourceTimeline::StoreIdentity() {
+    if (!m_pStore) return;
+    m_pStore->SetGuid(MoxKey::Base::kCLSID, CLSID_MoxSourceTimeline);
+    m_pStore->SetGuid(MoxKey::Base::kIID, IID_IMoxTimelineBase);
+}
+
+HRESULT CMoxSourceTimeline::NonDelegatingQueryInterface(REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(iid, IID_IMoxSource)) return scombase::GetInterface(static_cast<IMoxSource*>(this), out);
+    return CMoxTimelineBase::NonDelegatingQueryInterface(iid, out);
+}
+
+void CMoxSourceTimeline::SetRendersDirty(bool dirty) {
+    m_audioRender.SetClipsChanged(dirty);
+    m_videoRender.SetClipsChanged(dirty);
+}
+
+// The reference each answer carries goes to this timeline (the render's delegating AddRef).
+HRESULT CMoxSourceTimeline::GetRenders(IMoxRender** audio, IMoxRender** video) {
+    HRESULT hr = S_OK;
+    if (audio) {
+        hr = m_audioRender.NonDelegatingQueryInterface(IID_IMoxRender, reinterpret_cast<void**>(audio));
+        if (FAILED(hr)) return hr;
+    }
+    if (video) hr = m_videoRender.NonDelegatingQueryInterface(IID_IMoxRender, reinterpret_cast<void**>(video));
+    return hr;
+}
+
+HRESULT CMoxSourceTimeline::GetInfo() {
+    Refresh();
+    return S_OK;
+}
+
+HRESULT CMoxSourceTimeline::Refresh() { return S_OK; }
+
+void CMoxSourceTimeline::RegisterHandlers() {
+    struct HandlerRow {
+        const wchar_t* const* key;
+        MoxPropertyHandler handler;
+        void* context;
+    };
+    using S = CMoxSourceTimeline;
+    using B = CMoxTimelineBase;
+    void* self = static_cast<S*>(this);
+    void* base = HandlerContext();
+#define MOX_OWN(key, slot) {&key, &B::CallHandler<S, &S::slot>, self}
+#define MOX_BASE(key, slot) {&key, &B::CallHandler<B, &B::slot>, base}
+    const HandlerRow rows[] = {
+        MOX_OWN(MoxKey::Base::kStrFileFullPath, OnFileNameChanged),
+        MOX_BASE(MoxKey::Render::kRender_Size, OnSourceSize),
+        MOX_BASE(MoxKey::Render::kRender_RangFrameNumber, OnSourceSize),
+        MOX_OWN(MoxKey::Render::kRender_AudioEnable, OnAudioEnableChanged),
+        MOX_OWN(MoxKey::Render::kRender_VideoEnable, OnVideoEnableChanged),
+        MOX_OWN(MoxKey::SourceRender::kSourceRender_CurrentVideoStreamIndex, OnVideoStreamIndexChanged),
+        MOX_OWN(MoxKey::SourceRender::kSourceRender_CurrentAudioStreamIndex, OnAudioStreamIndexChanged),
+    };
+#undef MOX_OWN
+#undef MOX_BASE
+    static_assert(std::size(rows) == 7, "one row per handled key");
+    for (const HandlerRow& row : rows) AddHandler(*row.key, row.handler, row.context);
+}
+
+// The flags reach the store now; the renders hand them to the reader the next time
+// they attach it or open a stream.
+HRESULT CMoxSourceTimeline::OnAudioEnableChanged(const wchar_t* key, const CMoxValue& value) {
+    if (m_pStore) m_pStore->SetValue(key, value);
+    return S_OK;
+}
+
+HRESULT CMoxSourceTimeline::OnVideoEnableChanged(const wchar_t* key, const CMoxValue& value) {
+    if (m_pStore) m_pStore->SetValue(key, value);
+    return S_OK;
+}

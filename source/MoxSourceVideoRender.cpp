@@ -1,0 +1,157 @@
+// CMoxSourceVideoRender: construction, reader hand-over, opening the video stream and
+// the host-facing operations. Seeking and advancing: MoxSourceVideoSeek.cpp.
+#include "MoxSourceVideoRender.h"
+#include <utility>
+#include "MoxGuard.h"
+#include "MoxSourceStreams.h"
+#include "values/MoxSingleLock.h"
+#include "mox/MoxFrmRateCalc.h"
+#include "mox/MoxGuids.h"
+#include "mox/MoxKeys.h"
+#include "mox/MoxLogger.h"
+
+using moxrender::ReadInt;
+
+CMoxSourceVideoRender::CMoxSourceVideoRender(IUnknown* outer) : CMoxVideoRenderBase(outer) {
+    InitializeCriticalSection(&m_lock);
+}
+
+CMoxSourceVideoRender::~CMoxSourceVideoRender() {
+    m_pVideoStream.Reset();
+    m_pReader.Reset();
+    DeleteCriticalSection(&m_lock);
+    m_pMouseEffect.Reset();
+    m_pMouseStream.Reset();
+}
+
+HRESULT CMoxSourceVideoRender::NonDelegatingQueryInterface(REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(iid, IID_IMoxMouseEffectControl) && m_pMouseEffect) return m_pMouseEffect->QueryInterface(iid, out);
+    return CMoxVideoRenderBase::NonDelegatingQueryInterface(iid, out);
+}
+
+HRESULT CMoxSourceVideoRender::AttachReader(CMoxComPtr<IMoxMediaReader> reader) {
+    return MoxGuarded([&] {
+        if (reader.Get() != m_pReader.Get()) m_pReader = reader;
+        HRESULT hr = S_OK;
+        if (m_pReader) {
+            MoxOwnerProperties owner = GetOwnerProperties();
+            moxsource::EnableStreams(m_pReader.Get(), owner.Get());
+            MoxRational rate = m_frameRate;
+            hr = owner.Get() ? owner->GetRational(MoxKey::Source::kSource_Framerate, &rate) : E_FAIL;
+            if (SUCCEEDED(hr)) m_frameRate = rate;
+        }
+        if (!m_pMouseEffect) m_pMouseEffect = moxsource::CreateMouseEffect();
+        return hr;
+    });
+}
+
+HRESULT CMoxSourceVideoRender::OpenVideoStream() {
+    if (!m_pReader) return E_FAIL;
+    IMoxMediaReader* reader = m_pReader.Get();
+    MoxOwnerProperties owner = GetOwnerProperties();
+    moxsource::EnableStreams(reader, owner.Get());
+    std::int32_t index = -1;
+    HRESULT hr = moxsource::ChooseStream(reader, owner.Get(), MoxKey::SourceRender::kSourceRender_CurrentVideoStreamIndex,
+                                         MoxStreamType::kStreamType_Video, &index);
+    if (FAILED(hr)) return hr;
+    CMoxComPtr<IMoxMediaStream> stream;
+    hr = reader->GetStream(index, stream.Out());
+    if (FAILED(hr) || !stream) {
+        MOX_LOG(MoxLogLevel::kWarning, L"can't get source video stream[0x%x, %s]", static_cast<unsigned>(hr),
+                moxsource::LastErrorText(reader).c_str());
+        return E_FAIL;
+    }
+    m_pVideoStream = std::move(stream);
+    const HRESULT found = FindMouseStream(reader, index);
+    return FAILED(found) ? found : hr;
+}
+
+// The mouse data of a screen recording: the first stream of type 6, when it belongs to
+// this video stream (its related stream identifier is the video codec identifier).
+HRESULT CMoxSourceVideoRender::FindMouseStream(IMoxMediaReader* reader, std::int32_t index) {
+    CMoxComPtr<IMoxProperties> chosen;
+    const HRESULT hr = reader->GetStreamInfo(index, chosen.Out());
+    if (FAILED(hr)) return hr;
+    const std::int32_t videoId = ReadInt(chosen.Get(), MoxKey::Codec::Video::kID);
+    const std::int32_t count = reader->GetStreamCount();
+    for (std::int32_t i = 0; i < count; ++i) {
+        CMoxComPtr<IMoxProperties> info;
+        if (FAILED(reader->GetStreamInfo(i, info.Out())) || !info) continue;
+        if (moxsource::StreamTypeOf(info.Get()) != MoxStreamType::kStreamType_Mouse) continue;
+        if (ReadInt(info.Get(), MoxKey::Codec::Stream::kStream_RelatedStreamID, -1) == videoId) {
+            if (FAILED(reader->GetStream(i, m_pMouseStream.Out()))) m_pMouseStream.Reset();
+            if (m_pMouseEffect && m_pMouseStream) m_pMouseEffect->SetMouseStream(m_pMouseStream);
+        }
+        break;
+    }
+    return S_OK;
+}
+
+bool CMoxSourceVideoRender::EnsureStream() {
+    if (!m_bStreamOk) return false;
+    if (m_pVideoStream) return true;
+    if (SUCCEEDED(OpenVideoStream()) && m_pVideoStream) return true;
+    m_pVideoStream.Reset();
+    m_bStreamOk = 0;
+    return false;
+}
+
+HRESULT CMoxSourceVideoRender::Prepare(IMoxFrame* target) {
+    return MoxGuarded([&] {
+        CMoxSingleLock lock(&m_lock);
+        if (!EnsureStream() || !m_pMouseEffect) return S_OK;
+        PrepareMouseEffect(target);
+        return S_OK;
+    });
+}
+
+void CMoxSourceVideoRender::PrepareMouseEffect(IMoxFrame* target) {
+    MoxMouseSample sample{};
+    if (m_pMouseEffect->GetMouseSample(FrameNumberToPTS(m_nPosition, Fps()), &sample) == S_OK && m_bMouseDirty)
+        UpdateMouseFilters(sample);
+    CMoxRenderBase::Prepare(target);  // the child renders (mouse filters) only
+    MoxOwnerProperties owner = GetOwnerProperties();
+    if (!owner.Get()) return;
+    double value = 0.0;
+    if (SUCCEEDED(owner->GetDouble(MoxKey::Mouse::kMouse_Opacity, &value))) m_pMouseEffect->SetOpacity(value);
+    if (SUCCEEDED(owner->GetDouble(MoxKey::Mouse::kMouse_Scale, &value))) m_pMouseEffect->SetScale(value);
+}
+
+HRESULT CMoxSourceVideoRender::Render(IMoxFrame* target) {
+    if (!target) return E_POINTER;
+    return MoxGuarded([&] {
+        CMoxSingleLock lock(&m_lock);
+        if (!m_bStreamOk) return moxsource::StampUndecoded(target, m_nPosition, Fps());
+        if (!EnsureStream()) return S_OK;  // this frame is neither decoded nor stamped
+        m_pVideoStream->ReadFrame(target);
+        std::int64_t start = 0, duration = 0;
+        target->GetTime(&start, &duration);
+        target->SetTime(start + 10000, duration);
+        CMoxComPtr<IMoxFrameData> data = moxrender::FrameDataOf(target);
+        const HRESULT hr = data ? data->SetSourceFrameNumber(m_nPosition) : E_NOINTERFACE;
+        CMoxRenderBase::Render(target);  // the child renders draw over the picture
+        if (m_pMouseEffect) m_pMouseEffect->MixInto(CMoxComPtr<IMoxFrame>(target));  // the cursor goes last
+        m_bMouseDirty = 0;
+        return hr;
+    });
+}
+
+std::int32_t CMoxSourceVideoRender::GetPosition() {
+    CMoxSingleLock lock(&m_lock);
+    return m_nPosition;
+}
+
+HRESULT CMoxSourceVideoRender::Close() {
+    return MoxGuarded([&] {
+        CMoxSingleLock lock(&m_lock);
+        m_pVideoStream.Reset();
+        m_pMouseStream.Reset();
+        if (m_pReader) m_pReader->EnableStream(MoxStreamType::kStreamType_Video, 0);
+        CMoxRenderBase::Close();
+        m_pImageProc.Reset();
+        m_pRegionFrame.Reset();
+        ResetTransition();
+        return S_OK;
+    });
+}

@@ -1,0 +1,55 @@
+// CMoxSourceVideoRender: the video render of a source timeline. It decodes the picture
+// at its position through the media reader's video stream straight into the target.
+#pragma once
+#include <cstdint>
+#include "MoxVideoRenderBase.h"
+#include "compat/sync.h"
+#include "mox/IMoxMedia.h"
+#include "mox/MoxCommon.h"
+
+// Lock: m_lock guards the decoder state (streams, position, dirty flag) for every
+// IMoxRender operation of this class. Lock order: the owner timeline's clip lock may be
+// taken inside it (the child renders are walked under it), never the other way round.
+class CMoxSourceVideoRender : public CMoxVideoRenderBase {
+public:
+    /// outer: the source timeline's IMoxTimelineBase.
+    explicit CMoxSourceVideoRender(IUnknown* outer);
+    ~CMoxSourceVideoRender() override;
+
+    /// IID_IMoxMouseEffectControl goes to the mouse-effect object when there is one.
+    HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
+
+    /// Takes the reader the timeline has just opened and passes the enable flags to it;
+    /// the result of reading the owner's kSource_Framerate (S_OK without a reader).
+    HRESULT AttachReader(CMoxComPtr<IMoxMediaReader> reader);
+
+    HRESULT Prepare(IMoxFrame* target) override;
+    HRESULT Render(IMoxFrame* target) override;
+    HRESULT Seek(std::int32_t frame, std::int32_t* reached) override;
+    HRESULT Advance(std::int32_t count, std::int32_t* done) override;
+    std::int32_t GetPosition() override;
+    HRESULT Close() override;
+
+private:
+    double Fps() const { return MoxFps(m_frameRate); }
+    /// Opens the chosen video stream and its mouse-data stream; runs under m_lock.
+    HRESULT OpenVideoStream();
+    /// Whether a video stream is open, opening it when needed; a failed open clears
+    /// m_bStreamOk for good.
+    bool EnsureStream();
+    HRESULT FindMouseStream(IMoxMediaReader* reader, std::int32_t index);
+    /// Moves the decoder to the frame unless it already stands there.
+    void SeekDecoder(std::int32_t frame);
+    /// Writes cursor position, click and progress into the mouse filters' parameters.
+    void UpdateMouseFilters(const MoxMouseSample& sample);
+    void PrepareMouseEffect(IMoxFrame* target);
+
+    CMoxComPtr<IMoxMediaStream> m_pVideoStream;
+    CMoxComPtr<IMoxMediaStream> m_pMouseStream;
+    std::int32_t m_bMouseDirty = 1;
+    CMoxComPtr<IMoxMouseEffect> m_pMouseEffect;
+    CRITICAL_SECTION m_lock;
+    MoxRational m_frameRate{0, 1};
+    std::int32_t m_bStreamOk = 1;
+    CMoxComPtr<IMoxMediaReader> m_pReader;
+};
