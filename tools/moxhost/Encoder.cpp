@@ -64,6 +64,7 @@ struct Mp4Encoder::State {
         video->width = s.width;
         video->height = s.height;
         video->pix_fmt = AV_PIX_FMT_YUV420P;
+        video->thread_count = 0;  // as many encoder threads as the machine has, as ffmpeg does
         video->time_base = AVRational{static_cast<int>(s.fps.den), static_cast<int>(s.fps.num)};
         video->framerate = AVRational{static_cast<int>(s.fps.num), static_cast<int>(s.fps.den)};
         if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

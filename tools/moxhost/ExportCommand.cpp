@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include "EncodeQueue.h"
 #include "Encoder.h"
 #include "ExportInputs.h"
 #include "Options.h"
@@ -58,8 +59,8 @@ bool ReadSettings(const Options& options, ExportSettings* settings) {
     return true;
 }
 
-// Renders and encodes frame after frame until the end or an interrupt.
-bool Encode(ExportTimeline& timeline, Mp4Encoder& encoder, Progress& progress, std::string* error) {
+// Renders frame after frame until the end or an interrupt; the queue's worker encodes.
+bool Encode(ExportTimeline& timeline, EncodeQueue& queue, Progress& progress, std::string* error) {
     CMoxComPtr<IMoxRender> video = VideoRenderOf(timeline.top.Get());
     CMoxComPtr<IMoxRender> audio = timeline.audio ? AudioRenderOf(timeline.top.Get()) : CMoxComPtr<IMoxRender>();
     CMoxComPtr<IMoxFrame> picture = NewVideoFrame(timeline.width, timeline.height);
@@ -70,11 +71,14 @@ bool Encode(ExportTimeline& timeline, Mp4Encoder& encoder, Progress& progress, s
         ok = RenderOne(video.Get(), picture.Get(), error);
         CMoxComPtr<IMoxImage> image;
         if (ok) picture->GetImage(image.Out());
-        ok = ok && image && encoder.WriteVideo(image->GetBits(), image->GetStride(), error);
+        ok = ok && image && image->GetBits();
+        CMoxComPtr<IMoxFrame> sound;
         if (ok && audio) {
-            CMoxComPtr<IMoxFrame> sound = NewAudioFrame(AudioFrameBytes(f, timeline.fps));
-            ok = RenderOne(audio.Get(), sound.Get(), error) && encoder.WriteAudio(sound->GetData(), sound->GetByteCount(), error);
+            sound = NewAudioFrame(AudioFrameBytes(f, timeline.fps));
+            ok = sound && RenderOne(audio.Get(), sound.Get(), error);
         }
+        ok = ok && queue.Push(image->GetBits(), image->GetStride(), image->GetHeight(), sound ? sound->GetData() : nullptr,
+                              sound ? sound->GetByteCount() : 0, error);
         progress.Update(f + 1, f + 1 == timeline.frames);
     }
     video->Close();
@@ -105,8 +109,12 @@ int RunExport(const Args& args) {
     Progress progress(options.Has("quiet"), timeline.frames);
     g_stop = false;
     auto previous = std::signal(SIGINT, OnInterrupt);
-    const bool rendered = Encode(timeline, encoder, progress, &error);
+    EncodeQueue queue(encoder);
+    std::string encodeError;
+    const bool rendered = Encode(timeline, queue, progress, &error);
+    const bool encoded = queue.Close(&encodeError);
     std::signal(SIGINT, previous);
+    if (!encoded) return Fail(kName, encodeError);
     if (!rendered) return Fail(kName, error);
     if (!encoder.Finish(&error)) return Fail(kName, error);
     if (g_stop) std::fprintf(stderr, "moxhost export: interrupted; %s holds what was encoded\n", options.Text("out").c_str());
