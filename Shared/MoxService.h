@@ -11,6 +11,8 @@
 constexpr std::size_t kOrderedKeyCount = 13;
 extern const wchar_t* g_orderedKeys[kOrderedKeyCount];
 
+/// Without an inner store (Init not run, or the store could not be created) every
+/// property operation fails with E_UNEXPECTED and touches nothing.
 class CMoxService : public IMoxService, public IMoxProperties {
 public:
     CMoxService();

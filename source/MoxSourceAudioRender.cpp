@@ -1,10 +1,12 @@
 // CMoxSourceAudioRender: construction, reader hand-over, frame sizing, opening the
-// audio stream, Prepare, Close and Control. Rendering and moving: MoxSourceAudioPlay.cpp.
+// audio stream, Render and the decoder seek; every message of this render is written here.
 #include "MoxSourceAudioRender.h"
 #include <cstring>
 #include <utility>
 #include "MoxGuard.h"
 #include "MoxSourceStreams.h"
+#include "values/MoxSingleLock.h"
+#include "mox/MoxFrmRateCalc.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxLogger.h"
@@ -95,38 +97,32 @@ bool CMoxSourceAudioRender::EnsureStream() {
     return false;
 }
 
-HRESULT CMoxSourceAudioRender::Prepare(IMoxFrame* target) {
+HRESULT CMoxSourceAudioRender::Render(IMoxFrame* target) {
+    if (!target) return E_POINTER;
     return MoxGuarded([&] {
-        if (!EnsureStream()) return S_OK;
+        if (CMoxComPtr<IMoxFrameData> data = moxrender::FrameDataOf(target)) data->SetSourceFrameNumber(m_nPosition);
+        if (!m_bStreamOk) return moxsource::StampUndecoded(target, m_nPosition, Fps());
+        if (!m_pAudioStream) {
+            MOX_LOG(MoxLogLevel::kError, L"not init audio stream, please open audio stream first");
+            return E_POINTER;
+        }
         if (m_nPosition >= m_nTotalFrames) return MOX_E_ENDOFRANGE;
-        if (!target) return E_POINTER;
-        const std::uint32_t bytes = target->GetByteCount();
-        const HRESULT hr = m_pAudioStream->SetFrameBytes(moxrender::SatInt32(bytes));
-        m_nLastFrameBytes = moxrender::SatInt32(bytes);
-        return hr;
+        CMoxSingleLock lock(&m_lock);
+        return RenderSample(target);
     });
 }
 
-HRESULT CMoxSourceAudioRender::Close() {
-    return MoxGuarded([&] {
-        m_pAudioStream.Reset();
-        if (m_pReader) m_pReader->EnableStream(MoxStreamType::kStreamType_Audio, 0);
-        CMoxRenderBase::Close();
-        return S_OK;
-    });
-}
-
-HRESULT CMoxSourceAudioRender::Control(std::int32_t code, std::intptr_t parameter, std::uint32_t* result) {
-    if (code == MoxControl::kControl_FrameBytes) {
-        if (!result) return E_POINTER;
-        const auto frame = static_cast<std::int32_t>(static_cast<std::uint32_t>(parameter & 0xFFFFFFFF));
-        *result = static_cast<std::uint32_t>(FrameSize(frame));
-        return S_OK;
-    }
-    if (code == MoxControl::kControl_SetId) {
-        if (!parameter) return E_POINTER;
-        std::memcpy(&m_controlId, reinterpret_cast<const void*>(parameter), sizeof(GUID));
-        return S_OK;
-    }
-    return E_NOTIMPL;
+void CMoxSourceAudioRender::SeekDecoder(std::int32_t frame) {
+    const double fps = Fps();
+    const std::int64_t t = FrameNumberToPTS(frame, fps);
+    MOX_LOG(MoxLogLevel::kDebug, L"seek audio index:%d, timePos:%lld", frame, static_cast<long long>(t));
+    const std::int32_t reachedFrame = PTSToFrameNumber(m_pAudioStream->SeekTo(t, 1), fps);
+    if (reachedFrame != frame)
+        MOX_LOG(MoxLogLevel::kWarning, L"multi SDK seek audio not exact[need seek %d, real seek %d]", frame, reachedFrame);
+    if (!m_pMouseStream) return;
+    m_pMouseStream->SeekTo(t, 1);
+    MoxOwnerProperties owner = GetOwnerProperties();
+    wchar_t path[260] = {};
+    if (owner.Get() && m_pMouseEffect && SUCCEEDED(owner->GetString(MoxKey::Mouse::kMouse_SoundFilePath, path, 260)))
+        m_pMouseEffect->SetSoundFile(path);
 }

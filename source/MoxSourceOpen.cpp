@@ -3,11 +3,9 @@
 // goes to both renders. A folder opens as timelapse with the timeline's settings.
 #include "MoxSourceTimeline.h"
 #include "MoxSourcePublish.h"
-#include "MoxSourceStreams.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
-#include "mox/MoxLogger.h"
 
 namespace {
 HRESULT CreateReader(CMoxComPtr<IMoxMediaReader>* reader) {
@@ -16,37 +14,6 @@ HRESULT CreateReader(CMoxComPtr<IMoxMediaReader>* reader) {
     return FAILED(hr) ? hr : (*reader ? S_OK : E_FAIL);
 }
 }  // namespace
-
-HRESULT CMoxSourceTimeline::OnFileNameChanged(const wchar_t*, const CMoxValue& value) {
-    ResetSourceProperties();
-    std::wstring path;
-    if (value.To(&path) != 0) path.clear();
-    m_strFileName = path;
-    MOX_LOG(MoxLogLevel::kInfo, L"set file name:%ls", m_strFileName.c_str());
-    return OpenFile();
-}
-
-HRESULT CMoxSourceTimeline::OnVideoStreamIndexChanged(const wchar_t*, const CMoxValue& value) {
-    namespace SR = MoxKey::SourceRender;
-    return OnStreamIndexChanged(SR::kSourceRender_CurrentVideoStreamIndex, SR::kSourceRender_CurrentAudioStreamIndex, value);
-}
-
-HRESULT CMoxSourceTimeline::OnAudioStreamIndexChanged(const wchar_t*, const CMoxValue& value) {
-    namespace SR = MoxKey::SourceRender;
-    return OnStreamIndexChanged(SR::kSourceRender_CurrentAudioStreamIndex, SR::kSourceRender_CurrentVideoStreamIndex, value);
-}
-
-// The first index set makes the other, never set, -1: no stream of that type. The new
-// index is stored before the re-open, so it stays even when the re-open fails.
-HRESULT CMoxSourceTimeline::OnStreamIndexChanged(const wchar_t* own, const wchar_t* other, const CMoxValue& value) {
-    if (!m_pStore) return E_UNEXPECTED;
-    std::int32_t index = -1;
-    if (FAILED(m_pStore->GetInt(other, &index))) m_pStore->SetInt(other, -1);
-    int chosen = -1;
-    if (value.To(&chosen) != 0) chosen = -1;
-    m_pStore->SetInt(own, chosen);
-    return m_strFileName.empty() ? S_OK : OpenFile();
-}
 
 HRESULT CMoxSourceTimeline::OpenFile() {
     const HRESULT hr = OpenPerStream(m_strFileName);
@@ -81,8 +48,7 @@ HRESULT CMoxSourceTimeline::OpenFlat(const std::wstring& path) {
     if (FAILED(CreateReader(&reader))) return E_FAIL;
     HRESULT hr = OpenReader(reader.Get(), path);
     if (FAILED(hr)) {
-        MOX_LOG(MoxLogLevel::kError, L"can't open source[0x%x, %s]", static_cast<unsigned>(hr),
-                moxsource::LastErrorText(reader.Get()).c_str());
+        LogOpenFailure(hr, reader.Get());
         return hr;
     }
     CMoxComPtr<IMoxProperties> info;

@@ -1,11 +1,13 @@
 // CMoxSourceTimeline: creation, construction with the embedded renders, the interface
-// table, the replaced base operations and the property handler table.
+// table, the replaced base operations and the property handlers (every message here).
 #include "MoxSourceTimeline.h"
 #include <iterator>
 #include <new>
 #include "MoxGuard.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
+#include "mox/MoxLogger.h"
+#include "MoxSourceStreams.h"
 
 scombase::INonDelegatingUnknown* CreateMoxSourceTimeline(IUnknown* outer, HRESULT* result) {
     HRESULT ignored = S_OK;
@@ -108,4 +110,42 @@ HRESULT CMoxSourceTimeline::OnAudioEnableChanged(const wchar_t* key, const CMoxV
 HRESULT CMoxSourceTimeline::OnVideoEnableChanged(const wchar_t* key, const CMoxValue& value) {
     if (m_pStore) m_pStore->SetValue(key, value);
     return S_OK;
+}
+
+HRESULT CMoxSourceTimeline::OnFileNameChanged(const wchar_t*, const CMoxValue& value) {
+    ResetSourceProperties();
+    std::wstring path;
+    if (value.To(&path) != 0) path.clear();
+    m_strFileName = path;
+    MOX_LOG(MoxLogLevel::kInfo, L"set file name:%ls", m_strFileName.c_str());
+    return OpenFile();
+}
+
+HRESULT CMoxSourceTimeline::OnVideoStreamIndexChanged(const wchar_t*, const CMoxValue& value) {
+    namespace SR = MoxKey::SourceRender;
+    return OnStreamIndexChanged(SR::kSourceRender_CurrentVideoStreamIndex, SR::kSourceRender_CurrentAudioStreamIndex, value);
+}
+
+HRESULT CMoxSourceTimeline::OnAudioStreamIndexChanged(const wchar_t*, const CMoxValue& value) {
+    namespace SR = MoxKey::SourceRender;
+    return OnStreamIndexChanged(SR::kSourceRender_CurrentAudioStreamIndex, SR::kSourceRender_CurrentVideoStreamIndex, value);
+}
+
+// The first index set makes the other, never set, -1: no stream of that type. The new
+// index is stored before the re-open, so it stays even when the re-open fails.
+HRESULT CMoxSourceTimeline::OnStreamIndexChanged(const wchar_t* own, const wchar_t* other, const CMoxValue& value) {
+    if (!m_pStore) return E_UNEXPECTED;
+    std::int32_t index = -1;
+    if (FAILED(m_pStore->GetInt(other, &index))) m_pStore->SetInt(other, -1);
+    int chosen = -1;
+    if (value.To(&chosen) != 0) chosen = -1;
+    m_pStore->SetInt(own, chosen);
+    return m_strFileName.empty() ? S_OK : OpenFile();
+}
+
+// Why a path did not open, in the reader's words; the service then logs the setting
+// that failed.
+void CMoxSourceTimeline::LogOpenFailure(HRESULT hr, IMoxMediaReader* reader) {
+    MOX_LOG(MoxLogLevel::kError, L"can't open source[0x%x, %s]", static_cast<unsigned>(hr),
+            moxsource::LastErrorText(reader).c_str());
 }

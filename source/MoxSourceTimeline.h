@@ -65,6 +65,7 @@ private:
     void PublishStreams(IMoxProperties* info);
     void CopyTimelapseSettings(IMoxProperties* readerProps);
     bool IsDirectory(const wchar_t* path);
+    static void LogOpenFailure(HRESULT hr, IMoxMediaReader* reader);
     HRESULT LoadMouseFilter(IMoxProperties* source, int index, bool* stop);
 
     CMoxSourceAudioRender m_audioRender;

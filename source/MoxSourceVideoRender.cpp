@@ -1,5 +1,5 @@
 // CMoxSourceVideoRender: construction, reader hand-over, opening the video stream and
-// the host-facing operations. Seeking and advancing: MoxSourceVideoSeek.cpp.
+// the host-facing operations; every message of this render is written here.
 #include "MoxSourceVideoRender.h"
 #include <utility>
 #include "MoxGuard.h"
@@ -95,6 +95,26 @@ bool CMoxSourceVideoRender::EnsureStream() {
     m_pVideoStream.Reset();
     m_bStreamOk = 0;
     return false;
+}
+
+void CMoxSourceVideoRender::SeekDecoder(std::int32_t frame) {
+    const double fps = Fps();
+    std::int64_t t = FrameNumberToPTS(frame, fps);
+    const std::int64_t now = m_pVideoStream->GetCurrentTime();
+    if (now != 0 && PTSToFrameNumber(now, fps) == frame) return;  // already standing on the frame
+    // Aim at the middle of the frame, so that rounding in the decoder cannot land on
+    // the frame before.
+    t += moxrender::TruncInt64((500.0 / fps) * 10000.0);
+    MOX_LOG(MoxLogLevel::kInfo, L"seek source video index:%d, timePos:%lld", frame, static_cast<long long>(t));
+    const std::int64_t reachedTime = m_pVideoStream->SeekTo(t, 1);
+    if (m_pMouseStream) {
+        // The mouse data starts 30 frames early, so a click animation is under way.
+        const std::int64_t early = t - FrameNumberToPTS(30, fps);
+        m_pMouseStream->SeekTo(early > 0 ? early : 0, 1);
+    }
+    const std::int32_t reachedFrame = PTSToFrameNumber(reachedTime, fps);
+    if (reachedFrame != frame)
+        MOX_LOG(MoxLogLevel::kWarning, L"multi SDK seek video not exact[need seek %d, real seek %d]", frame, reachedFrame);
 }
 
 HRESULT CMoxSourceVideoRender::Prepare(IMoxFrame* target) {

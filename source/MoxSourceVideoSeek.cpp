@@ -1,34 +1,11 @@
-// CMoxSourceVideoRender: seeking and advancing the decoder together with the render's
-// position; an inexact decoder seek keeps the requested position and is only logged.
-#include <cmath>
+// CMoxSourceVideoRender: seeking and advancing together with the decoder, and the
+// child renders that follow a seek.
 #include "MoxGuard.h"
 #include "MoxSourceVideoRender.h"
 #include "values/MoxSingleLock.h"
 #include "mox/MoxFrmRateCalc.h"
-#include "mox/MoxLogger.h"
 
 using moxrender::SatInt32;
-using moxrender::TruncInt64;
-
-void CMoxSourceVideoRender::SeekDecoder(std::int32_t frame) {
-    const double fps = Fps();
-    std::int64_t t = FrameNumberToPTS(frame, fps);
-    const std::int64_t now = m_pVideoStream->GetCurrentTime();
-    if (now != 0 && PTSToFrameNumber(now, fps) == frame) return;  // already standing on the frame
-    // Aim at the middle of the frame, so that rounding in the decoder cannot land on
-    // the frame before.
-    t += TruncInt64((500.0 / fps) * 10000.0);
-    MOX_LOG(MoxLogLevel::kInfo, L"seek source video index:%d, timePos:%lld", frame, static_cast<long long>(t));
-    const std::int64_t reachedTime = m_pVideoStream->SeekTo(t, 1);
-    if (m_pMouseStream) {
-        // The mouse data starts 30 frames early, so a click animation is under way.
-        const std::int64_t early = t - FrameNumberToPTS(30, fps);
-        m_pMouseStream->SeekTo(early > 0 ? early : 0, 1);
-    }
-    const std::int32_t reachedFrame = PTSToFrameNumber(reachedTime, fps);
-    if (reachedFrame != frame)
-        MOX_LOG(MoxLogLevel::kWarning, L"multi SDK seek video not exact[need seek %d, real seek %d]", frame, reachedFrame);
-}
 
 HRESULT CMoxSourceVideoRender::Seek(std::int32_t frame, std::int32_t* reached) {
     return MoxGuarded([&] {

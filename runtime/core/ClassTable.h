@@ -26,14 +26,12 @@ HRESULT CreatePostRequest(REFIID iid, void** out);       // post/
 HRESULT CreateVideoPostProcess(REFIID iid, void** out);  // post/
 HRESULT CreateAudioPostProcess(REFIID iid, void** out);  // post/
 HRESULT CreatePrepareExecutor(REFIID iid, void** out);   // executor/
-HRESULT CreateXmlDocument(REFIID iid, void** out);        // xml/
+HRESULT CreateMediaReader(REFIID iid, void** out);       // media/
+HRESULT CreateFileUtil(REFIID iid, void** out);          // media/
+HRESULT CreateXmlDocument(REFIID iid, void** out);       // xml/
 HRESULT CreateTimelineSerializer(REFIID iid, void** out); // xml/
 
 /// store/: the property store (CLSID_MoxPropertyStore), also behind MoxCommon::CreateProperties.
 HRESULT CreatePropertyStore(REFIID iid, void** out);
-/// The FFmpeg media reader (runtime/media).
-HRESULT CreateMediaReader(REFIID iid, void** out);
-/// The file utility (runtime/media).
-HRESULT CreateFileUtil(REFIID iid, void** out);
 
 }  // namespace moxrt

@@ -33,7 +33,21 @@ HRESULT AudioDecoder::Open(const MediaSource& source, int index, const AVCodecPa
     return m_decoder.Open(source, index, params, std::move(counters), message);
 }
 
+namespace {
+// Sound no real file carries (a damaged header): a resampler for such rates takes
+// seconds to set up, so those frames are refused as undecodable.
+constexpr int kMinInRate = 1000;
+constexpr int kMaxInRate = 768000;
+constexpr int kMaxInChannels = 64;
+
+bool IsPlausibleSound(const AVFrame* frame) {
+    return frame->sample_rate >= kMinInRate && frame->sample_rate <= kMaxInRate &&
+           frame->ch_layout.nb_channels >= 1 && frame->ch_layout.nb_channels <= kMaxInChannels;
+}
+}  // namespace
+
 HRESULT AudioDecoder::EnsureResampler(const AVFrame* frame) {
+    if (!IsPlausibleSound(frame)) return MOX_E_MEDIA;
     if (m_swr && frame->sample_rate == m_inRate && frame->format == m_inFormat &&
         av_channel_layout_compare(&frame->ch_layout, &m_inLayout) == 0)
         return S_OK;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include "core/RtComObject.h"
 #include "core/ClassTable.h"
 #include "mox/IMoxDocument.h"
 #include "mox/MoxGuids.h"
@@ -27,7 +28,9 @@ HRESULT ContentOf(IMoxXmlDocument* document, const char* name, pugi::xml_node* o
     const pugi::xml_document* tree = TreeOf(document);
     if (!tree) return E_INVALIDARG;
     const pugi::xml_node root = tree->document_element();
-    if (std::strcmp(root.name(), kRootElement) != 0 || std::strcmp(root.attribute(kVersionAttribute).value(), kVersion) != 0) {
+    const bool known = std::strcmp(root.name(), kRootElement) == 0 &&
+                       std::strcmp(root.attribute(kVersionAttribute).value(), kVersion) == 0;
+    if (!known) {
         MOX_LOG(MoxLogLevel::kError, L"Document refused: the root is not <%s %s=\"%s\">", Wide(kRootElement).c_str(),
                 Wide(kVersionAttribute).c_str(), Wide(kVersion).c_str());
         return kBadDocument;
@@ -49,7 +52,10 @@ HRESULT WriteDocument(IMoxXmlDocument* document, WriteBody&& body) {
     pugi::xml_document fresh;
     const pugi::xml_node root = StartDocument(&fresh);
     const HRESULT hr = root ? body(root) : E_OUTOFMEMORY;
-    if (SUCCEEDED(hr)) tree->reset(fresh);
+    if (SUCCEEDED(hr))
+        tree->reset(fresh);
+    else
+        MOX_LOG(MoxLogLevel::kError, L"Nothing written into the document (0x%08X)", static_cast<unsigned>(hr));
     return hr;
 }
 
@@ -128,14 +134,7 @@ private:
 namespace moxrt {
 
 HRESULT CreateTimelineSerializer(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    auto* serializer = new (std::nothrow) xml::CMoxTimelineSerializer();
-    if (!serializer) return E_OUTOFMEMORY;
-    serializer->AddRef();
-    const HRESULT hr = serializer->QueryInterface(iid, out);
-    serializer->Release();
-    return hr;
+    return RtCreate<xml::CMoxTimelineSerializer>(iid, out);
 }
 
 }  // namespace moxrt

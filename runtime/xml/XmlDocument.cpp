@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include "core/RtComObject.h"
 #include "core/ClassTable.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxLogger.h"
@@ -52,9 +53,25 @@ HRESULT Parse(const std::string& bytes, pugi::xml_document* out) {
     return kBadDocument;
 }
 
-std::string Serialize(const pugi::xml_document& tree) {
+/// The deepest element level of a tree.
+class DepthFinder final : public pugi::xml_tree_walker {
+public:
+    bool for_each(pugi::xml_node&) override {
+        if (depth() > deepest) deepest = depth();
+        return true;
+    }
+    int deepest = 0;
+};
+
+/// Indented for a person to read; a tree nested deeper than any timeline document is
+/// written without indentation, whose size would grow with the square of the depth.
+std::string Serialize(pugi::xml_document& tree) {
+    constexpr int kIndentedDepth = 4 * kMaxDepth;
+    DepthFinder depth;
+    tree.traverse(depth);
+    const unsigned format = depth.deepest <= kIndentedDepth ? pugi::format_default : pugi::format_raw;
     std::ostringstream text;
-    tree.save(text, "  ", pugi::format_default, pugi::encoding_utf8);
+    tree.save(text, "  ", format, pugi::encoding_utf8);
     return text.str();
 }
 
@@ -168,14 +185,7 @@ pugi::xml_document* TreeOf(IMoxXmlDocument* document) {
 namespace moxrt {
 
 HRESULT CreateXmlDocument(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    auto* document = new (std::nothrow) xml::CMoxXmlDocument();
-    if (!document) return E_OUTOFMEMORY;
-    document->AddRef();
-    const HRESULT hr = document->QueryInterface(iid, out);
-    document->Release();
-    return hr;
+    return RtCreate<xml::CMoxXmlDocument>(iid, out);
 }
 
 }  // namespace moxrt

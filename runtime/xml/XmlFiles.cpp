@@ -84,6 +84,14 @@ int CreateTemporary(const std::string& path, std::string* name) {
     return -1;
 }
 
+/// Makes a rename in the folder of path durable (best effort: some file systems refuse).
+void SyncFolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    FileHandle handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (handle.Get() >= 0) ::fsync(handle.Get());
+}
+
 }  // namespace
 
 HRESULT ReadRegularFile(const std::string& path, std::string* bytes) {
@@ -123,6 +131,7 @@ HRESULT WriteFileAtomically(const std::string& path, const std::string& bytes) {
         ::unlink(temporary.c_str());
         return Refuse(path, L"cannot be replaced", FromErrno(renameError));
     }
+    SyncFolderOf(path);
     return S_OK;
 }
 

@@ -3,7 +3,10 @@
 #include "SourceHost.h"
 #include <dlfcn.h>
 #include <cmath>
+#include <unistd.h>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include "mox/MoxLogger.h"
 
@@ -163,6 +166,34 @@ std::wstring LastLog() {
     wchar_t text[1024] = {};
     if (IMoxLogger* logger = MoxGetDefaultLogger()) logger->GetLastMessage(text, 1024);
     return text;
+}
+
+LogCapture::LogCapture()
+    : m_path(::testing::TempDir() + "source-log-" + std::to_string(::getpid()) + ".txt"),
+      m_threshold(MoxGetDefaultLogger()->GetThreshold()) {
+    std::remove(m_path.c_str());
+    MoxGetDefaultLogger()->SetOutputFile(m_path.c_str());
+    MoxGetDefaultLogger()->SetThreshold(MoxLogLevel::kDebug);
+}
+
+LogCapture::~LogCapture() {
+    MoxGetDefaultLogger()->SetThreshold(m_threshold);
+    MoxGetDefaultLogger()->SetOutputFile(nullptr);
+    std::remove(m_path.c_str());
+}
+
+std::string LogCapture::Text() {
+    MoxGetDefaultLogger()->Flush();
+    std::ifstream in(m_path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
 }
 
 void SourceTest::TearDown() {

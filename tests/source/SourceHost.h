@@ -68,6 +68,23 @@ double Psnr(const std::uint8_t* a, const std::uint8_t* b, std::size_t pixels);
 /// The last line the platform logger wrote.
 std::wstring LastLog();
 
+/// Collects what the logger writes at every level while it lives.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    std::string Text();
+
+private:
+    std::string m_path;
+    std::int32_t m_threshold;
+};
+
+/// How often what occurs in text.
+std::size_t Count(const std::string& text, const std::string& what);
+
 /// Every test ends with nothing of the component alive.
 class SourceTest : public ::testing::Test {
 protected:

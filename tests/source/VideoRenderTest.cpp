@@ -1,11 +1,8 @@
 // The source video render as a host drives it: pictures equal to the reader's own
 // decode and close to ffmpeg's, exact frame numbers and times, seeks, and the frames
 // of a render that has no video stream.
-#include <fstream>
 #include <random>
-#include <sstream>
 #include "SourceHost.h"
-#include "mox/MoxLogger.h"
 
 namespace {
 
@@ -134,41 +131,6 @@ TEST_F(VideoRender, RandomSeeksGiveTheFramesSought) {
     }
 }
 
-/// Collects what the logger writes at every level while it lives.
-class LogCapture {
-public:
-    LogCapture() : m_path(::testing::TempDir() + "source-video-log-" + std::to_string(::getpid()) + ".txt") {
-        std::remove(m_path.c_str());
-        m_logger = MoxGetDefaultLogger();
-        m_threshold = m_logger->GetThreshold();
-        m_logger->SetOutputFile(m_path.c_str());
-        m_logger->SetThreshold(MoxLogLevel::kDebug);
-    }
-    ~LogCapture() {
-        m_logger->SetThreshold(m_threshold);
-        m_logger->SetOutputFile(nullptr);
-        std::remove(m_path.c_str());
-    }
-    std::string Text() {
-        m_logger->Flush();
-        std::ifstream in(m_path);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-private:
-    std::string m_path;
-    IMoxLogger* m_logger;
-    std::int32_t m_threshold;
-};
-
-std::size_t Count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 TEST_F(VideoRender, SeeksAimAtTheMiddleOfTheFrameAndSkipTheFrameAlreadyShown) {
     Open("media/mpeg4.mkv");  // 25 frames a second: half a frame is 200000 units
     LogCapture log;
@@ -178,7 +140,7 @@ TEST_F(VideoRender, SeeksAimAtTheMiddleOfTheFrameAndSkipTheFrameAlreadyShown) {
     ASSERT_EQ(render->Advance(1, nullptr), S_OK);
     ASSERT_EQ(render->Seek(11, nullptr), S_OK);  // and now on frame 11
     const std::string text = log.Text();
-    EXPECT_EQ(Count(text, "seek source video index:10, timePos:4200000"), 1u) << text;
+    EXPECT_EQ(Count(text, "seek source video index:10, timePos:4200000  [MoxSourceVideoRender.cpp, "), 1u) << text;
     EXPECT_EQ(Count(text, "seek source video index:"), 1u) << text;
     EXPECT_EQ(Count(text, "not exact"), 0u) << text;
 }

@@ -3,7 +3,7 @@
 # ffmpeg command, once per fixture directory.
 set -euo pipefail
 out="$1/source"
-version=1
+version=3
 mkdir -p "$out"
 exec 9>"$out/.lock"
 flock 9
@@ -12,4 +12,9 @@ cd "$out"
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 # Sound only, exactly 10 s.
 ff -f lavfi -i "anoisesrc=d=10:c=white:r=44100:a=0.3" -ac 2 -c:a pcm_s16le tone10.wav
+# Picture and sound for 21 s (525 frames at 25 per second): the two-thread test. MJPEG
+# decodes without FFmpeg's frame threads, whose uninstrumented hand-overs ThreadSanitizer
+# cannot see.
+ff -f lavfi -i "testsrc2=size=128x96:rate=25" -f lavfi -i "anoisesrc=d=21:c=pink:r=44100:a=0.5" -t 21 \
+   -c:v mjpeg -q:v 3 -c:a pcm_s16le -ac 2 av21.mkv
 echo "$version" > .stamp

@@ -3,6 +3,7 @@
 set -u
 moxhost=$1
 module=$2
+others=${3:-}  # a further default module (the filters module), registered with the rest
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export MOX_REGISTRY="$work/registry.db"
@@ -30,6 +31,9 @@ contains "registered $module"
 expect 0 "classes" "$moxhost" classes
 contains "{8AFC8D9F-9E32-087D-64C9-5271630D6E83}  Both  $module  MoxCommon Component"
 expect 0 "unregister by path" "$moxhost" unregister "$module"
+if [ -n "$others" ]; then
+  expect 0 "unregister the other module by path" "$moxhost" unregister "$others"
+fi
 expect 0 "classes when empty" "$moxhost" classes
 contains "(no classes registered)"
 

@@ -160,7 +160,8 @@ TEST(PropertyDocument, OtherInterfaceValuesAreLeftOutWithALogLine) {
         CMoxComPtr<IMoxProperties> set = NewProperties();
         ASSERT_EQ(S_OK, set->SetInt(L"kept", 1));
         ASSERT_EQ(S_OK, set->SetInterface(L"object", &object));
-        ASSERT_EQ(S_OK, set->SetValue(L"wrapped", CMoxValue::FromText(L"CMoxValue", L"t:CMoxPtr<IUnknown>, v:Interface:0x10")));
+        const CMoxValue wrapped = CMoxValue::FromText(L"CMoxValue", L"t:CMoxPtr<IUnknown>, v:Interface:0x10");
+        ASSERT_EQ(S_OK, set->SetValue(L"wrapped", wrapped));
         ASSERT_EQ(S_OK, set->SetInt(L"also kept", 2));
         CMoxComPtr<IMoxXmlDocument> document = NewDocument();
         ASSERT_EQ(S_OK, NewSerializer()->WriteProperties(set.Get(), document.Get()));
@@ -245,6 +246,16 @@ TEST(PropertyDocument, BadDocumentsAreRefusedWithALogLineAndNoSet) {
         EXPECT_EQ(nullptr, out);
         EXPECT_NE(before, LastLogLine());
     }
+}
+
+TEST(PropertyDocument, VeryDeepDocumentIsRefusedWithoutExhaustingTheStack) {
+    CMoxComPtr<IMoxXmlDocument> document = DocumentOf(Nested(200000));
+    CMoxComPtr<IMoxProperties> read;
+    EXPECT_EQ(kBadDocument, NewSerializer()->ReadProperties(read.Out(), document.Get()));
+    CMoxComPtr<IUnknown> timeline;
+    EXPECT_EQ(kBadDocument, NewSerializer()->Read(timeline.Out(), document.Get()));
+    std::wstring text;
+    EXPECT_EQ(S_OK, document->GetXml(&text));
 }
 
 TEST(PropertyDocument, NestingUpToTheBoundIsRead) {

@@ -81,7 +81,9 @@ public:
     }
     HRESULT GetClipById(const GUID*, IMoxTimelineBase**) override { return MOX_E_NOTFOUND; }
     HRESULT GetClipIds(const MoxRange*, std::vector<GUID>*) override { return E_NOTIMPL; }
-    HRESULT GetIterator(IMoxIterator** out) override { return QueryInterface(IID_IMoxIterator, reinterpret_cast<void**>(out)); }
+    HRESULT GetIterator(IMoxIterator** out) override {
+        return QueryInterface(IID_IMoxIterator, reinterpret_cast<void**>(out));
+    }
     HRESULT GetId(GUID*) override { return E_NOTIMPL; }
 
     // IMoxIterator
