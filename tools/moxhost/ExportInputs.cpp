@@ -2,6 +2,7 @@
 // timelines, each holding one source (a source's own render neither regions nor
 // composes), with the mouse filters appended to the source when asked for.
 #include "ExportInputs.h"
+#include <unistd.h>
 #include <cmath>
 #include <sstream>
 #include "Options.h"
@@ -85,6 +86,8 @@ bool AddInput(ExportTimeline* out, const InputSpec& spec, std::int32_t index, co
 }  // namespace
 
 bool ParseInput(const std::string& text, InputSpec* spec, std::string* error) {
+    // A file whose own name looks like PATH@N or PATH:N is taken as it stands.
+    if (::access(text.c_str(), F_OK) == 0) return spec->path = text, true;
     std::string rest = text;
     const std::size_t hash = rest.rfind('#');
     if (hash != std::string::npos && hash > 0) {
