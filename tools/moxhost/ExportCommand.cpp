@@ -60,7 +60,7 @@ bool ReadSettings(const Options& options, ExportSettings* settings) {
 }
 
 // Renders frame after frame until the end or an interrupt; the queue's worker encodes.
-bool Encode(ExportTimeline& timeline, EncodeQueue& queue, Progress& progress, std::string* error) {
+bool Encode(ExportTimeline& timeline, EncodeQueue& queue, Progress& progress, std::int32_t* done, std::string* error) {
     CMoxComPtr<IMoxRender> video = VideoRenderOf(timeline.top.Get());
     CMoxComPtr<IMoxRender> audio = timeline.audio ? AudioRenderOf(timeline.top.Get()) : CMoxComPtr<IMoxRender>();
     CMoxComPtr<IMoxFrame> picture = NewVideoFrame(timeline.width, timeline.height);
@@ -79,11 +79,28 @@ bool Encode(ExportTimeline& timeline, EncodeQueue& queue, Progress& progress, st
         }
         ok = ok && queue.Push(image->GetBits(), image->GetStride(), image->GetHeight(), sound ? sound->GetData() : nullptr,
                               sound ? sound->GetByteCount() : 0, error);
+        if (ok) *done = f + 1;
         progress.Update(f + 1, f + 1 == timeline.frames);
     }
     video->Close();
     if (audio) audio->Close();
     return ok;
+}
+
+int EncodeTo(const std::string& out, ExportTimeline& timeline, bool quiet) {
+    std::string error, encodeError;
+    Mp4Encoder encoder;
+    if (!encoder.Open(out, {timeline.width, timeline.height, timeline.fps, timeline.audio}, &error)) return Fail(kName, error);
+    Progress progress(quiet, timeline.frames);
+    EncodeQueue queue(encoder);
+    std::int32_t done = 0;
+    const bool rendered = Encode(timeline, queue, progress, &done, &error);
+    if (!queue.Close(&encodeError)) return Fail(kName, encodeError);
+    if (!rendered) return Fail(kName, error);
+    if (g_stop && done == 0) return Fail(kName, "interrupted before the first frame; nothing was written");
+    if (!encoder.Finish(&error)) return Fail(kName, error);
+    if (g_stop) return Fail(kName, "interrupted; " + out + " holds the " + std::to_string(done) + " frames encoded");
+    return kExitOk;
 }
 
 }  // namespace
@@ -103,22 +120,12 @@ int RunExport(const Args& args) {
     }
     ExportTimeline timeline;
     if (!BuildExport(inputs, settings, &timeline, &error)) return Fail(kName, error);
-    Mp4Encoder encoder;
-    if (!encoder.Open(options.Text("out"), {timeline.width, timeline.height, timeline.fps, timeline.audio}, &error))
-        return Fail(kName, error);
-    Progress progress(options.Has("quiet"), timeline.frames);
+    // From here on Ctrl-C stops cleanly: the temporary file is finished or removed.
     g_stop = false;
     auto previous = std::signal(SIGINT, OnInterrupt);
-    EncodeQueue queue(encoder);
-    std::string encodeError;
-    const bool rendered = Encode(timeline, queue, progress, &error);
-    const bool encoded = queue.Close(&encodeError);
+    const int code = EncodeTo(options.Text("out"), timeline, options.Has("quiet"));
     std::signal(SIGINT, previous);
-    if (!encoded) return Fail(kName, encodeError);
-    if (!rendered) return Fail(kName, error);
-    if (!encoder.Finish(&error)) return Fail(kName, error);
-    if (g_stop) std::fprintf(stderr, "moxhost export: interrupted; %s holds what was encoded\n", options.Text("out").c_str());
-    return g_stop ? kExitFailure : kExitOk;
+    return code;
 }
 
 }  // namespace moxhost
