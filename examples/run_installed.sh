@@ -3,7 +3,7 @@
 # installed package (CMake and pkg-config), registers the installed modules in a private
 # registry and runs the host on a media file.
 set -euo pipefail
-build=$1 examples=$2 media=$3
+build=$1 examples=$2 media=$3 cxx=${4:-c++} flags=${5:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
@@ -13,10 +13,12 @@ for f in bin/moxhost lib/libMoxPlatform.so lib/libMoxValues.so lib/libMoxSource.
          lib/cmake/MoxSource/MoxSourceConfig.cmake; do
   [ -e "$prefix/$f" ] || { echo "FAIL: $f was not installed"; exit 1; }
 done
-cmake -S "$examples" -B "$work/example" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-cmake --build "$work/example" >/dev/null
+cmake -S "$examples" -B "$work/example" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+cmake --build "$work/example" >"$work/build.log" || { cat "$work/build.log"; exit 1; }
 # The same host through pkg-config.
-PKG_CONFIG_PATH=$prefix/lib/pkgconfig c++ "$examples/example_host.cpp" -o "$work/example_pc" \
+# shellcheck disable=SC2086 # flags is a word list
+"$cxx" $flags "$examples/example_host.cpp" -o "$work/example_pc" \
   $(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs moxsource)
 export MOX_REGISTRY=$work/registry.db
 "$prefix/bin/moxhost" register >/dev/null
