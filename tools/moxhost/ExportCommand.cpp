@@ -63,23 +63,22 @@ bool ReadSettings(const Options& options, ExportSettings* settings) {
 bool Encode(ExportTimeline& timeline, EncodeQueue& queue, Progress& progress, std::int32_t* done, std::string* error) {
     CMoxComPtr<IMoxRender> video = VideoRenderOf(timeline.top.Get());
     CMoxComPtr<IMoxRender> audio = timeline.audio ? AudioRenderOf(timeline.top.Get()) : CMoxComPtr<IMoxRender>();
-    CMoxComPtr<IMoxFrame> picture = NewVideoFrame(timeline.width, timeline.height);
-    if (!video || !picture || (timeline.audio && !audio)) return *error = "the timeline has no renders", false;
+    if (!video || (timeline.audio && !audio)) return *error = "the timeline has no renders", false;
     if (!SeekTo(video.Get(), 0, error) || (audio && !SeekTo(audio.Get(), 0, error))) return false;
     bool ok = true;
     for (std::int32_t f = 0; ok && f < timeline.frames && !g_stop; ++f) {
-        ok = RenderOne(video.Get(), picture.Get(), error);
-        CMoxComPtr<IMoxImage> image;
-        if (ok) picture->GetImage(image.Out());
-        ok = ok && image && image->GetBits();
-        CMoxComPtr<IMoxFrame> sound;
+        CMoxComPtr<IMoxFrame> picture = queue.Target(error);
+        ok = picture && RenderOne(video.Get(), picture.Get(), error);
+        std::vector<std::uint8_t> sound;
         if (ok && audio) {
-            sound = NewAudioFrame(AudioFrameBytes(f, timeline.fps));
-            ok = sound && RenderOne(audio.Get(), sound.Get(), error);
+            CMoxComPtr<IMoxFrame> frame = NewAudioFrame(AudioFrameBytes(f, timeline.fps));
+            ok = frame && RenderOne(audio.Get(), frame.Get(), error);
+            if (ok) sound = AudioBytes(frame.Get());
         }
-        ok = ok && queue.Push(image->GetBits(), image->GetStride(), image->GetHeight(), sound ? sound->GetData() : nullptr,
-                              sound ? sound->GetByteCount() : 0, error);
-        if (ok) *done = f + 1;
+        if (ok) {
+            queue.Push(std::move(picture), std::move(sound));
+            *done = f + 1;
+        }
         progress.Update(f + 1, f + 1 == timeline.frames);
     }
     video->Close();
@@ -92,7 +91,7 @@ int EncodeTo(const std::string& out, ExportTimeline& timeline, bool quiet) {
     Mp4Encoder encoder;
     if (!encoder.Open(out, {timeline.width, timeline.height, timeline.fps, timeline.audio}, &error)) return Fail(kName, error);
     Progress progress(quiet, timeline.frames);
-    EncodeQueue queue(encoder);
+    EncodeQueue queue(encoder, timeline.width, timeline.height);
     std::int32_t done = 0;
     const bool rendered = Encode(timeline, queue, progress, &done, &error);
     if (!queue.Close(&encodeError)) return Fail(kName, encodeError);
