@@ -1,4 +1,5 @@
 // libMoxFilters.so: the class table of the filters module and its four exports.
+#include "MouseFilter.h"
 #include "PlainTimeline.h"
 #include "mox/MoxGuids.h"
 #include "server/ServerExports.h"
@@ -6,6 +7,8 @@
 namespace {
 const moxserver::ClassRow kFilterClasses[] = {
     {L"Create MoxTimeline", &CLSID_MoxTimeline, &CreateMoxTimeline},
+    {L"Create MoxCursorHighlight", &CLSID_MoxCursorHighlight, &CreateCursorHighlight},
+    {L"Create MoxClickAnimation", &CLSID_MoxClickAnimation, &CreateClickAnimation},
 };
 }  // namespace
 

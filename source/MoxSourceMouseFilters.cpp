@@ -86,11 +86,15 @@ void DriveClickFilter(IMoxFilter* filter, const MoxMouseSample& sample, const Mo
     }
 }
 
+// A 32-bit sum that wraps: a damaged recording may carry any position and offset.
+float WrappedSum(std::int32_t a, std::int32_t b) {
+    return static_cast<float>(static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b)));
+}
+
 }  // namespace
 
 void CMoxSourceVideoRender::UpdateMouseFilters(const MoxMouseSample& sample) {
-    const MoxPointF position{static_cast<float>(static_cast<std::int32_t>(sample.x + sample.offsetX)),
-                             static_cast<float>(static_cast<std::int32_t>(sample.y + sample.offsetY))};
+    const MoxPointF position{WrappedSum(sample.x, sample.offsetX), WrappedSum(sample.y, sample.offsetY)};
     for (const CMoxComPtr<IMoxRender>& child : m_renderList) {
         CMoxComPtr<IMoxFilter> filter;
         if (FAILED(child->QueryInterface(IID_IMoxFilter, filter.OutVoid())) || !filter) continue;

@@ -20,6 +20,7 @@ const ClassRow kRuntimeClasses[] = {
     {L"MoxFileUtil", &CLSID_MoxFileUtil, &CreateFileUtil},
     {L"MoxXmlDocument", &CLSID_MoxXmlDocument, &CreateXmlDocument},
     {L"MoxTimelineSerializer", &CLSID_MoxTimelineSerializer, &CreateTimelineSerializer},
+    {L"MoxMouseEffect", &CLSID_MoxMouseEffect, &CreateMouseEffect, true},
 };
 
 }  // namespace

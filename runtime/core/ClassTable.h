@@ -13,6 +13,9 @@ struct ClassRow {
     const wchar_t* name;
     const CLSID* clsid;
     CreateFunction create;
+    /// A registered in-process server for the same class is used instead (a host may
+    /// supply its own object of this class); the runtime's own is the fallback.
+    bool replaceable = false;
 };
 
 /// The row of a class identifier, or null.
@@ -30,6 +33,7 @@ HRESULT CreateMediaReader(REFIID iid, void** out);       // media/
 HRESULT CreateFileUtil(REFIID iid, void** out);          // media/
 HRESULT CreateXmlDocument(REFIID iid, void** out);       // xml/
 HRESULT CreateTimelineSerializer(REFIID iid, void** out); // xml/
+HRESULT CreateMouseEffect(REFIID iid, void** out);       // mouse/
 
 /// store/: the property store (CLSID_MoxPropertyStore), also behind MoxCommon::CreateProperties.
 HRESULT CreatePropertyStore(REFIID iid, void** out);

@@ -1,5 +1,5 @@
-// MoxCommon::GetInterface: the runtime's own classes first, then the registered
-// in-process servers.
+// MoxCommon::GetInterface: the runtime's own classes first (a replaceable one yields to a
+// registered server of the same class), then the registered in-process servers.
 #include <new>
 #include "core/ClassTable.h"
 #include "core/InprocServers.h"
@@ -22,6 +22,9 @@ HRESULT CreateRegistered(REFCLSID clsid, IUnknown* outer, REFIID iid, void** out
 HRESULT Create(REFCLSID clsid, IUnknown* outer, REFIID iid, void** out) {
     if (const moxrt::ClassRow* row = moxrt::FindRuntimeClass(clsid)) {
         if (outer) return CLASS_E_NOAGGREGATION;  // runtime objects are never aggregated
+        if (row->replaceable && moxrt::IsRegistered(clsid) && SUCCEEDED(CreateRegistered(clsid, nullptr, iid, out)))
+            return S_OK;
+        *out = nullptr;
         return row->create(iid, out);
     }
     return CreateRegistered(clsid, outer, iid, out);

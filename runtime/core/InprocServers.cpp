@@ -49,6 +49,8 @@ void* LoadServer(const std::string& path, std::string* error) {
 
 }  // namespace
 
+bool IsRegistered(REFCLSID clsid) { return !ServerPath(clsid).empty(); }
+
 HRESULT GetRegisteredFactory(REFCLSID clsid, IClassFactory** factory) {
     *factory = nullptr;
     wchar_t text[40];

@@ -11,4 +11,7 @@ namespace moxrt {
 /// CO_E_ERRORINDLL when it has no DllGetClassObject, else the server's own answer.
 HRESULT GetRegisteredFactory(REFCLSID clsid, IClassFactory** factory);
 
+/// Whether the registry names a server for the class (nothing is loaded or logged).
+bool IsRegistered(REFCLSID clsid);
+
 }  // namespace moxrt

@@ -13,7 +13,7 @@ HRESULT CDecodedSample::QueryInterface(REFIID iid, void** out) {
     return S_OK;
 }
 
-std::int32_t CDecodedSample::GetKind() { return MoxStreamType::kStreamType_Audio; }
+std::int32_t CDecodedSample::GetKind() { return m_kind; }
 
 HRESULT CDecodedSample::GetTime(std::int64_t* start, std::int64_t* duration) {
     if (!start || !duration) return E_POINTER;

@@ -29,11 +29,14 @@ public:
     bool Exclusive() const { return RefCount() == 1; }
     /// Sizes the bytes for a refill and sets the times and flags.
     std::uint8_t* Refill(std::uint32_t bytes, std::int64_t start, std::int64_t duration, std::int32_t flags);
+    /// The MoxStreamType GetKind answers (audio unless a mouse stream says otherwise).
+    void SetKind(std::int32_t kind) { m_kind = kind; }
 
 private:
     std::vector<std::uint8_t> m_data;
     std::int64_t m_start = 0, m_duration = 0;
     std::int32_t m_flags = 0;
+    std::int32_t m_kind = MoxStreamType::kStreamType_Audio;
 };
 
 }  // namespace moxrt::media

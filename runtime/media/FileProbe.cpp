@@ -10,6 +10,7 @@ extern "C" {
 #include "mox/MoxCommon.h"
 #include "mox/MoxFrmRateCalc.h"
 #include "mox/IMoxMedia.h"
+#include "media/MouseText.h"
 
 namespace moxrt::media {
 namespace {
@@ -35,7 +36,9 @@ std::int32_t StreamType(const AVStream* st) {
     switch (st->codecpar->codec_type) {
     case AVMEDIA_TYPE_VIDEO: return IsVideoTrack(st) ? MoxStreamType::kStreamType_Video : 0;
     case AVMEDIA_TYPE_AUDIO: return MoxStreamType::kStreamType_Audio;
-    default: return 0;  // subtitles, data, attachments (the mouse track joins here later)
+    case AVMEDIA_TYPE_SUBTITLE:
+    case AVMEDIA_TYPE_DATA: return IsMouseTrack(st) ? MoxStreamType::kStreamType_Mouse : 0;
+    default: return 0;  // attachments and anything else
     }
 }
 
@@ -84,6 +87,20 @@ void DescribeAudio(AVFormatContext* fmt, const AVStream* st, StreamDesc* d) {
     d->duration = StreamDuration(fmt, st);
 }
 
+/// A mouse track belongs to the file's first video stream: it takes that stream's kID
+/// and picture size (its coordinates are that picture's).
+void LinkMouseTracks(FileDesc* file) {
+    if (file->firstVideo < 0) return;
+    const StreamDesc& video = file->streams[static_cast<std::size_t>(file->firstVideo)];
+    for (StreamDesc& d : file->streams) {
+        if (d.type != MoxStreamType::kStreamType_Mouse) continue;
+        d.relatedId = video.codecId;
+        d.width = video.width;
+        d.height = video.height;
+        d.duration = video.duration;
+    }
+}
+
 std::uint32_t ContainerFourCC(AVFormatContext* fmt) {
     if (const AVDictionaryEntry* brand = av_dict_get(fmt->metadata, "major_brand", nullptr, 0))
         return PackFourCC(brand->value);
@@ -94,6 +111,16 @@ std::uint32_t ContainerFourCC(AVFormatContext* fmt) {
 
 bool IsVideoTrack(const AVStream* st) {
     return st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
+bool IsMouseTrack(const AVStream* st) {
+    AVMediaType type = st->codecpar->codec_type;
+    if (type != AVMEDIA_TYPE_SUBTITLE && type != AVMEDIA_TYPE_DATA) return false;
+    for (const char* key : {"title", "handler_name"}) {
+        const AVDictionaryEntry* e = av_dict_get(st->metadata, key, nullptr, 0);
+        if (e && std::strcmp(e->value, kMouseTrackTitle) == 0) return true;
+    }
+    return false;
 }
 
 AVRational ChooseFrameRate(const AVStream* st) {
@@ -134,6 +161,7 @@ FileDesc DescribeFile(AVFormatContext* fmt) {
         if (d.type == MoxStreamType::kStreamType_Audio && file.firstAudio < 0) file.firstAudio = d.index;
         file.streams.push_back(std::move(d));
     }
+    LinkMouseTracks(&file);
     bool still = fmt->iformat && std::strstr(fmt->iformat->name, "_pipe") != nullptr;
     file.fileType = file.firstVideo >= 0 ? (still ? FileType::kStillImage : FileType::kVideoFile) : FileType::kAudioFile;
     return file;

@@ -39,6 +39,8 @@ struct StreamDesc {
     // audio (the file's own format)
     std::int32_t sampleRate = 0, channels = 0, bitsPerSample = 0;
     std::int64_t duration = 0;  ///< 100 ns units
+    // mouse track: the video stream it belongs to (its kID) and that stream's picture size
+    std::int32_t relatedId = -1;
 };
 
 struct FileDesc {
@@ -61,5 +63,8 @@ std::int64_t TimeZero(AVFormatContext* fmt);
 double Fps(AVRational rate);
 /// Whether the stream is a real video track (not cover art).
 bool IsVideoTrack(const AVStream* st);
+/// Whether the stream is a recording's mouse track (a subtitle or data track titled
+/// "mox-mouse").
+bool IsMouseTrack(const AVStream* st);
 
 }  // namespace moxrt::media

@@ -57,6 +57,14 @@ HRESULT WriteAudio(const StreamDesc& s, IMoxProperties* out) {
     return hr;
 }
 
+/// A mouse track: the kID of its video stream and that picture's size.
+HRESULT WriteMouse(const StreamDesc& s, IMoxProperties* out) {
+    HRESULT hr = out->SetInt(MoxKey::Codec::Stream::kStream_RelatedStreamID, s.relatedId);
+    if (SUCCEEDED(hr)) hr = out->SetInt(V::kWidth, s.width);
+    if (SUCCEEDED(hr)) hr = out->SetInt(V::kHeight, s.height);
+    return hr;
+}
+
 HRESULT WriteFlat(const FileDesc& file, IMoxProperties* info) {
     HRESULT hr = info->SetInt(MoxKey::Codec::kFourCC, static_cast<std::int32_t>(file.containerFourCC));
     if (SUCCEEDED(hr)) hr = info->SetInt(MoxKey::Source::kSource_FileType, file.fileType);
@@ -90,6 +98,7 @@ HRESULT WriteStreamInfo(const StreamDesc& s, IMoxProperties* out) {
     if (FAILED(hr)) return hr;
     if (s.type == MoxStreamType::kStreamType_Video) return WriteVideo(s, out);
     if (s.type == MoxStreamType::kStreamType_Audio) return WriteAudio(s, out);
+    if (s.type == MoxStreamType::kStreamType_Mouse) return WriteMouse(s, out);
     return S_OK;
 }
 

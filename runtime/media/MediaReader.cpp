@@ -192,7 +192,8 @@ HRESULT CMediaReader::GetStream(std::int32_t index, IMoxMediaStream** out) {
         args.params = m_probe->Get()->streams[index]->codecpar;
         if (args.desc.type == MoxStreamType::kStreamType_Video) return CreateVideoStream(args, out);
         if (args.desc.type == MoxStreamType::kStreamType_Audio) return CreateAudioStream(args, out);
-        m_shared->SetError(L"stream " + std::to_wstring(index) + L" is neither video nor audio");
+        if (args.desc.type == MoxStreamType::kStreamType_Mouse) return CreateMouseStream(args, out);
+        m_shared->SetError(L"stream " + std::to_wstring(index) + L" is neither video, audio nor mouse data");
         return E_FAIL;
     });
 }

@@ -27,6 +27,8 @@ struct StreamOpenArgs {
 
 HRESULT CreateVideoStream(const StreamOpenArgs& args, IMoxMediaStream** out);
 HRESULT CreateAudioStream(const StreamOpenArgs& args, IMoxMediaStream** out);
+/// A mouse track, read once in full when it opens; samples are MoxMouseSample records.
+HRESULT CreateMouseStream(const StreamOpenArgs& args, IMoxMediaStream** out);
 /// A timelapse stream over its own decoder and cache of the sequence's stills.
 HRESULT CreateTimelapseStream(const StreamOpenArgs& args, std::unique_ptr<TimelapseImages> images,
                               IMoxMediaStream** out);

@@ -1,6 +1,8 @@
 // The publishing rules over hand-made media information: what a reader without stream
 // entries, or without some keys, leads to, and the frame-rate and frame-count rules.
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 #include "MoxSourcePublish.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxKeys.h"
@@ -135,6 +137,104 @@ TEST_F(Publisher, TheResetKeepsAnExistingSourceRate) {
     store->RemoveValue(S::kSource_Framerate);
     CMoxSourcePublisher(store.Get()).Reset();
     EXPECT_EQ(Rate(store.Get(), S::kSource_Framerate).num, 25);
+}
+
+std::wstring Str(IMoxProperties* p, const wchar_t* key) {
+    wchar_t text[260] = {};
+    p->GetString(key, text, 260);
+    return text;
+}
+
+TEST_F(Publisher, TheResetWritesEveryDefaultAndLeavesTheRanges) {
+    for (const wchar_t* key : {MoxKey::Codec::kFourCC, S::kSource_FileType, V::kID, V::kState, A::kBitrate,
+                               S::kSource_TotalFrameCount, R::kRender_VideoEnable, S::kSource_SampleRate,
+                               R::kRender_Channels, S::kSource_BitsPerSample, S::kSource_HasAudioStream})
+        store->SetInt(key, 77);
+    store->SetString(V::kName, L"old");
+    store->SetString(A::kDescription, L"old");
+    store->SetRange(S::kSource_RangeFrameNumber, MoxRange{3, 9});
+    store->SetRange(R::kRender_RangFrameNumber, MoxRange{3, 9});
+    CMoxSourcePublisher(store.Get()).Reset();
+    const struct {
+        const wchar_t* key;
+        std::int32_t value;
+    } ints[] = {
+        {MoxKey::Codec::kFourCC, 0}, {S::kSource_FileType, 0},     {V::kID, 0},
+        {V::kFourCC, 0},             {V::kState, 0},               {V::kBitrate, 0},
+        {A::kID, 0},                 {A::kFourCC, 0},              {A::kState, 0},
+        {A::kBitrate, 0},            {S::kSource_TotalFrameCount, 0}, {R::kRender_TotalFrameCount, 0},
+        {S::kSource_HasVideoStream, 0}, {R::kRender_VideoEnable, 0}, {S::kSource_SampleRate, 44100},
+        {R::kRender_SampleRate, 44100}, {S::kSource_Channels, 2},    {R::kRender_Channels, 2},
+        {S::kSource_BitsPerSample, 16}, {R::kRender_BitsPerSample, 16}, {S::kSource_HasAudioStream, 0},
+        {R::kRender_AudioEnable, 0},
+    };
+    for (const auto& c : ints) EXPECT_EQ(Int(store.Get(), c.key), c.value) << c.key;
+    for (const wchar_t* key : {V::kName, A::kName}) EXPECT_EQ(Str(store.Get(), key), L"unknown codec") << key;
+    for (const wchar_t* key : {V::kDescription, A::kDescription})
+        EXPECT_EQ(Str(store.Get(), key), L"unknown codec, no usable") << key;
+    for (const wchar_t* key : {S::kSource_Size, R::kRender_Size}) {
+        MoxSize size{-1, -1};
+        store->GetSize(key, &size);
+        EXPECT_EQ(size.cx, MoxCommon::Const::DEFAULT_RENDER_SIZE.cx) << key;
+        EXPECT_EQ(size.cy, MoxCommon::Const::DEFAULT_RENDER_SIZE.cy) << key;
+    }
+    for (const wchar_t* key : {S::kSource_RangeFrameNumber, R::kRender_RangFrameNumber}) {
+        MoxRange range{-1, -1};
+        store->GetRange(key, &range);
+        EXPECT_EQ(range.start, 3) << key;
+        EXPECT_EQ(range.end, 9) << key;
+    }
+}
+
+// Which stream descriptions the per-stream way publishes, over hand-made entries: the
+// information names its codecs "info", entry i "e<i>"; a type of 0 leaves entry i out.
+TEST_F(Publisher, StreamSelectionFollowsTheIndexesAndTheSearch) {
+    constexpr std::int32_t kAbsent = -100, kMissing = 0, kVideo = 2, kAudio = 3;
+    const struct {
+        const char* what;
+        std::int32_t count;
+        std::vector<std::int32_t> types;
+        std::int32_t videoIndex, audioIndex;
+        const wchar_t* video;  // the published video name, null for none
+        const wchar_t* audio;
+    } cases[] = {
+        {"count 0: the information itself", 0, {kAudio, kVideo}, kAbsent, kAbsent, L"info", L"info"},
+        {"count 0: sound of the fixed video entry", 0, {kAudio, kAudio}, 1, kAbsent, L"e1", L"e1"},
+        {"count 0: nothing after a negative video index", 0, {kVideo}, -1, kAbsent, nullptr, nullptr},
+        {"count 0: a negative audio index", 0, {kVideo}, kAbsent, -1, L"info", nullptr},
+        {"the first entry of each type", 2, {kAudio, kVideo}, kAbsent, kAbsent, L"e1", L"e0"},
+        {"a missing entry ends the search", 3, {kAudio, kMissing, kVideo}, kAbsent, kAbsent, nullptr, L"e0"},
+        {"no entry of the type", 2, {kVideo, kVideo}, kAbsent, kAbsent, L"e0", nullptr},
+        {"a fixed index without a type check", 2, {kAudio, kVideo}, 0, 1, L"e0", L"e1"},
+        {"a fixed index past the entries", 2, {kAudio, kVideo}, 5, 0, nullptr, L"e0"},
+    };
+    namespace SR = MoxKey::SourceRender;
+    for (const auto& c : cases) {
+        SetUp();
+        CMoxComPtr<IMoxProperties> info = NewSet();
+        info->SetInt(S::kSource_StreamCount, c.count);
+        info->SetString(V::kName, L"info");
+        info->SetString(A::kName, L"info");
+        for (std::size_t i = 0; i < c.types.size(); ++i) {
+            if (c.types[i] == kMissing) continue;
+            CMoxComPtr<IMoxProperties> entry = NewSet();
+            entry->SetInt(MoxKey::Codec::Stream::kStream_Type, c.types[i]);
+            const std::wstring name = L"e" + std::to_wstring(i);
+            entry->SetString(V::kName, name.c_str());
+            entry->SetString(A::kName, name.c_str());
+            const std::wstring key = std::wstring(S::kSource_Stream) + L"_" + std::to_wstring(i);
+            info->SetInterface(key.c_str(), entry.Get());
+        }
+        store->RemoveValue(SR::kSourceRender_CurrentVideoStreamIndex);
+        store->RemoveValue(SR::kSourceRender_CurrentAudioStreamIndex);
+        if (c.videoIndex != kAbsent) store->SetInt(SR::kSourceRender_CurrentVideoStreamIndex, c.videoIndex);
+        if (c.audioIndex != kAbsent) store->SetInt(SR::kSourceRender_CurrentAudioStreamIndex, c.audioIndex);
+        CMoxSourcePublisher(store.Get()).PublishPerStream(info.Get());
+        EXPECT_EQ(Int(store.Get(), R::kRender_VideoEnable), c.video ? 1 : 0) << c.what;
+        EXPECT_EQ(Int(store.Get(), S::kSource_HasAudioStream), c.audio ? 1 : 0) << c.what;
+        EXPECT_EQ(Str(store.Get(), V::kName), c.video ? c.video : L"unknown codec") << c.what;
+        EXPECT_EQ(Str(store.Get(), A::kName), c.audio ? c.audio : L"unknown codec") << c.what;
+    }
 }
 
 }  // namespace

@@ -42,5 +42,6 @@ int RunAudio(const Args& args);
 int RunSheet(const Args& args);
 int RunExport(const Args& args);
 int RunBench(const Args& args);
+int RunMakeRecording(const Args& args);
 
 }  // namespace moxhost

@@ -70,6 +70,12 @@ const std::vector<Command>& Commands() {
          "sequential video, of audio, and the mean and p90 latency of random seeks (each\n"
          "only with its option; all without one). --count limits the frames (seeks: 200).\n",
          &RunBench},
+        {"make-recording", "write a sample screen recording with a mouse track",
+         "usage: moxhost make-recording OUT.mkv|OUT.mp4\n"
+         "Writes a 3 s, 640x360, 30 fps recording of a synthetic desktop with a silent\n"
+         "sound track and a mouse track (a cursor path with three clicks). The file is\n"
+         "written under a temporary name and renamed when complete.\n",
+         &RunMakeRecording},
     };
     return table;
 }

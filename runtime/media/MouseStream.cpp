@@ -1,0 +1,137 @@
+// The mouse-track stream object: the track's events are demuxed once, in full, when the
+// stream opens (bounded); SeekTo goes to the event in force at a time, ReadSample hands
+// out the event there as a MoxMouseSample and moves on to the next.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+#include "media/DecodedSample.h"
+#include "media/MediaStreams.h"
+#include "media/MouseText.h"
+
+namespace moxrt::media {
+namespace {
+
+/// At most this many events are kept (32 bytes each, a long recording at 1000 Hz).
+constexpr std::size_t kMaxEvents = 4u * 1000u * 1000u;
+
+struct MouseEvent {
+    std::int64_t time;  ///< 100 ns from the file's time zero
+    MoxMouseSample sample;
+};
+
+class CMouseStream final : public StreamBase {
+public:
+    explicit CMouseStream(const StreamOpenArgs& args) : StreamBase(args) {}
+
+    HRESULT Open() {
+        MediaInput input;
+        std::string message;
+        HRESULT hr = input.Open(m_args.source, false, &message);
+        if (FAILED(hr)) {
+            Fail(message);
+            return hr;
+        }
+        hr = ReadAll(input.Get());
+        if (FAILED(hr)) Fail("cannot read the mouse track");
+        std::stable_sort(m_events.begin(), m_events.end(),
+                         [](const MouseEvent& a, const MouseEvent& b) { return a.time < b.time; });
+        return hr;
+    }
+
+    HRESULT ReadSample(IMoxDecodedSample** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        return Guarded([&] {
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (m_nPos >= m_events.size()) return S_FALSE;
+            const MouseEvent& e = m_events[m_nPos];
+            std::int64_t end = m_nPos + 1 < m_events.size() ? m_events[m_nPos + 1].time : std::max(e.time, GetDurationLocked());
+            auto sample = CMoxComPtr<CDecodedSample>::Attach(new CDecodedSample());
+            sample->SetKind(MoxStreamType::kStreamType_Mouse);
+            std::uint8_t* data = sample->Refill(sizeof(MoxMouseSample), e.time, end - e.time, 0);
+            std::memcpy(data, &e.sample, sizeof(MoxMouseSample));
+            ++m_nPos;
+            *out = sample.Detach();
+            return S_OK;
+        });
+    }
+
+    std::int64_t GetCurrentTime() override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_events.empty()) return 0;
+        return m_events[std::min(m_nPos, m_events.size() - 1)].time;
+    }
+
+    /// Goes to the last event at or before time (the first event when none is).
+    std::int64_t SeekTo(std::int64_t time, std::int32_t) override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        auto after = std::upper_bound(m_events.begin(), m_events.end(), time,
+                                      [](std::int64_t t, const MouseEvent& e) { return t < e.time; });
+        m_nPos = after == m_events.begin() ? 0 : static_cast<std::size_t>(after - m_events.begin()) - 1;
+        return m_events.empty() ? 0 : m_events[m_nPos].time;
+    }
+
+    /// Moves on by events.
+    HRESULT Skip(std::int32_t frames, std::int32_t* done) override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        std::int64_t target = std::clamp<std::int64_t>(static_cast<std::int64_t>(m_nPos) + frames, 0,
+                                                       static_cast<std::int64_t>(m_events.size()));
+        if (done) *done = static_cast<std::int32_t>(target - static_cast<std::int64_t>(m_nPos));
+        m_nPos = static_cast<std::size_t>(target);
+        return S_OK;
+    }
+
+    std::int64_t GetDuration() override { return GetDurationLocked(); }
+
+private:
+    std::int64_t GetDurationLocked() const { return m_args.desc.duration; }
+
+    HRESULT ReadAll(AVFormatContext* fmt) {
+        for (unsigned i = 0; i < fmt->nb_streams; ++i)
+            if (static_cast<int>(i) != m_args.desc.index) fmt->streams[i]->discard = AVDISCARD_ALL;
+        const AVStream* st = fmt->streams[m_args.desc.index];
+        bool movText = st->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT;
+        bool ass = st->codecpar->codec_id == AV_CODEC_ID_ASS || st->codecpar->codec_id == AV_CODEC_ID_SSA;
+        PacketPtr packet = NewPacket();
+        if (!packet) return E_OUTOFMEMORY;
+        int err = 0;
+        while ((err = av_read_frame(fmt, packet.get())) >= 0 && m_events.size() < kMaxEvents) {
+            if (packet->stream_index == m_args.desc.index) Add(st, movText, ass, *packet);
+            av_packet_unref(packet.get());
+        }
+        return err == AVERROR_EOF || err >= 0 ? S_OK : AvResult(err);
+    }
+
+    /// Keeps one packet's event; packets that do not hold one are skipped.
+    void Add(const AVStream* st, bool movText, bool ass, const AVPacket& packet) {
+        std::int64_t ts = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+        const char* text = nullptr;
+        std::size_t length = 0;
+        MouseEvent e{};
+        if (ts == AV_NOPTS_VALUE || !MouseEventPayload(movText, ass, packet.data, static_cast<std::size_t>(packet.size), &text, &length))
+            return;
+        if (!ParseMouseEvent(text, length, &e.sample)) return;
+        e.time = To100ns(ts, st->time_base) - m_args.timeZero;
+        m_events.push_back(e);
+    }
+
+    std::vector<MouseEvent> m_events;  // sorted by time; fixed after Open
+    std::size_t m_nPos = 0;
+};
+
+}  // namespace
+
+HRESULT CreateMouseStream(const StreamOpenArgs& args, IMoxMediaStream** out) {
+    return Guarded([&] {
+        auto* stream = new CMouseStream(args);
+        HRESULT hr = stream->Open();
+        if (FAILED(hr)) {
+            stream->Release();
+            return hr;
+        }
+        *out = stream;
+        return S_OK;
+    });
+}
+
+}  // namespace moxrt::media

@@ -1,0 +1,70 @@
+// Helpers of the screen-recording tests: a temporary folder per test executable, the
+// default recording written once per container, and opening its streams.
+#pragma once
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include "Recording.h"
+#include "mox/IMoxMedia.h"
+#include "mox/IMoxProperties.h"
+#include "mox/MoxCommon.h"
+#include "mox/MoxGuids.h"
+#include "mox/MoxKeys.h"
+#include "mox/MoxPtr.h"
+
+namespace mousetest {
+
+inline std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+/// A folder unique to this process, removed at exit.
+inline const std::filesystem::path& TempDir() {
+    static const std::filesystem::path dir = [] {
+        auto d = std::filesystem::temp_directory_path() / ("mox-mouse-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(d);
+        std::atexit([] { std::error_code ec; std::filesystem::remove_all(TempDir(), ec); });
+        return d;
+    }();
+    return dir;
+}
+
+/// The default recording as "recording.mkv" or "recording.mp4", written on first use.
+inline std::string Recording(const std::string& extension) {
+    static std::map<std::string, std::string> made;
+    auto it = made.find(extension);
+    if (it != made.end()) return it->second;
+    std::string path = (TempDir() / ("recording." + extension)).string();
+    std::string error;
+    EXPECT_TRUE(moxrec::MakeRecording(path, moxrec::DefaultRecording(), &error)) << error;
+    return made[extension] = path;
+}
+
+inline CMoxComPtr<IMoxMediaReader> OpenReader(const std::string& path) {
+    CMoxComPtr<IMoxMediaReader> reader;
+    MoxCommon::GetInterface(CLSID_MoxMediaReader, nullptr, 0, IID_IMoxMediaReader, reader.OutVoid());
+    if (reader && reader->Open(Wide(path).c_str()) < 0) reader.Reset();
+    return reader;
+}
+
+inline std::int32_t InfoInt(IMoxMediaReader* reader, int index, const wchar_t* key, std::int32_t fallback = -99) {
+    CMoxComPtr<IMoxProperties> info;
+    std::int32_t value = fallback;
+    if (reader->GetStreamInfo(index, info.Out()) >= 0) info->GetInt(key, &value);
+    return value;
+}
+
+inline int FindStream(IMoxMediaReader* reader, std::int32_t type) {
+    for (int i = 0; i < reader->GetStreamCount(); ++i)
+        if (InfoInt(reader, i, MoxKey::Codec::Stream::kStream_Type) == type) return i;
+    return -1;
+}
+
+inline CMoxComPtr<IMoxMediaStream> OpenMouseStream(IMoxMediaReader* reader) {
+    CMoxComPtr<IMoxMediaStream> stream;
+    int index = FindStream(reader, MoxStreamType::kStreamType_Mouse);
+    if (index >= 0) reader->GetStream(index, stream.Out());
+    return stream;
+}
+
+}  // namespace mousetest
