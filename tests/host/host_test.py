@@ -218,6 +218,22 @@ def case_export_interrupt():
         check(0 < frames < 1500, f"the cut file holds {frames} frames")
 
 
+def case_export_filters():
+    recording = os.path.join(WORK, "recording.mkv")
+    r = run("make-recording", recording)
+    check(r.returncode == 0, f"make-recording exit {r.returncode}: {r.stderr}")
+    plain, filtered = os.path.join(WORK, "plain.mp4"), os.path.join(WORK, "filtered.mp4")
+    check(run("export", recording, "--out", plain, "--quiet").returncode == 0, "export without filters")
+    r = run("export", recording, "--out", filtered, "--quiet", "--filters", "highlight,clicks")
+    check(r.returncode == 0, f"export with filters exit {r.returncode}: {r.stderr}")
+    size = (640, 360)
+    for frame in (15, 45):
+        a, b = decode_rgb(plain, frame, size), decode_rgb(filtered, frame, size)
+        changed = sum(1 for i in range(0, len(a), 3) if abs(a[i] - b[i]) + abs(a[i + 1] - b[i + 1]) + abs(a[i + 2] - b[i + 2]) > 60)
+        # The highlight is a disc around the cursor: more than a few pixels, far less than the picture.
+        check(200 < changed < len(a) // 3 // 4, f"frame {frame}: the filters changed {changed} pixels")
+
+
 def case_sheet():
     out = os.path.join(WORK, "sheet.png")
     r = run("sheet", fixture("h264.mp4"), "--out", out, "--cols", "3", "--rows", "2", "--width", "384")
