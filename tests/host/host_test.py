@@ -150,6 +150,29 @@ def case_framemd5():
               f"audio frame {n}")
 
 
+def case_frames_png():
+    out = os.path.join(WORK, "frames")
+    os.mkdir(out)
+    r = run("frames", fixture("h264.mp4"), "--out", out, "--start", "10", "--step", "45", "--count", "3",
+            "--order", "random")
+    check(r.returncode == 0, f"frames exit {r.returncode}: {r.stderr}")
+    check(sorted(os.listdir(out)) == ["frame-000010.png", "frame-000055.png", "frame-000100.png"],
+          f"files {sorted(os.listdir(out))}")
+    # PNG is lossless: each picture is ffmpeg's own decode of that frame.
+    raw = open(fixture("h264.mp4.bgra"), "rb").read()
+    for n in (10, 55, 100):
+        rgb = decode_rgb(os.path.join(out, f"frame-{n:06d}.png"), 0, (128, 96))
+        bgra = raw[n * 128 * 96 * 4:(n + 1) * 128 * 96 * 4]
+        want = bytes(b for i in range(0, len(bgra), 4) for b in (bgra[i + 2], bgra[i + 1], bgra[i]))
+        check(rgb == want, f"frame-{n:06d}.png differs from ffmpeg's decode")
+    small = os.path.join(WORK, "small")
+    os.mkdir(small)
+    check(run("frames", fixture("h264.mp4"), "--out", small, "--count", "1", "--size", "64x48").returncode == 0,
+          "frames --size")
+    s = ffprobe(os.path.join(small, "frame-000000.png"), "stream=width,height")["streams"][0]
+    check((s["width"], s["height"]) == (64, 48), f"--size 64x48 gave {s}")
+
+
 def case_audio_wav():
     out = os.path.join(WORK, "noise.wav")
     r = run("audio", fixture("noise.wav"), "--out", out, "--start", "25", "--count", "50")
