@@ -1,6 +1,7 @@
 // The command table and the shared error and option helpers.
 #include <cstdio>
 #include "Command.h"
+#include "Options.h"
 
 namespace moxhost {
 
@@ -91,13 +92,9 @@ int Fail(const char* command, const std::string& message) {
 }
 
 bool PositionalOnly(const char* command, const Args& args, Args* positional) {
-    for (const std::string& arg : args) {
-        if (arg.size() > 1 && arg[0] == '-') {
-            UsageError(command, "unknown option '" + arg + "'");
-            return false;
-        }
-        positional->push_back(arg);
-    }
+    Options options;
+    if (!options.Parse(command, {}, args, 0, args.size())) return false;
+    *positional = options.Positional();
     return true;
 }
 
