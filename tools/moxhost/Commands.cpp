@@ -61,9 +61,10 @@ const std::vector<Command>& Commands() {
          "INPUT is PATH[@POSITION][:LEVEL][#REGION]: the clip starts at frame POSITION\n"
          "(default 0) on LEVEL (default: the input's place, 1, 2 ...), inside REGION =\n"
          "left,top,width,height as fractions of the picture (default the whole picture).\n"
-         "--size defaults to the first input's size, --fps to its frame rate; inputs of\n"
-         "another rate are refused. --filters adds the cursor highlight and click\n"
-         "animation filters to every input. Ctrl-C stops and keeps what was encoded.\n",
+         "--size defaults to the first input's size (width down to a multiple of 4), --fps\n"
+         "to its frame rate; inputs of another rate are refused. --filters adds the\n"
+         "cursor highlight and click animation filters to every input. Ctrl-C stops\n"
+         "and keeps what was encoded.\n",
          &RunExport},
         {"bench", "measure decoding speed and seek latency",
          "usage: moxhost bench FILE [--video|--audio|--seek] [--count N]\n"
