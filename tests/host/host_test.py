@@ -68,6 +68,7 @@ def case_bad_input():
         (["probe", h264, "--video-stream"], 2, "needs a value"),
         (["probe", h264, "--video-stream", "x"], 2, "--video-stream must be an integer"),
         (["probe", h264, "--json", "--json"], 2, "given twice"),
+        (["probe", fixture("multi.mp4"), "--audio-stream", "3"], 2, "--audio-stream must be from -1 to 2"),
         (["probe", h264, "extra"], 2, "unexpected argument 'extra'"),
         (["frames", h264], 2, "--out DIR is required"),
         (["frames", h264, "--out", "/no/such/dir"], 1, "does not exist"),

@@ -71,6 +71,11 @@ bool ChooseStreams(const Options& options, const std::string& path, StreamChoice
     if (!options.Int("video-stream", -1, 1000, -2, &video) || !options.Int("audio-stream", -1, 1000, -2, &audio)) return false;
     if (video != -2 || audio != -2) {
         const FileStreams streams = ProbeStreams(path);
+        const auto last = static_cast<std::int64_t>(streams.types.size()) - 1;
+        for (const auto& [name, index] : {std::pair{"video-stream", video}, std::pair{"audio-stream", audio}})
+            if (streams.error.empty() && index > last)
+                return UsageError(kName, std::string("--") + name + " must be from -1 to " + std::to_string(last) + ", not " +
+                                             std::to_string(index)), false;
         if (video == -2) video = FirstStreamOf(streams, MoxStreamType::kStreamType_Video);
         if (audio == -2) audio = FirstStreamOf(streams, MoxStreamType::kStreamType_Audio);
     }
