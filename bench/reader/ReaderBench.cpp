@@ -1,5 +1,5 @@
-// Reader against a direct libavformat/libavcodec/libswscale loop over the same 1080p
-// H.264 file, in the same run and with the same decoder threads: sequential decoding
+// Reader against a direct libavformat/libavcodec/libswscale loop over the same file
+// (a 1080p H.264 one unless named; pictures at the file's own size and rate), in the same run and with the same decoder threads: sequential decoding
 // to BGRA, frame-accurate random seeks, and peak memory (each case in its own process).
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,7 +22,22 @@ extern "C" {
 
 namespace {
 
-constexpr int kWidth = 1920, kHeight = 1080, kSeeks = 20;
+constexpr int kSeeks = 20;
+// The picture size and rate of the file under test, read once before any case runs.
+int kWidth = 1920, kHeight = 1080;
+double g_fps = 30000.0 / 1001.0;
+
+void ReadFormat(const std::string& path) {
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0 || avformat_find_stream_info(fmt, nullptr) < 0) std::exit(2);
+    const int index = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0) std::exit(2);
+    const AVStream* st = fmt->streams[index];
+    kWidth = st->codecpar->width;
+    kHeight = st->codecpar->height;
+    if (st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0) g_fps = av_q2d(st->avg_frame_rate);
+    avformat_close_input(&fmt);
+}
 
 struct Direct {
     AVFormatContext* fmt = nullptr;
@@ -177,7 +192,8 @@ std::string MakeFile() {
 
 int main(int argc, char** argv) {
     std::string path = argc > 1 ? argv[1] : MakeFile();
-    const double fps = MoxFps({30000, 1001});
+    ReadFormat(path);
+    const double fps = g_fps;
     const int rounds = 3;
     long peak[4] = {0, 0, 0, 0}, p = 0;
     Result best[4];

@@ -35,6 +35,13 @@ bool PositionalOnly(const char* command, const Args& args, Args* positional);
 int RunRegister(const Args& args);
 int RunUnregister(const Args& args);
 int RunClasses(const Args& args);
+int RunProbe(const Args& args);
+int RunFrames(const Args& args);
+int RunFrameMd5(const Args& args);
+int RunAudio(const Args& args);
+int RunSheet(const Args& args);
+int RunExport(const Args& args);
+int RunBench(const Args& args);
 int RunMakeRecording(const Args& args);
 
 }  // namespace moxhost

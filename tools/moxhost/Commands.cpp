@@ -1,6 +1,7 @@
 // The command table and the shared error and option helpers.
 #include <cstdio>
 #include "Command.h"
+#include "Options.h"
 
 namespace moxhost {
 
@@ -22,6 +23,55 @@ const std::vector<Command>& Commands() {
          "Lists every class under CLSID in the registry: identifier, threading model,\n"
          "server path and display name.\n",
          &RunClasses},
+        {"probe", "print every property a source timeline publishes for a file",
+         "usage: moxhost probe FILE [--video-stream N] [--audio-stream N] [--json]\n"
+         "Opens FILE in a source timeline and prints each published property: key, type\n"
+         "name and value text (tab-separated), or one JSON object with --json.\n"
+         "--video-stream N / --audio-stream N choose a stream by index (-1: none); choosing\n"
+         "one makes the other the first stream of its type unless it is given too.\n"
+         "Exit 0 when the file opened, 1 (with the reason) when it did not.\n",
+         &RunProbe},
+        {"frames", "write rendered frames as PNG files",
+         "usage: moxhost frames FILE --out DIR [--start N] [--count K] [--step S] [--size WxH]\n"
+         "                      [--order sequential|random] [--seed X]\n"
+         "Renders frames through the source's video render and writes DIR/frame-%06d.png,\n"
+         "named by frame number. --size scales the pictures; --order random renders the\n"
+         "same frames in an order shuffled with --seed (default 1).\n",
+         &RunFrames},
+        {"framemd5", "one line per frame: frame,start,duration,size,md5",
+         "usage: moxhost framemd5 FILE [--video|--audio] [--start N] [--count K] [--step S]\n"
+         "                        [--order sequential|random] [--seed X]\n"
+         "Renders frames and prints frame,start,duration,size,md5 for each, in frame order\n"
+         "whatever the render order: the md5 of the BGRA pixels (--video, the default) or of\n"
+         "the frame's audio bytes (--audio). Times are in 100-nanosecond units.\n",
+         &RunFrameMd5},
+        {"audio", "write the audio render's sound as a WAV file",
+         "usage: moxhost audio FILE --out OUT.wav [--start N] [--count K]\n"
+         "Renders the sound of frames N .. N+K-1 (default: all) and writes it as 44.1 kHz\n"
+         "stereo 16-bit WAV.\n",
+         &RunAudio},
+        {"sheet", "a contact sheet of evenly spaced frames with their time codes",
+         "usage: moxhost sheet FILE --out SHEET.png [--cols C] [--rows R] [--width W]\n"
+         "Renders C x R evenly spaced frames (default 4 x 4) into one PNG W pixels wide\n"
+         "(default 1024), each with its time code.\n",
+         &RunSheet},
+        {"export", "compose inputs on a timeline and encode H.264 + AAC",
+         "usage: moxhost export INPUT... --out OUT.mp4 [--size WxH] [--fps N/D]\n"
+         "                      [--filters highlight,clicks] [--quiet]\n"
+         "INPUT is PATH[@POSITION][:LEVEL][#REGION]: the clip starts at frame POSITION\n"
+         "(default 0) on LEVEL (default: the input's place, 1, 2 ...), inside REGION =\n"
+         "left,top,width,height as fractions of the picture (default the whole picture).\n"
+         "--size defaults to the first input's size (width down to a multiple of 4), --fps\n"
+         "to its frame rate; inputs of another rate are refused. --filters adds the\n"
+         "cursor highlight and click animation filters to every input. Ctrl-C stops\n"
+         "and keeps what was encoded.\n",
+         &RunExport},
+        {"bench", "measure decoding speed and seek latency",
+         "usage: moxhost bench FILE [--video|--audio|--seek] [--count N]\n"
+         "Drives the renders without using the frames and prints frames per second of\n"
+         "sequential video, of audio, and the mean and p90 latency of random seeks (each\n"
+         "only with its option; all without one). --count limits the frames (seeks: 200).\n",
+         &RunBench},
         {"make-recording", "write a sample screen recording with a mouse track",
          "usage: moxhost make-recording OUT.mkv|OUT.mp4\n"
          "Writes a 3 s, 640x360, 30 fps recording of a synthetic desktop with a silent\n"
@@ -43,13 +93,9 @@ int Fail(const char* command, const std::string& message) {
 }
 
 bool PositionalOnly(const char* command, const Args& args, Args* positional) {
-    for (const std::string& arg : args) {
-        if (arg.size() > 1 && arg[0] == '-') {
-            UsageError(command, "unknown option '" + arg + "'");
-            return false;
-        }
-        positional->push_back(arg);
-    }
+    Options options;
+    if (!options.Parse(command, {}, args, 0, args.size())) return false;
+    *positional = options.Positional();
     return true;
 }
 

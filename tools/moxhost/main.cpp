@@ -1,8 +1,13 @@
 // moxhost: finds the command in the table and runs it; `help`, `CMD --help`, and
 // one-line messages with exit code 2 for usage mistakes.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include "Command.h"
+#include "mox/MoxLogger.h"
+extern "C" {
+#include <libavutil/log.h>
+}
 
 namespace {
 
@@ -56,6 +61,13 @@ int main(int argc, char** argv) {
     if (WantsHelp(argc, argv)) {
         std::fputs(command->usage, stdout);
         return moxhost::kExitOk;
+    }
+    // The component's log would mix with the commands' one-line messages; MOX_LOG_LEVEL
+    // turns it back on.
+    if (!std::getenv("MOX_LOG_LEVEL"))
+    {
+        if (IMoxLogger* logger = MoxGetDefaultLogger()) logger->SetThreshold(MoxLogLevel::kOff);
+        av_log_set_callback([](void*, int, const char*, va_list) {});  // the reader sets its own level
     }
     return command->run(moxhost::Args(argv + 2, argv + argc));
 }

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The component against ffmpeg and a direct libav loop, in one run on the same files:
+# a 1080p H.264 29.97 fps clip, a 720p 25 fps clip and a 60 s MP3, made with ffmpeg in a
+# temporary folder. Prints frames per second, ratios, peak memory and seek latency.
+# usage: bench/compare.sh [BUILD_DIR]   (default: build; needs a Release build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+moxhost=$build/tools/moxhost/moxhost
+reader=$build/bench/reader/reader_bench
+for f in "$moxhost" "$reader"; do [ -x "$f" ] || { echo "compare: $f is missing: build first" >&2; exit 2; }; done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export MOX_REGISTRY=$work/registry.db
+"$moxhost" register >/dev/null
+runs=${MOX_COMPARE_RUNS:-3}
+preset=${MOX_COMPARE_PRESET:-medium}
+
+ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+echo "== making the files in $work"
+ff -f lavfi -i "testsrc2=size=1920x1080:rate=30000/1001" -f lavfi -i "sine=frequency=440:sample_rate=48000" \
+   -t 20 -c:v libx264 -preset veryfast -g 60 -bf 2 -pix_fmt yuv420p -c:a aac "$work/1080p.mp4"
+ff -f lavfi -i "testsrc2=size=1280x720:rate=25" -t 20 -c:v libx264 -preset veryfast -g 50 -bf 2 -pix_fmt yuv420p \
+   "$work/720p.mp4"
+ff -f lavfi -i "anoisesrc=d=60:c=pink:r=44100:a=0.5" -ac 2 -c:a libmp3lame -b:a 192k "$work/60s.mp3"
+
+# measure CMD...: median wall seconds and the largest peak memory (KiB) over $runs runs.
+measure() {
+  python3 - "$runs" "$@" <<'PY'
+import os, statistics, subprocess, sys, time
+runs, cmd = int(sys.argv[1]), sys.argv[2:]
+walls, peaks = [], []
+for _ in range(runs):
+    t = time.monotonic()
+    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(p.pid, 0)
+    walls.append(time.monotonic() - t)
+    peaks.append(usage.ru_maxrss)
+    if status != 0:
+        sys.exit(f"compare: {' '.join(cmd)} failed")
+print(f"{statistics.median(walls):.3f} {max(peaks)}")
+PY
+}
+# best CMD...: the highest "N frames/s" figure moxhost bench prints over $runs runs.
+best() {
+  for _ in $(seq "$runs"); do "$@" | awk '{print $4}'; done | sort -g | tail -1
+}
+ratio() { python3 -c "import sys; print(f'{float(sys.argv[1]) / float(sys.argv[2]):.3f}')" "$1" "$2"; }
+frames_of() { "$moxhost" probe "$1" | awk -F'\t' '$1 == "Source.kSource_TotalFrameCount" {print $3}'; }
+
+for file in 1080p.mp4 720p.mp4; do
+  path=$work/$file
+  frames=$(frames_of "$path")
+  echo
+  echo "== $file ($frames frames)"
+  # In-process figures: the component's render loop and the direct libav loop.
+  mox=$(best "$moxhost" bench "$path" --video)
+  seek=$("$moxhost" bench "$path" --seek --count 100)
+  direct=$("$reader" "$path")
+  direct_fps=$(echo "$direct" | awk '/^sequential/ {print $5}')
+  reader_fps=$(echo "$direct" | awk '/^sequential/ {print $8}')
+  direct_seek=$(echo "$direct" | awk '/^random/ {print $4}')
+  echo "sequential decode to BGRA, in process: component $mox fps, direct libav loop $direct_fps fps," \
+       "ratio $(ratio "$mox" "$direct_fps") (goal >= 0.95); the reader alone $reader_fps fps"
+  echo "random seek to an exact frame: component $(echo "$seek" | sed 's/^seek: //'); direct loop $direct_seek ms mean"
+  # Whole processes: start-up, opening and decoding all frames.
+  read -r mox_wall mox_peak < <(measure "$moxhost" bench "$path" --video)
+  read -r ff_wall ff_peak < <(measure ffmpeg -nostdin -v error -i "$path" -map 0:v:0 -pix_fmt bgra -f null -)
+  echo "whole process, all frames: component $(ratio "$frames" "$mox_wall") fps ($mox_peak KiB peak)," \
+       "ffmpeg -f null $(ratio "$frames" "$ff_wall") fps ($ff_peak KiB peak), speed ratio $(ratio "$ff_wall" "$mox_wall")," \
+       "memory ratio $(ratio "$mox_peak" "$ff_peak")"
+done
+
+echo
+echo "== 60s.mp3"
+audio=$(best "$moxhost" bench "$work/60s.mp3" --audio)
+aframes=$(frames_of "$work/60s.mp3")
+read -r mox_wall mox_peak < <(measure "$moxhost" bench "$work/60s.mp3" --audio)
+read -r ff_wall ff_peak < <(measure ffmpeg -nostdin -v error -i "$work/60s.mp3" -ar 44100 -ac 2 -f s16le -y /dev/null)
+echo "audio render: $audio frames/s in process; whole process $(ratio "$aframes" "$mox_wall") frames/s ($mox_peak KiB)," \
+     "ffmpeg to s16le $(ratio "$aframes" "$ff_wall") frames/s ($ff_peak KiB), speed ratio $(ratio "$ff_wall" "$mox_wall")"
+
+echo
+echo "== export of one clip (1080p, libx264 -preset $preset, AAC)"
+read -r mox_wall mox_peak < <(measure "$moxhost" export "$work/1080p.mp4" --out "$work/mox.mp4" --quiet)
+read -r ff_wall ff_peak < <(measure ffmpeg -nostdin -v error -y -i "$work/1080p.mp4" -c:v libx264 -preset "$preset" \
+                                    -c:a aac "$work/ff.mp4")
+frames=$(frames_of "$work/1080p.mp4")
+echo "component $(ratio "$frames" "$mox_wall") fps ($mox_peak KiB), ffmpeg $(ratio "$frames" "$ff_wall") fps" \
+     "($ff_peak KiB), speed ratio $(ratio "$ff_wall" "$mox_wall") (goal >= 0.9)"

@@ -1,0 +1,117 @@
+// The key table of the documentation: value type and writer of each of the 91 keys.
+#include "KeyFacts.h"
+
+namespace keydoc {
+namespace {
+
+constexpr char kHost[] = "host";
+constexpr char kOpen[] = "source timeline, when it opens a file";
+constexpr char kOpenHost[] = "source timeline, when it opens a file; host";
+constexpr char kReader[] = "media reader (media information and stream information)";
+constexpr char kReaderCopied[] = "media reader; copied to the source timeline when it opens a file";
+constexpr char kBase[] = "timeline (at creation)";
+constexpr char kFilter[] = "mouse filter (its parameters)";
+
+const KeyFact kFacts[] = {
+    {"MoxKey::Base::kCLSID", "GUID", "timeline (at creation; the source timeline writes its own class)"},
+    {"MoxKey::Base::kIID", "GUID", kBase},
+    {"MoxKey::Base::kLevel", "int", kHost},
+    {"MoxKey::Base::kName", "std::wstring", kHost},
+    {"MoxKey::Base::kStrFileFullPath", "std::wstring", "host (setting it opens the file)"},
+    {"MoxKey::Source::kSource_BitsPerSample", "int", kOpen},
+    {"MoxKey::Source::kSource_Channels", "int", kOpen},
+    {"MoxKey::Source::kSource_FileType", "int", kOpen},
+    {"MoxKey::Source::kSource_Framerate", "MoxRational", kOpen},
+    {"MoxKey::Source::kSource_HasAudioStream", "int", kOpen},
+    {"MoxKey::Source::kSource_HasVideoStream", "int", kOpen},
+    {"MoxKey::Source::kSource_RangeFrameNumber", "MoxRange", kOpen},
+    {"MoxKey::Source::kSource_Region", "MoxRectF", kBase},
+    {"MoxKey::Source::kSource_SampleRate", "int", kOpen},
+    {"MoxKey::Source::kSource_Size", "MoxSize", kOpen},
+    {"MoxKey::Source::kSource_Stream", "IUnknown", "media reader (one entry per stream, \"<key>_<index>\")"},
+    {"MoxKey::Source::kSource_StreamCount", "int", kReader},
+    {"MoxKey::Source::kSource_TotalFrameCount", "int", kOpen},
+    {"MoxKey::SourceRender::kSourceRender_CurrentAudioStreamIndex", "int", "host (setting it re-opens the file)"},
+    {"MoxKey::SourceRender::kSourceRender_CurrentVideoStreamIndex", "int", "host (setting it re-opens the file)"},
+    {"MoxKey::Render::kRender_AnchorPointF", "MoxPointF", kHost},
+    {"MoxKey::Render::kRender_AudioEnable", "int", kOpenHost},
+    {"MoxKey::Render::kRender_BackplayEnable", "int", kHost},
+    {"MoxKey::Render::kRender_BitsPerSample", "int", kOpenHost},
+    {"MoxKey::Render::kRender_Channels", "int", kOpenHost},
+    {"MoxKey::Render::kRender_Framerate", "MoxRational", kOpenHost},
+    {"MoxKey::Render::kRender_FullCover", "int", kHost},
+    {"MoxKey::Render::kRender_Hidden", "int", kHost},
+    {"MoxKey::Render::kRender_Hidden_Audio", "int", kHost},
+    {"MoxKey::Render::kRender_Hidden_Video", "int", kHost},
+    {"MoxKey::Render::kRender_MaskFile", "std::wstring", kHost},
+    {"MoxKey::Render::kRender_Mode", "int", kHost},
+    {"MoxKey::Render::kRender_NoCover", "int", kHost},
+    {"MoxKey::Render::kRender_Position", "int", kHost},
+    {"MoxKey::Render::kRender_PrepareConcurrency", "int", kHost},
+    {"MoxKey::Render::kRender_RangFrameNumber", "MoxRange", kOpenHost},
+    {"MoxKey::Render::kRender_RawEnabled", "int", kHost},
+    {"MoxKey::Render::kRender_Region", "MoxRectF", kHost},
+    {"MoxKey::Render::kRender_ResizeScale", "MoxSizeF", kHost},
+    {"MoxKey::Render::kRender_RotationAngle", "double", kHost},
+    {"MoxKey::Render::kRender_SampleRate", "int", kOpenHost},
+    {"MoxKey::Render::kRender_Scale", "MoxRational", kHost},
+    {"MoxKey::Render::kRender_Size", "MoxSize", kOpenHost},
+    {"MoxKey::Render::kRender_TotalFrameCount", "int", kOpenHost},
+    {"MoxKey::Render::kRender_VideoEnable", "int", kOpenHost},
+    {"MoxKey::Render::kRender_VideoStabilizerEnable", "int", kHost},
+    {"MoxKey::Codec::kAudio_Disable", "int", kReader},
+    {"MoxKey::Codec::kFourCC", "int", kReaderCopied},
+    {"MoxKey::Codec::kVideo_Disable", "int", kReader},
+    {"MoxKey::Codec::Video::kBitrate", "int", kReaderCopied},
+    {"MoxKey::Codec::Video::kDescription", "std::wstring", kReaderCopied},
+    {"MoxKey::Codec::Video::kFourCC", "int", kReaderCopied},
+    {"MoxKey::Codec::Video::kFrameRate", "double", kReader},
+    {"MoxKey::Codec::Video::kHeight", "int", kReader},
+    {"MoxKey::Codec::Video::kID", "int", kReaderCopied},
+    {"MoxKey::Codec::Video::kName", "std::wstring", kReaderCopied},
+    {"MoxKey::Codec::Video::kState", "int", kReaderCopied},
+    {"MoxKey::Codec::Video::kTotalFrames", "int", kReader},
+    {"MoxKey::Codec::Video::kWidth", "int", kReader},
+    {"MoxKey::Codec::Audio::kBitrate", "int", kReaderCopied},
+    {"MoxKey::Codec::Audio::kBitsPerSample", "int", kReader},
+    {"MoxKey::Codec::Audio::kChannels", "int", kReader},
+    {"MoxKey::Codec::Audio::kDescription", "std::wstring", kReaderCopied},
+    {"MoxKey::Codec::Audio::kDuration", "int64", kReader},
+    {"MoxKey::Codec::Audio::kFourCC", "int", kReaderCopied},
+    {"MoxKey::Codec::Audio::kID", "int", kReaderCopied},
+    {"MoxKey::Codec::Audio::kName", "std::wstring", kReaderCopied},
+    {"MoxKey::Codec::Audio::kSampleRate", "int", kReader},
+    {"MoxKey::Codec::Audio::kState", "int", kReaderCopied},
+    {"MoxKey::Codec::Stream::kStream_RelatedStreamID", "int", kReader},
+    {"MoxKey::Codec::Stream::kStream_Type", "int", kReader},
+    {"MoxKey::Timelapse::kCache", "int", "host (copied into the reader before a folder opens)"},
+    {"MoxKey::Timelapse::kFileList", "std::wstring", "host (copied into the reader before a folder opens)"},
+    {"MoxKey::Timelapse::kFramerate", "MoxRational", "host (copied into the reader before a folder opens)"},
+    {"MoxKey::Timelapse::kImageType", "std::wstring", "host (copied into the reader before a folder opens)"},
+    {"MoxKey::Timelapse::kSequenceMode", "int", "host (copied into the reader before a folder opens)"},
+    {"MoxKey::Timelapse::kSize", "MoxSize", "host (copied into the reader before a folder opens)"},
+    {"MoxKey::Mouse::kMouse_AudioMute", "int", kHost},
+    {"MoxKey::Mouse::kMouse_AudioVolume", "int", kHost},
+    {"MoxKey::Mouse::kMouse_Event", "int", "mouse filter (its kind: 0 follows the cursor, 1 animates clicks)"},
+    {"MoxKey::Mouse::kMouse_Opacity", "double", kHost},
+    {"MoxKey::Mouse::kMouse_Scale", "double", kHost},
+    {"MoxKey::Mouse::kMouse_SoundFilePath", "std::wstring", kHost},
+    {"MoxKey::Filter::Property::kFriendName", "std::wstring", kFilter},
+    {"MoxKey::Filter::Property::kValue_Current", "(the parameter's type)", "mouse filter; the source video render (progress, step, click point)"},
+    {"MoxKey::Motion::kMotion_Enable", "int", kHost},
+    {"MoxKey::Motion::kMotion_RangeTime", "MoxRange", kHost},
+    {"MoxKey::Motion::kMotion_URI", "std::wstring", kHost},
+    {"MoxKey::Transition::kTransition_Enable", "int", kHost},
+    {"MoxKey::Transition::kTransition_ID", "std::wstring", kHost},
+    {"MoxKey::Transition::kTransition_RangeTime", "MoxRange", kHost},
+};
+
+}  // namespace
+
+const KeyFact* FindFact(const std::string& cppName) {
+    for (const KeyFact& fact : kFacts)
+        if (cppName == fact.cppName) return &fact;
+    return nullptr;
+}
+
+}  // namespace keydoc

@@ -1,0 +1,18 @@
+// What each property key holds and who writes it: the one table docs/keys.md is made
+// from (the key texts come from the platform's key table, the defaults from a fresh
+// timeline).
+#pragma once
+#include <string>
+
+namespace keydoc {
+
+struct KeyFact {
+    const char* cppName;   // "MoxKey::Render::kRender_Size"
+    const char* type;      // the value's type name as the property store gives it
+    const char* writtenBy;
+};
+
+/// The row of a key, or null when the table lacks it.
+const KeyFact* FindFact(const std::string& cppName);
+
+}  // namespace keydoc

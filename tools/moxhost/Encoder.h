@@ -1,0 +1,41 @@
+// Encoding a rendered timeline: BGRA pictures to H.264 and 16-bit stereo sound to AAC in
+// an MP4 file, through libavcodec and libavformat. The file is written under a temporary
+// name and renamed when finished, so an interrupted export leaves no half file behind.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include "mox/MoxTypes.h"
+
+namespace moxhost {
+
+struct EncoderSettings {
+    std::int32_t width = 0, height = 0;
+    MoxRational fps{25, 1};
+    bool audio = true;
+};
+
+class Mp4Encoder {
+public:
+    Mp4Encoder();
+    ~Mp4Encoder();  // an unfinished file is removed
+    Mp4Encoder(const Mp4Encoder&) = delete;
+    Mp4Encoder& operator=(const Mp4Encoder&) = delete;
+
+    /// Opens the encoders and the temporary output; false with the reason.
+    bool Open(const std::string& path, const EncoderSettings& settings, std::string* error);
+    /// The H.264 encoder in use (libx264 when present).
+    std::string VideoCodecName() const;
+    /// One picture: packed BGRA rows of width x height.
+    bool WriteVideo(const std::uint8_t* bgra, std::int32_t stride, std::string* error);
+    /// Sound: interleaved stereo 16-bit samples at 44.1 kHz.
+    bool WriteAudio(const std::uint8_t* samples, std::uint32_t bytes, std::string* error);
+    /// Flushes the encoders, finishes the file and renames it into place.
+    bool Finish(std::string* error);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+}  // namespace moxhost

@@ -1,0 +1,85 @@
+// moxhost frames and framemd5: pictures (or sound) of a source rendered frame by frame,
+// written as PNG files or summed up one line per frame.
+#include <sys/stat.h>
+#include <cstdio>
+#include <map>
+#include "Frames.h"
+#include "Png.h"
+extern "C" {
+#include <libavutil/md5.h>
+}
+
+namespace moxhost {
+namespace {
+
+std::vector<OptionSpec> With(std::vector<OptionSpec> extra) {
+    extra.insert(extra.end(), kFrameOptions.begin(), kFrameOptions.end());
+    return extra;
+}
+
+std::string Md5(const std::vector<std::uint8_t>& bytes) {
+    std::uint8_t sum[16];
+    av_md5_sum(sum, bytes.data(), static_cast<int>(bytes.size()));
+    char text[33];
+    for (int i = 0; i < 16; ++i) std::snprintf(text + 2 * i, 3, "%02x", sum[i]);
+    return text;
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+int RunFrames(const Args& args) {
+    const char* name = "frames";
+    Options options;
+    if (!options.Parse(name, With({{"out", true}, {"size", true}}), args, 1, 1)) return kExitUsage;
+    if (!options.Has("out")) return UsageError(name, "--out DIR is required");
+    const std::string dir = options.Text("out");
+    if (!IsDirectory(dir)) return Fail(name, "output folder " + dir + " does not exist");
+    Source source;
+    std::string error;
+    if (!OpenSource(options.Positional()[0], {}, &source, &error)) return Fail(name, error);
+    if (!source.hasVideo) return Fail(name, options.Positional()[0] + " has no video stream");
+    std::int32_t width = source.width, height = source.height;
+    FramePlan plan;
+    if (!options.Size("size", &width, &height) || !MakePlan(name, options, source.frames, &plan)) return kExitUsage;
+    const bool ok = DriveVideo(VideoRenderOf(source.timeline.Get()).Get(), plan, width, height,
+        [&](std::int32_t frame, IMoxFrame* target) {
+            char file[32];
+            std::snprintf(file, sizeof file, "/frame-%06d.png", frame);
+            return WritePng(dir + file, PackedPixels(target), target->GetWidth(), target->GetHeight(), &error);
+        }, &error);
+    return ok ? kExitOk : Fail(name, error);
+}
+
+int RunFrameMd5(const Args& args) {
+    const char* name = "framemd5";
+    Options options;
+    if (!options.Parse(name, With({{"video", false}, {"audio", false}}), args, 1, 1)) return kExitUsage;
+    if (options.Has("video") && options.Has("audio")) return UsageError(name, "--video and --audio exclude each other");
+    const bool audio = options.Has("audio");
+    Source source;
+    std::string error;
+    if (!OpenSource(options.Positional()[0], {}, &source, &error)) return Fail(name, error);
+    if (!audio && !source.hasVideo) return Fail(name, options.Positional()[0] + " has no video stream");
+    FramePlan plan;
+    if (!MakePlan(name, options, source.frames, &plan)) return kExitUsage;
+    std::map<std::int32_t, std::string> lines;  // frame order whatever the render order
+    const FrameSink sink = [&](std::int32_t frame, IMoxFrame* target) {
+        const std::vector<std::uint8_t> bytes = audio ? AudioBytes(target) : PackedPixels(target);
+        std::int64_t start = 0, duration = 0;
+        target->GetTime(&start, &duration);
+        lines[frame] = std::to_string(frame) + "," + std::to_string(start) + "," + std::to_string(duration) + "," +
+                       std::to_string(bytes.size()) + "," + Md5(bytes);
+        return true;
+    };
+    const bool ok = audio ? DriveAudio(AudioRenderOf(source.timeline.Get()).Get(), plan, source.rate, sink, &error)
+                          : DriveVideo(VideoRenderOf(source.timeline.Get()).Get(), plan, source.width, source.height, sink, &error);
+    for (const auto& [frame, line] : lines) std::printf("%s\n", line.c_str());
+    return ok ? kExitOk : Fail(name, error);
+}
+
+}  // namespace moxhost

@@ -1,0 +1,58 @@
+// Frame plans and the render loops over them.
+#include "Frames.h"
+#include <algorithm>
+#include <random>
+
+namespace moxhost {
+
+const std::vector<OptionSpec> kFrameOptions = {
+    {"start", true}, {"count", true}, {"step", true}, {"order", true}, {"seed", true}};
+
+bool MakePlan(const char* command, const Options& options, std::int32_t total, FramePlan* plan) {
+    if (total < 1) return Fail(command, "the file has no frames"), false;
+    std::int64_t start = 0, count = 0, step = 1, seed = 1;
+    std::string order;
+    if (!options.Int("start", 0, total - 1, 0, &start) || !options.Int("step", 1, total, 1, &step) ||
+        !options.Int("count", 1, total, total, &count) || !options.Int("seed", 0, INT64_MAX / 2, 1, &seed) ||
+        !options.Choice("order", {"sequential", "random"}, &order))
+        return false;
+    for (std::int64_t f = start, n = 0; f < total && n < count; f += step, ++n) plan->order.push_back(static_cast<std::int32_t>(f));
+    if (order == "random") std::shuffle(plan->order.begin(), plan->order.end(), std::mt19937_64(static_cast<std::uint64_t>(seed)));
+    return true;
+}
+
+namespace {
+
+bool Drive(IMoxRender* render, const FramePlan& plan, const std::function<CMoxComPtr<IMoxFrame>(std::int32_t)>& target,
+           const FrameSink& sink, std::string* error) {
+    std::int32_t next = -1;  // where the render stands after the last Advance
+    for (std::int32_t frame : plan.order) {
+        if (frame != next && !SeekTo(render, frame, error)) return false;
+        CMoxComPtr<IMoxFrame> into = target(frame);
+        if (!into) return *error = "cannot create a frame", false;
+        if (!RenderOne(render, into.Get(), error)) return false;
+        if (!sink(frame, into.Get())) return false;
+        next = frame + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool DriveVideo(IMoxRender* render, const FramePlan& plan, std::int32_t width, std::int32_t height,
+                const FrameSink& sink, std::string* error) {
+    CMoxComPtr<IMoxFrame> target = NewVideoFrame(width, height);
+    const bool ok = Drive(render, plan, [&](std::int32_t) { return target; }, sink, error);
+    render->Close();
+    return ok;
+}
+
+bool DriveAudio(IMoxRender* render, const FramePlan& plan, const MoxRational& rate, const FrameSink& sink,
+                std::string* error) {
+    const bool ok = Drive(render, plan, [&](std::int32_t frame) {
+        return NewAudioFrame(AudioFrameBytes(render, frame, rate)); }, sink, error);
+    render->Close();
+    return ok;
+}
+
+}  // namespace moxhost

@@ -1,0 +1,34 @@
+// Which frames a command renders and in what order (--start, --count, --step, --order,
+// --seed), and driving a render through them: Seek where the order jumps, then Prepare,
+// Render, Advance.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+#include "Component.h"
+#include "Options.h"
+
+namespace moxhost {
+
+/// The frame options every frame-producing command takes.
+extern const std::vector<OptionSpec> kFrameOptions;
+
+struct FramePlan {
+    std::vector<std::int32_t> order;  // frame numbers in render order
+};
+
+/// Reads the frame options against a source of total frames; false after a usage message.
+bool MakePlan(const char* command, const Options& options, std::int32_t total, FramePlan* plan);
+
+/// Called with each frame number and the rendered target.
+using FrameSink = std::function<bool(std::int32_t frame, IMoxFrame* target)>;
+
+/// Renders the plan's video frames into a width x height target.
+bool DriveVideo(IMoxRender* render, const FramePlan& plan, std::int32_t width, std::int32_t height,
+                const FrameSink& sink, std::string* error);
+/// Renders the plan's audio frames, each into a frame of that frame's size.
+bool DriveAudio(IMoxRender* render, const FramePlan& plan, const MoxRational& rate, const FrameSink& sink,
+                std::string* error);
+
+}  // namespace moxhost

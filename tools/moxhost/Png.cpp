@@ -1,0 +1,84 @@
+// PNG encoding with libavcodec and the write-then-rename of every output file.
+#include "Png.h"
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+}
+
+namespace moxhost {
+namespace {
+
+struct CodecContext {
+    AVCodecContext* p = nullptr;
+    ~CodecContext() { avcodec_free_context(&p); }
+};
+struct Frame {
+    AVFrame* p = av_frame_alloc();
+    ~Frame() { av_frame_free(&p); }
+};
+struct Packet {
+    AVPacket* p = av_packet_alloc();
+    ~Packet() { av_packet_free(&p); }
+};
+
+// The png encoder takes RGBA; the component's pictures are BGRA.
+bool FillRgba(AVFrame* frame, const std::vector<std::uint8_t>& bgra, std::int32_t width, std::int32_t height) {
+    frame->format = AV_PIX_FMT_RGBA;
+    frame->width = width;
+    frame->height = height;
+    if (av_frame_get_buffer(frame, 0) < 0) return false;
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint8_t* in = bgra.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
+        std::uint8_t* out = frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0];
+        for (std::int32_t x = 0; x < width; ++x, in += 4, out += 4) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            out[3] = 255;  // the pictures are opaque
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string TemporaryName(const std::string& path) { return path + ".part-" + std::to_string(getpid()); }
+
+bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
+    const std::string temporary = TemporaryName(path);
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) return *error = "cannot write " + path + ": " + std::strerror(errno), false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        *error = "cannot write " + path + ": " + std::strerror(errno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool WritePng(const std::string& path, const std::vector<std::uint8_t>& bgra, std::int32_t width, std::int32_t height,
+              std::string* error) {
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PNG);
+    CodecContext context;
+    Frame frame;
+    Packet packet;
+    if (!codec || !(context.p = avcodec_alloc_context3(codec)) || !frame.p || !packet.p)
+        return *error = "no png encoder", false;
+    context.p->width = width;
+    context.p->height = height;
+    context.p->pix_fmt = AV_PIX_FMT_RGBA;
+    context.p->time_base = AVRational{1, 25};
+    if (bgra.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 ||
+        avcodec_open2(context.p, codec, nullptr) < 0 || !FillRgba(frame.p, bgra, width, height) ||
+        avcodec_send_frame(context.p, frame.p) < 0 || avcodec_receive_packet(context.p, packet.p) < 0)
+        return *error = "cannot encode " + path, false;
+    return WriteFileAtomically(path, std::vector<std::uint8_t>(packet.p->data, packet.p->data + packet.p->size), error);
+}
+
+}  // namespace moxhost
