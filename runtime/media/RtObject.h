@@ -4,6 +4,7 @@
 #include <atomic>
 #include <new>
 #include "compat/windows.h"
+#include "core/RtComObject.h"
 
 namespace moxrt::media {
 
@@ -33,16 +34,10 @@ private:
     ULONG AddRef() override { return AddRefImpl(); }     \
     ULONG Release() override { return ReleaseImpl(); }
 
-/// Runs body; turns bad_alloc into E_OUTOFMEMORY and any other exception into E_FAIL.
+/// Runs an interface operation's body: no exception leaves it (the runtime's one rule).
 template <class F>
 HRESULT Guarded(F&& body) noexcept {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
+    return RtGuard(static_cast<F&&>(body));
 }
 
 }  // namespace moxrt::media

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 #include "compat/windows.h"
+#include "core/RtComObject.h"
 
 namespace moxrt::xml {
 
@@ -39,16 +40,10 @@ inline constexpr HRESULT kBadDocument = MakeHResult(0x8007000Du);
 /// A name of the document (UTF-8) as a wide text for log lines.
 inline std::wstring Wide(const char* name) { return compat::FromUtf8(name); }
 
-/// Runs an interface operation's body: no exception leaves it.
+/// Runs an interface operation's body: no exception leaves it (the runtime's one rule).
 template <class Body>
 HRESULT Guarded(Body&& body) noexcept {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
+    return RtGuard(static_cast<Body&&>(body));
 }
 
 }  // namespace moxrt::xml
