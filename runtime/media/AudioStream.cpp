@@ -82,16 +82,7 @@ private:
 }  // namespace
 
 HRESULT CreateAudioStream(const StreamOpenArgs& args, IMoxMediaStream** out) {
-    return Guarded([&] {
-        auto* stream = new CAudioStream(args);
-        HRESULT hr = stream->Open();
-        if (FAILED(hr)) {
-            stream->Release();
-            return hr;
-        }
-        *out = stream;
-        return S_OK;
-    });
+    return CreateOpenedStream<CAudioStream>(args, out);
 }
 
 }  // namespace moxrt::media

@@ -25,6 +25,21 @@ struct StreamOpenArgs {
     CMoxComPtr<IMoxProperties> info;  ///< the stream's information set
 };
 
+/// Makes a stream of class T over args and opens it; *out gets the one reference.
+template <class T>
+HRESULT CreateOpenedStream(const StreamOpenArgs& args, IMoxMediaStream** out) {
+    return Guarded([&] {
+        auto* stream = new T(args);
+        const HRESULT hr = stream->Open();
+        if (FAILED(hr)) {
+            stream->Release();
+            return hr;
+        }
+        *out = stream;
+        return S_OK;
+    });
+}
+
 HRESULT CreateVideoStream(const StreamOpenArgs& args, IMoxMediaStream** out);
 HRESULT CreateAudioStream(const StreamOpenArgs& args, IMoxMediaStream** out);
 /// A mouse track, read once in full when it opens; samples are MoxMouseSample records.

@@ -122,16 +122,7 @@ private:
 }  // namespace
 
 HRESULT CreateMouseStream(const StreamOpenArgs& args, IMoxMediaStream** out) {
-    return Guarded([&] {
-        auto* stream = new CMouseStream(args);
-        HRESULT hr = stream->Open();
-        if (FAILED(hr)) {
-            stream->Release();
-            return hr;
-        }
-        *out = stream;
-        return S_OK;
-    });
+    return CreateOpenedStream<CMouseStream>(args, out);
 }
 
 }  // namespace moxrt::media

@@ -80,16 +80,7 @@ private:
 }  // namespace
 
 HRESULT CreateVideoStream(const StreamOpenArgs& args, IMoxMediaStream** out) {
-    return Guarded([&] {
-        auto* stream = new CVideoStream(args);
-        HRESULT hr = stream->Open();
-        if (FAILED(hr)) {
-            stream->Release();
-            return hr;
-        }
-        *out = stream;
-        return S_OK;
-    });
+    return CreateOpenedStream<CVideoStream>(args, out);
 }
 
 }  // namespace moxrt::media
