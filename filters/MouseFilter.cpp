@@ -5,6 +5,7 @@
 #include <iterator>
 #include <new>
 #include "MouseFilterRender.h"
+#include "MoxTimelineCreate.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
@@ -37,20 +38,7 @@ T ReadParam(IMoxProperties* param, T fallback) {
 
 template <const MouseFilterKind& Kind>
 scombase::INonDelegatingUnknown* CreateFilter(IUnknown* outer, HRESULT* result) {
-    HRESULT ignored = S_OK;
-    HRESULT& hr = result ? *result : ignored;
-    auto* filter = new (std::nothrow) CMoxMouseFilter(outer, Kind);
-    if (!filter) {
-        hr = E_OUTOFMEMORY;
-        return nullptr;
-    }
-    filter->NonDelegatingAddRef();
-    hr = static_cast<IMoxService*>(filter)->Init();
-    if (FAILED(hr)) {
-        filter->NonDelegatingRelease();
-        return nullptr;
-    }
-    return static_cast<CMoxTimelineBase*>(filter);
+    return CreateTimelineObject<CMoxMouseFilter>(result, kNoAfterInit, outer, Kind);
 }
 
 }  // namespace

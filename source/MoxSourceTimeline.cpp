@@ -4,27 +4,15 @@
 #include <iterator>
 #include <new>
 #include "MoxGuard.h"
+#include "MoxTimelineCreate.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxLogger.h"
 #include "MoxSourceStreams.h"
 
 scombase::INonDelegatingUnknown* CreateMoxSourceTimeline(IUnknown* outer, HRESULT* result) {
-    HRESULT ignored = S_OK;
-    HRESULT& hr = result ? *result : ignored;
-    auto* timeline = new (std::nothrow) CMoxSourceTimeline(outer);
-    if (!timeline) {
-        hr = E_OUTOFMEMORY;
-        return nullptr;
-    }
-    timeline->NonDelegatingAddRef();
-    hr = static_cast<IMoxService*>(timeline)->Init();
-    if (FAILED(hr)) {
-        timeline->NonDelegatingRelease();  // destroys the half-made object
-        return nullptr;
-    }
-    timeline->StoreIdentity();
-    return timeline;
+    return CreateTimelineObject<CMoxSourceTimeline>(
+        result, [](CMoxSourceTimeline& timeline) { timeline.StoreIdentity(); }, outer);
 }
 
 CMoxSourceTimeline::CMoxSourceTimeline(IUnknown* outer)
