@@ -21,15 +21,22 @@ HRESULT ReadMouseTrack(IMoxMediaStream* stream, std::shared_ptr<const MouseTrack
     auto track = std::make_shared<MouseTrack>();
     CMoxComPtr<IMoxProperties> info;
     if (stream->GetInfo(info.Out()) >= 0 && info) {
+        // An audio or video stream never runs out of samples (past its end it gives
+        // silence or repeats): read as a track it would never end, or end as garbage.
+        std::int32_t type = MoxStreamType::kStreamType_Mouse;
+        info->GetInt(MoxKey::Codec::Stream::kStream_Type, &type);
+        if (type != MoxStreamType::kStreamType_Mouse) return E_INVALIDARG;
         info->GetInt(MoxKey::Codec::Video::kWidth, &track->width);
         info->GetInt(MoxKey::Codec::Video::kHeight, &track->height);
     }
     stream->SeekTo(INT64_MIN / 2, 1);
-    while (track->events.size() < kMaxTrackEvents) {
+    // Bounded by reads, not by events kept, so a stream of unusable samples ends too.
+    for (std::size_t reads = 0; reads < kMaxTrackEvents; ++reads) {
         CMoxComPtr<IMoxDecodedSample> sample;
         HRESULT hr = stream->ReadSample(sample.Out());
         if (FAILED(hr)) return hr;
         if (hr != S_OK || !sample) break;
+        if (sample->GetKind() != MoxStreamType::kStreamType_Mouse) return E_INVALIDARG;
         if (sample->GetByteCount() < sizeof(MoxMouseSample) || !sample->GetData()) continue;
         MouseTrack::Event e{};
         std::int64_t duration = 0;

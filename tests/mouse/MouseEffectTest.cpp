@@ -234,3 +234,14 @@ TEST_F(MouseEffect, SharesItsStateSafelyBetweenAVideoAndAnAudioThread) {
     video.join();
     audio.join();
 }
+
+TEST_F(MouseEffect, RefusesAStreamThatIsNotAMouseTrackAndKeepsItsTrack) {
+    for (std::int32_t type : {MoxStreamType::kStreamType_Audio, MoxStreamType::kStreamType_Video}) {
+        CMoxComPtr<IMoxMediaStream> other;
+        ASSERT_EQ(m_reader->GetStream(FindStream(m_reader.Get(), type), other.Out()), S_OK) << type;
+        EXPECT_EQ(m_effect->SetMouseStream(other), E_INVALIDARG) << type;
+        MoxMouseSample s{};
+        ASSERT_EQ(m_effect->GetMouseSample(m_spec.events[20].time, &s), S_OK) << type;
+        EXPECT_EQ(s.x, m_spec.events[20].sample.x);
+    }
+}
