@@ -13,6 +13,11 @@ namespace {
 
 /// At most this many events are kept (32 bytes each, a long recording at 1000 Hz).
 constexpr std::size_t kMaxEvents = 4u * 1000u * 1000u;
+/// Event times beyond this (about 29,000 years) are refused, so the difference of any two
+/// kept times, and a duration up to the stream's end, stays inside 64 bits.
+constexpr std::int64_t kMaxEventTime = INT64_MAX / 4;
+
+bool InRange(std::int64_t time) { return time >= -kMaxEventTime && time <= kMaxEventTime; }
 
 struct MouseEvent {
     std::int64_t time;  ///< 100 ns from the file's time zero
@@ -45,7 +50,7 @@ public:
             std::lock_guard<std::mutex> hold(m_lock);
             if (m_nPos >= m_events.size()) return S_FALSE;
             const MouseEvent& e = m_events[m_nPos];
-            std::int64_t end = m_nPos + 1 < m_events.size() ? m_events[m_nPos + 1].time : std::max(e.time, GetDurationLocked());
+            std::int64_t end = m_nPos + 1 < m_events.size() ? m_events[m_nPos + 1].time : std::max(e.time, std::min(GetDurationLocked(), kMaxEventTime));
             auto sample = CMoxComPtr<CDecodedSample>::Attach(new CDecodedSample());
             sample->SetKind(MoxStreamType::kStreamType_Mouse);
             std::uint8_t* data = sample->Refill(sizeof(MoxMouseSample), e.time, end - e.time, 0);
@@ -111,7 +116,9 @@ private:
         if (ts == AV_NOPTS_VALUE || !MouseEventPayload(movText, ass, packet.data, static_cast<std::size_t>(packet.size), &text, &length))
             return;
         if (!ParseMouseEvent(text, length, &e.sample)) return;
-        e.time = To100ns(ts, st->time_base) - m_args.timeZero;
+        // av_rescale gives INT64_MIN when the time does not fit in 100 ns units at all.
+        std::int64_t time = To100ns(ts, st->time_base);
+        if (!InRange(time) || __builtin_sub_overflow(time, m_args.timeZero, &e.time) || !InRange(e.time)) return;
         m_events.push_back(e);
     }
 

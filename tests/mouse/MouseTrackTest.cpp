@@ -1,5 +1,7 @@
 // The mouse track of a recording: the maker writes it, the reader publishes it as stream
 // type 6 related to the video stream, and reading and seeking by time give the events.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include "MouseTestUtil.h"
 #include "media/MouseText.h"
@@ -134,4 +136,39 @@ TEST(MouseEventText, FindsTheTextInsideEachPacketKind) {
     ASSERT_TRUE(moxrt::media::MouseEventPayload(false, true, reinterpret_cast<const std::uint8_t*>(ass), sizeof ass - 1, &text, &n));
     EXPECT_EQ(std::string(text, n), "1 2 3");
     EXPECT_FALSE(moxrt::media::MouseEventPayload(false, true, reinterpret_cast<const std::uint8_t*>("a,b"), 3, &text, &n));
+}
+
+// A hand-made track with sound but no video: a malformed event and one whose time does not fit in
+// 100 ns units are dropped, the rest are read in time order with sane durations.
+TEST(MouseTrackFromText, DropsMalformedAndUnrepresentableEventsAndKeepsTheRest) {
+    std::string srt = (TempDir() / "hostile.srt").string(), mkv = (TempDir() / "hostile.mkv").string();
+    FILE* f = std::fopen(srt.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs("1\n00:00:01,000 --> 00:00:01,500\n10 20 0 0 0 0 0\n\n"
+               "2\n00:00:01,500 --> 00:00:02,000\nnot an event\n\n"
+               "3\n00:00:02,000 --> 00:00:02,500\n30 40 1 1 1 -5 -6\n\n"
+               "4\n2000000000:00:00,000 --> 2000000000:00:00,100\n50 60 1 0 1 0 0\n\n",
+               f);
+    std::fclose(f);
+    std::string command = "ffmpeg -v error -y -i " + srt + " -f lavfi -t 3 -i anullsrc=r=44100:cl=stereo -map 0 -map 1 "
+                          "-c:s srt -c:a pcm_s16le -metadata:s:s:0 title=mox-mouse " + mkv;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto reader = OpenReader(mkv);
+    ASSERT_TRUE(reader);
+    int index = FindStream(reader.Get(), MoxStreamType::kStreamType_Mouse);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(InfoInt(reader.Get(), index, MoxKey::Codec::Stream::kStream_RelatedStreamID), -1);
+    auto stream = OpenMouseStream(reader.Get());
+    ASSERT_TRUE(stream);
+    ReadEvent e;
+    ASSERT_TRUE(Read(stream.Get(), &e));
+    EXPECT_EQ(e.start, 10000000);
+    EXPECT_EQ(e.duration, 10000000);
+    EXPECT_EQ(e.sample.x, 10);
+    ASSERT_TRUE(Read(stream.Get(), &e));
+    EXPECT_EQ(e.start, 20000000);
+    EXPECT_GE(e.duration, 0);
+    EXPECT_EQ(e.sample.offsetY, -6);
+    EXPECT_FALSE(Read(stream.Get(), &e));
+    EXPECT_EQ(stream->SeekTo(INT64_MAX, 1), 20000000);
 }
