@@ -2,6 +2,7 @@
 // (x + offsetX, y + offsetY) with scale, opacity and visibility, and click sounds mixed
 // at the presses with volume, mute, a sound file and across frame boundaries.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -243,5 +244,25 @@ TEST_F(MouseEffect, RefusesAStreamThatIsNotAMouseTrackAndKeepsItsTrack) {
         MoxMouseSample s{};
         ASSERT_EQ(m_effect->GetMouseSample(m_spec.events[20].time, &s), S_OK) << type;
         EXPECT_EQ(s.x, m_spec.events[20].sample.x);
+    }
+}
+
+TEST_F(MouseEffect, RefusesSoundFilesWithoutSoundAndKeepsTheClick) {
+    std::string text = (TempDir() / "notes.txt").string();
+    FILE* f = std::fopen(text.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs("not a sound at all\n", f);
+    std::fclose(f);
+    moxrec::RecordingSpec silent;
+    silent.withSound = false;
+    silent.frames = 5;
+    std::string video = (TempDir() / "picture-only.mkv").string(), error;
+    ASSERT_TRUE(moxrec::MakeRecording(video, silent, &error)) << error;
+    std::int64_t press = moxrec::PressTimes(m_spec).front();
+    const double click = Energy(MixedAt(press, 1470));
+    ASSERT_GT(click, 0.0);
+    for (const std::string& path : {TempDir().string(), text, video}) {
+        EXPECT_LT(m_effect->SetSoundFile(Wide(path).c_str()), 0) << path;
+        EXPECT_EQ(Energy(MixedAt(press, 1470)), click) << path;
     }
 }
