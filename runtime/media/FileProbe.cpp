@@ -44,7 +44,8 @@ std::int32_t StreamType(const AVStream* st) {
 
 std::int64_t StreamDuration(AVFormatContext* fmt, const AVStream* st) {
     if (st->duration != AV_NOPTS_VALUE && st->duration > 0) return To100ns(st->duration, st->time_base);
-    if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0) return fmt->duration * 10;
+    // A hostile container may claim any length: saturate rather than overflow.
+    if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0) return fmt->duration > INT64_MAX / 10 ? INT64_MAX : fmt->duration * 10;
     return 0;
 }
 
