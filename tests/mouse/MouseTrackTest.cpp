@@ -172,3 +172,22 @@ TEST(MouseTrackFromText, DropsMalformedAndUnrepresentableEventsAndKeepsTheRest) 
     EXPECT_FALSE(Read(stream.Get(), &e));
     EXPECT_EQ(stream->SeekTo(INT64_MAX, 1), 20000000);
 }
+
+// A recording cut off while it was written (the recorder crashed, the disk filled up)
+// still gives the events before the cut.
+TEST(MouseTrackFromText, ACutOffRecordingGivesTheEventsBeforeTheCut) {
+    std::string whole = Recording("mkv"), cut = (TempDir() / "cut.mkv").string();
+    std::uintmax_t size = std::filesystem::file_size(whole);
+    std::filesystem::copy_file(whole, cut, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::resize_file(cut, size * 6 / 10);
+    auto reader = OpenReader(cut);
+    ASSERT_TRUE(reader);
+    auto stream = OpenMouseStream(reader.Get());
+    ASSERT_TRUE(stream);
+    moxrec::RecordingSpec spec = moxrec::DefaultRecording();
+    ReadEvent e;
+    std::size_t count = 0;
+    for (; Read(stream.Get(), &e); ++count) EXPECT_EQ(e.start, spec.events[count].time);
+    EXPECT_GT(count, 10u);
+    EXPECT_LT(count, spec.events.size());
+}
