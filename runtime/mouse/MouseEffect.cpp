@@ -130,6 +130,9 @@ private:
         frame->GetImage(image.Out());
         if (!image || image->GetFormat() != MoxPixelFormat::kBGRA || !image->GetBits()) return E_INVALIDARG;
         CursorTarget target{image->GetBits(), image->GetStride(), image->GetWidth(), image->GetHeight()};
+        // A host's image may be anything: rows narrower than the picture would be drawn past.
+        if (target.width < 0 || target.height < 0 || target.stride < static_cast<std::int64_t>(target.width) * 4)
+            return E_INVALIDARG;
         double fx = s.track->width > 0 ? static_cast<double>(target.width) / s.track->width : 1.0;
         double fy = s.track->height > 0 ? static_cast<double>(target.height) / s.track->height : 1.0;
         double x = (static_cast<double>(e->sample.x) + e->sample.offsetX) * fx;

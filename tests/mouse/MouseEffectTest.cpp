@@ -1,11 +1,13 @@
 // The mouse-effect object over a real recording: samples by time, the cursor drawn at
 // (x + offsetX, y + offsetY) with scale, opacity and visibility, and click sounds mixed
 // at the presses with volume, mute, a sound file and across frame boundaries.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 #include "MouseTestUtil.h"
 
 using namespace mousetest;
@@ -264,5 +266,71 @@ TEST_F(MouseEffect, RefusesSoundFilesWithoutSoundAndKeepsTheClick) {
     for (const std::string& path : {TempDir().string(), text, video}) {
         EXPECT_LT(m_effect->SetSoundFile(Wide(path).c_str()), 0) << path;
         EXPECT_EQ(Energy(MixedAt(press, 1470)), click) << path;
+    }
+}
+
+namespace {
+
+/// A host's video frame over its own buffer, with any stride.
+class HostFrame final : public IMoxFrame, public IMoxImage {
+public:
+    HostFrame(int width, int height, int stride, std::int64_t time)
+        : m_w(width), m_h(height), m_stride(stride), m_time(time),
+          m_bits(static_cast<std::size_t>(std::abs(stride)) * static_cast<std::size_t>(height), 0x5A) {}
+    HRESULT QueryInterface(REFIID, void** out) override { *out = nullptr; return E_NOINTERFACE; }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }  // lives on the test's stack
+    HRESULT SetTime(std::int64_t, std::int64_t) override { return S_OK; }
+    HRESULT GetTime(std::int64_t* start, std::int64_t* duration) override { *start = m_time; *duration = 333333; return S_OK; }
+    std::int32_t GetKind() override { return MoxStreamType::kStreamType_Video; }
+    std::int32_t GetWidth() override { return m_w; }
+    std::int32_t GetHeight() override { return m_h; }
+    std::uint32_t GetByteCount() override { return static_cast<std::uint32_t>(m_bits.size()); }
+    std::uint8_t* GetData() override { return m_bits.data(); }
+    HRESULT Clear() override { return E_NOTIMPL; }
+    HRESULT Reserved11() override { return E_NOTIMPL; }
+    IMoxImage* GetImage(IMoxImage** out) override { return *out = this; }
+    std::uint32_t GetFormat() override { return MoxPixelFormat::kBGRA; }
+    HRESULT Fill(std::uint32_t) override { return E_NOTIMPL; }
+    std::int32_t GetStride() override { return m_stride; }
+    std::uint8_t* GetBits() override { return m_bits.data(); }
+    HRESULT Resize(std::int32_t, std::int32_t) override { return E_NOTIMPL; }
+    std::uint32_t GetByteSize() override { return GetByteCount(); }
+    HRESULT CopyFrom(IMoxImage*) override { return E_NOTIMPL; }
+    HRESULT Reserved12() override { return E_NOTIMPL; }
+    HRESULT Reserved13() override { return E_NOTIMPL; }
+    HRESULT Reserved14() override { return E_NOTIMPL; }
+    HRESULT SetBlendFlag(std::int32_t) override { return S_OK; }
+    std::int32_t GetBlendFlag() override { return 0; }
+
+    /// Bytes written outside the picture's rows (the padding of a wide stride).
+    int PaddingWritten() const {
+        int written = 0;
+        for (int y = 0; y < m_h; ++y)
+            for (int x = m_w * 4; x < m_stride; ++x) written += m_bits[static_cast<std::size_t>(y * m_stride + x)] != 0x5A;
+        return written;
+    }
+    bool Touched() const {
+        return std::any_of(m_bits.begin(), m_bits.end(), [](std::uint8_t b) { return b != 0x5A; });
+    }
+
+private:
+    int m_w, m_h, m_stride;
+    std::int64_t m_time;
+    std::vector<std::uint8_t> m_bits;
+};
+
+}  // namespace
+
+TEST_F(MouseEffect, DrawsIntoAWideStrideAndRefusesRowsNarrowerThanThePicture) {
+    const std::int64_t t = m_spec.events[20].time;
+    HostFrame wide(640, 360, 640 * 4 + 36, t);
+    EXPECT_EQ(m_effect->MixInto(CMoxComPtr<IMoxFrame>(static_cast<IMoxFrame*>(&wide))), S_OK);
+    EXPECT_TRUE(wide.Touched());
+    EXPECT_EQ(wide.PaddingWritten(), 0);
+    for (int stride : {16, 640 * 4 - 4, -640 * 4}) {
+        HostFrame bad(640, 360, stride, t);
+        EXPECT_EQ(m_effect->MixInto(CMoxComPtr<IMoxFrame>(static_cast<IMoxFrame*>(&bad))), E_INVALIDARG) << stride;
+        EXPECT_FALSE(bad.Touched()) << stride;
     }
 }
