@@ -48,6 +48,9 @@ HRESULT ReadMouseTrack(IMoxMediaStream* stream, std::shared_ptr<const MouseTrack
                      [](const MouseTrack::Event& a, const MouseTrack::Event& b) { return a.time < b.time; });
     for (const MouseTrack::Event& e : track->events)
         if (e.sample.state == 1) track->clicks.push_back(SampleOfTime(e.time));
+    // Presses at one sample are one click: summed they would only saturate, and a track
+    // of countless presses at one time would make mixing a frame endless.
+    track->clicks.erase(std::unique(track->clicks.begin(), track->clicks.end()), track->clicks.end());
     *out = std::move(track);
     return S_OK;
 }

@@ -334,3 +334,28 @@ TEST_F(MouseEffect, DrawsIntoAWideStrideAndRefusesRowsNarrowerThanThePicture) {
         EXPECT_FALSE(bad.Touched()) << stride;
     }
 }
+
+// Presses recorded at one instant are one click: summing them would only saturate, and a
+// hostile track of a million presses at one time would make each frame endless.
+TEST_F(MouseEffect, PressesAtOneInstantSoundAsOneClick) {
+    auto effectFor = [](int presses, const std::string& name) {
+        moxrec::RecordingSpec spec;
+        spec.frames = 5;
+        spec.events.resize(1 + static_cast<std::size_t>(presses));
+        for (std::size_t i = 1; i < spec.events.size(); ++i) {
+            spec.events[i].time = 50 * kMs;
+            spec.events[i].sample.state = 1;
+        }
+        std::string path = (TempDir() / name).string(), error;
+        EXPECT_TRUE(moxrec::MakeRecording(path, spec, &error)) << error;
+        auto reader = OpenReader(path);
+        auto effect = NewEffect();
+        EXPECT_EQ(effect->SetMouseStream(OpenMouseStream(reader.Get())), S_OK);
+        auto frame = AudioFrame(40 * kMs, 1470);
+        EXPECT_EQ(effect->MixInto(frame), S_OK);
+        return Samples(frame.Get());
+    };
+    std::vector<std::int16_t> one = effectFor(1, "one-press.mkv");
+    EXPECT_GT(Energy(one), 1e9);
+    EXPECT_EQ(effectFor(5000, "many-presses.mkv"), one);
+}
