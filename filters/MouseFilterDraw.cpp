@@ -12,7 +12,8 @@ namespace {
 template <class Alpha>
 void BlendRadial(std::uint8_t* bits, std::int32_t stride, std::int32_t width, std::int32_t height, double cx,
                  double cy, double reach, const MoxColorF& color, double opacity, Alpha alpha) {
-    if (!bits || !(reach > 0) || !(opacity > 0) || !std::isfinite(cx) || !std::isfinite(cy)) return;
+    // An infinite reach would make every alpha NaN, which blends as full white.
+    if (!bits || !(reach > 0) || !std::isfinite(reach) || !(opacity > 0) || !std::isfinite(cx) || !std::isfinite(cy)) return;
     auto x0 = static_cast<std::int32_t>(std::clamp(std::floor(cx - reach), 0.0, static_cast<double>(width)));
     auto x1 = static_cast<std::int32_t>(std::clamp(std::ceil(cx + reach), 0.0, static_cast<double>(width)));
     auto y0 = static_cast<std::int32_t>(std::clamp(std::floor(cy - reach), 0.0, static_cast<double>(height)));

@@ -185,3 +185,21 @@ TEST(MouseFilters, TheClickRingGrowsAndFadesWithTheProgress) {
         EXPECT_EQ(Render(filter.Get()).At(100 + 25, 60), kBackground) << done;
     }
 }
+
+TEST(MouseFilters, DrawNothingForARadiusOrOpacityThatIsNotAPositiveNumber) {
+    const struct {
+        const wchar_t* name;
+        double value;
+    } cases[] = {{L"Radius", INFINITY}, {L"Radius", NAN}, {L"Radius", -40}, {L"Opacity", NAN}, {L"Opacity", -1}};
+    for (REFCLSID clsid : {CLSID_MoxCursorHighlight, CLSID_MoxClickAnimation})
+        for (const auto& c : cases) {
+            auto filter = NewFilter(clsid);
+            ASSERT_TRUE(filter);
+            SetMouse(filter.Get(), 100, 60);
+            SetParam(filter.Get(), L"clicked", 1.0);
+            SetParam(filter.Get(), L"process", 0.5);
+            SetParam(filter.Get(), c.name, c.value);
+            Rendered r = Render(filter.Get());
+            for (int x : {0, 100, 123, 199}) EXPECT_EQ(r.At(x, 60), kBackground) << c.value << " at " << x;
+        }
+}
