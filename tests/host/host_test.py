@@ -11,7 +11,8 @@ failures = []
 
 
 def run(*args, **kw):
-    return subprocess.run([MOXHOST, *args], env=ENV, capture_output=True, text=kw.get("text", True))
+    # A hang is a failure of its own: the timeout raises rather than waiting for ctest's.
+    return subprocess.run([MOXHOST, *args], env=ENV, capture_output=True, text=kw.get("text", True), timeout=240)
 
 
 def fixture(name):
@@ -57,6 +58,8 @@ def case_bad_input():
     unreadable = os.path.join(WORK, "locked.mp4")
     open(unreadable, "w").write("x")
     os.chmod(unreadable, 0)
+    fifo = os.path.join(WORK, "pipe.mp4")
+    os.mkfifo(fifo)
     h264 = fixture("h264.mp4")
     # (arguments, exit code, text the one-line message must hold)
     table = [
@@ -64,6 +67,9 @@ def case_bad_input():
         (["probe", "/no/such/file.mp4"], 1, "cannot read /no/such/file.mp4"),
         (["probe", os.path.join(WORK, "notmedia.mp4")], 1, "cannot open"),
         (["probe", fixture("truncated.mp4")], 1, "cannot open"),
+        (["probe", fifo], 1, "not a file or folder"),
+        (["probe", fifo, "--video-stream", "0"], 1, "not a file or folder"),
+        (["bench", "/dev/zero"], 1, "not a file or folder"),
         (["probe", h264, "--bogus"], 2, "unknown option '--bogus'"),
         (["probe", h264, "--video-stream"], 2, "needs a value"),
         (["probe", h264, "--video-stream", "x"], 2, "--video-stream must be an integer"),
