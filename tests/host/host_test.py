@@ -95,6 +95,8 @@ def case_bad_input():
         (["export", h264, fixture("mpeg4.mkv"), "--out", os.path.join(WORK, "o.mp4")], 1, "another rate"),
         (["export", "/no/such.mp4", "--out", os.path.join(WORK, "o.mp4")], 1, "cannot read"),
         (["bench", h264, "--count", "100000"], 2, "--count must be"),
+        (["bench", h264, "--audio"], 1, "has no audio stream"),
+        (["bench", fixture("noise.wav"), "--seek"], 1, "has no video stream"),
         (["frobnicate"], 2, "unknown command"),
     ]
     if os.geteuid() != 0:
