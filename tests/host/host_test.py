@@ -226,6 +226,13 @@ def case_export_regions():
     # After the upper clip ends (frame 75), the lower one shows everywhere again.
     after = decode_rgb(out, 90, (320, 240))
     check(near(pixel(after, 320, 240, 120), blue), "frame 90 after the upper clip")
+    # A file's own rate, as its maker wrote it, is not another rate.
+    ntsc = os.path.join(WORK, "ntsc.mp4")
+    r = run("export", fixture("h264.mp4"), "--fps", "30000/1001", "--out", ntsc, "--quiet")
+    check(r.returncode == 0, f"export --fps 30000/1001 of a 30000/1001 file: exit {r.returncode}: {r.stderr}")
+    if r.returncode == 0:
+        rate = ffprobe(ntsc, "stream=r_frame_rate")["streams"][0]["r_frame_rate"]
+        check(rate == "30000/1001", f"exported at {rate}")
 
 
 def case_export_interrupt():

@@ -35,8 +35,11 @@ bool ParseRegion(const std::string& text, MoxRectF* region) {
     return true;
 }
 
+// The component publishes a file's rate to six decimals (30000/1001 as 2997003/100000), so
+// rates a millionth of a frame per second apart are the same rate.
 bool SameRate(const MoxRational& a, const MoxRational& b) {
-    return std::int64_t{a.num} * b.den == std::int64_t{b.num} * a.den;
+    const auto fps = [](const MoxRational& r) { return static_cast<double>(r.num) / static_cast<double>(r.den); };
+    return a.den > 0 && b.den > 0 && std::fabs(fps(a) - fps(b)) <= 1e-6;
 }
 
 CMoxComPtr<IMoxTimelineBase> NewPlain() {
