@@ -239,22 +239,24 @@ def case_export_interrupt():
     clip = os.path.join(WORK, "long.mp4")
     ffmpeg("-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25", "-t", "60", "-c:v", "libx264", "-preset",
            "ultrafast", clip)
-    out = os.path.join(WORK, "cut.mp4")
-    p = subprocess.Popen([MOXHOST, "export", clip, "--out", out], env=ENV, stderr=subprocess.PIPE, text=True)
-    deadline = time.time() + 30
-    while time.time() < deadline and p.poll() is None:
-        line = p.stderr.readline()
-        if "frames" in line and not line.startswith("export: 1/"):
-            break
-    p.send_signal(signal.SIGINT)
-    rest = p.communicate(timeout=60)[1]
-    check(p.returncode == 1, f"interrupted export exit {p.returncode}")
-    check("interrupted" in rest, f"no word of the interrupt: {rest!r}")
-    check(not [f for f in os.listdir(WORK) if ".part-" in f], "the temporary file was left behind")
-    if os.path.exists(out):
-        info = ffprobe(out, "stream=nb_frames")
-        frames = int(info["streams"][0]["nb_frames"])
-        check(0 < frames < 1500, f"the cut file holds {frames} frames")
+    # Ctrl-C, and the SIGTERM of a kill or a timeout, stop alike.
+    for sig in (signal.SIGINT, signal.SIGTERM):
+        out = os.path.join(WORK, f"cut-{sig.name}.mp4")
+        p = subprocess.Popen([MOXHOST, "export", clip, "--out", out], env=ENV, stderr=subprocess.PIPE, text=True)
+        deadline = time.time() + 30
+        while time.time() < deadline and p.poll() is None:
+            line = p.stderr.readline()
+            if "frames" in line and not line.startswith("export: 1/"):
+                break
+        p.send_signal(sig)
+        rest = p.communicate(timeout=60)[1]
+        check(p.returncode == 1, f"export stopped by {sig.name}: exit {p.returncode}")
+        check("interrupted" in rest, f"no word of the {sig.name}: {rest!r}")
+        check(not [f for f in os.listdir(WORK) if ".part-" in f], f"the temporary file was left behind after {sig.name}")
+        if os.path.exists(out):
+            info = ffprobe(out, "stream=nb_frames")
+            frames = int(info["streams"][0]["nb_frames"])
+            check(0 < frames < 1500, f"the file cut by {sig.name} holds {frames} frames")
 
 
 def case_export_filters():
