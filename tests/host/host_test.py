@@ -78,6 +78,8 @@ def case_bad_input():
         (["probe", h264, "extra"], 2, "unexpected argument 'extra'"),
         (["frames", h264], 2, "--out DIR is required"),
         (["frames", h264, "--out", "/no/such/dir"], 1, "does not exist"),
+        (["frames", h264, "--out", h264], 1, "is not a folder"),
+        (["make-recording", "/no/such/dir/r.mkv"], 1, "cannot write /no/such/dir/r.mkv"),
         (["frames", h264, "--out", WORK, "--size", "0x10"], 2, "--size must be"),
         (["frames", h264, "--out", WORK, "--size", "wide"], 2, "--size must be"),
         (["framemd5", h264, "--start", "150"], 2, "--start must be an integer from 0 to 149"),

@@ -38,7 +38,7 @@ int RunFrames(const Args& args) {
     if (!options.Parse(name, With({{"out", true}, {"size", true}}), args, 1, 1)) return kExitUsage;
     if (!options.Has("out")) return UsageError(name, "--out DIR is required");
     const std::string dir = options.Text("out");
-    if (!IsDirectory(dir)) return Fail(name, "output folder " + dir + " does not exist");
+    if (!IsDirectory(dir)) return Fail(name, "output folder " + dir + " does not exist or is not a folder");
     Source source;
     std::string error;
     if (!OpenSource(options.Positional()[0], {}, &source, &error)) return Fail(name, error);
