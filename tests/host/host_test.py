@@ -89,6 +89,8 @@ def case_bad_input():
         (["framemd5", fixture("noise.wav")], 1, "has no video stream"),
         (["audio", h264, "--out", os.path.join(WORK, "x.wav")], 1, "has no audio stream"),
         (["sheet", h264, "--out", os.path.join(WORK, "s.png"), "--cols", "0"], 2, "--cols must be"),
+        (["sheet", h264, "--out", os.path.join(WORK, "s.png"), "--cols", "1", "--rows", "64", "--width", "8192"], 2,
+         "sheet is too large"),
         (["export", h264], 2, "--out OUT.mp4 is required"),
         (["export", h264 + "#0.5,0.5,0.6,0.5", "--out", os.path.join(WORK, "o.mp4")], 2, "bad region"),
         (["export", h264 + ":0", "--out", os.path.join(WORK, "o.mp4")], 2, "level"),
