@@ -87,6 +87,7 @@ def case_bad_input():
         (["framemd5", h264, "--order", "backwards"], 2, "--order must be sequential|random"),
         (["framemd5", h264, "--video", "--audio"], 2, "exclude each other"),
         (["framemd5", fixture("noise.wav")], 1, "has no video stream"),
+        (["framemd5", h264, "--audio"], 1, "has no audio stream"),
         (["audio", h264, "--out", os.path.join(WORK, "x.wav")], 1, "has no audio stream"),
         (["sheet", h264, "--out", os.path.join(WORK, "s.png"), "--cols", "0"], 2, "--cols must be"),
         (["sheet", h264, "--out", os.path.join(WORK, "s.png"), "--cols", "1", "--rows", "64", "--width", "8192"], 2,

@@ -65,6 +65,7 @@ int RunFrameMd5(const Args& args) {
     std::string error;
     if (!OpenSource(options.Positional()[0], {}, &source, &error)) return Fail(name, error);
     if (!audio && !source.hasVideo) return Fail(name, options.Positional()[0] + " has no video stream");
+    if (audio && !source.hasAudio) return Fail(name, options.Positional()[0] + " has no audio stream");
     FramePlan plan;
     if (!MakePlan(name, options, source.frames, &plan)) return kExitUsage;
     std::map<std::int32_t, std::string> lines;  // frame order whatever the render order
