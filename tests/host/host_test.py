@@ -2,7 +2,7 @@
 """moxhost as a user runs it: exit codes and messages for bad input, probe's JSON,
 frame sums in any order, the sound as WAV, an exported composition checked by ffprobe
 and by its pixels, and the contact sheet. Usage: host_test.py MOXHOST FIXTURES CASE"""
-import hashlib, json, os, signal, subprocess, sys, tempfile, time
+import hashlib, json, os, signal, struct, subprocess, sys, tempfile, time
 
 MOXHOST, FIXTURES, CASE = sys.argv[1], sys.argv[2], sys.argv[3]
 WORK = tempfile.mkdtemp(prefix="moxhost-test-")
@@ -53,6 +53,17 @@ def near(rgb, want, tolerance=40):
     return all(abs(a - b) <= tolerance for a, b in zip(rgb, want))
 
 
+def claiming_forever(name, source):
+    """A Matroska file whose header claims a duration of 10^14 ms: 2^31 - 1 frames."""
+    path = os.path.join(WORK, name)
+    ffmpeg("-f", "lavfi", "-i", source, "-t", "1", "-c:v", "mpeg4", "-c:a", "pcm_s16le", path)
+    data = bytearray(open(path, "rb").read())
+    at = data.find(b"\x44\x89\x88")  # the Duration element, an 8-byte float
+    data[at + 3:at + 11] = struct.pack(">d", 1e14)
+    open(path, "wb").write(data)
+    return path
+
+
 def case_bad_input():
     open(os.path.join(WORK, "notmedia.mp4"), "w").write("not a media file")
     unreadable = os.path.join(WORK, "locked.mp4")
@@ -61,6 +72,8 @@ def case_bad_input():
     fifo = os.path.join(WORK, "pipe.mp4")
     os.mkfifo(fifo)
     h264 = fixture("h264.mp4")
+    endless_sound = claiming_forever("endless.mkv", "sine=sample_rate=44100")
+    endless_video = claiming_forever("endless-video.mkv", "testsrc2=size=64x48:rate=25")
     # (arguments, exit code, text the one-line message must hold)
     table = [
         (["probe"], 2, "missing input"),
@@ -88,6 +101,7 @@ def case_bad_input():
         (["framemd5", h264, "--video", "--audio"], 2, "exclude each other"),
         (["framemd5", fixture("noise.wav")], 1, "has no video stream"),
         (["framemd5", h264, "--audio"], 1, "has no audio stream"),
+        (["framemd5", endless_sound, "--audio"], 2, "more than one run renders"),
         (["audio", h264, "--out", os.path.join(WORK, "x.wav")], 1, "has no audio stream"),
         (["sheet", h264, "--out", os.path.join(WORK, "s.png"), "--cols", "0"], 2, "--cols must be"),
         (["sheet", h264, "--out", os.path.join(WORK, "s.png"), "--cols", "1", "--rows", "64", "--width", "8192"], 2,
@@ -99,6 +113,7 @@ def case_bad_input():
         (["export", h264, "--filters", "sparkles", "--out", os.path.join(WORK, "o.mp4")], 2, "unknown filter 'sparkles'"),
         (["export", h264, fixture("mpeg4.mkv"), "--out", os.path.join(WORK, "o.mp4")], 1, "another rate"),
         (["export", "/no/such.mp4", "--out", os.path.join(WORK, "o.mp4")], 1, "cannot read"),
+        (["export", endless_video + "@100", "--out", os.path.join(WORK, "o.mp4")], 1, "would end past frame"),
         (["bench", h264, "--count", "100000"], 2, "--count must be"),
         (["bench", h264, "--audio"], 1, "has no audio stream"),
         (["bench", fixture("noise.wav"), "--seek"], 1, "has no video stream"),

@@ -81,7 +81,11 @@ bool AddInput(ExportTimeline* out, const InputSpec& spec, std::int32_t index, co
         return *error = "cannot place " + spec.path + " (level " + std::to_string(level) + ")", false;
     if (FAILED(clip->AppendClip(source.timeline.Get())) || FAILED(out->top->AppendClip(clip.Get())))
         return *error = "cannot add " + spec.path + " to the timeline", false;
-    out->frames = std::max(out->frames, spec.position + source.frames);
+    // A damaged file can claim 2^31 - 1 frames; placed after POSITION it would end past
+    // the last frame number a timeline holds.
+    const std::int64_t end = std::int64_t{spec.position} + source.frames;
+    if (end > INT32_MAX) return *error = spec.path + " would end past frame 2147483647 of the timeline", false;
+    out->frames = std::max(out->frames, static_cast<std::int32_t>(end));
     out->audio = out->audio || source.hasAudio;
     return true;
 }

@@ -8,6 +8,8 @@ namespace moxhost {
 const std::vector<OptionSpec> kFrameOptions = {
     {"start", true}, {"count", true}, {"step", true}, {"order", true}, {"seed", true}};
 
+constexpr std::int64_t kMaxPlanFrames = std::int64_t{1} << 24;
+
 bool MakePlan(const char* command, const Options& options, std::int32_t total, FramePlan* plan) {
     if (total < 1) return Fail(command, "the file has no frames"), false;
     std::int64_t start = 0, count = 0, step = 1, seed = 1;
@@ -16,6 +18,12 @@ bool MakePlan(const char* command, const Options& options, std::int32_t total, F
         !options.Int("count", 1, total, total, &count) || !options.Int("seed", 0, INT64_MAX / 2, 1, &seed) ||
         !options.Choice("order", {"sequential", "random"}, &order))
         return false;
+    // A damaged file can claim 2^31 - 1 frames: its whole plan would take gigabytes.
+    const std::int64_t planned = std::min(count, (total - start + step - 1) / step);
+    if (planned > kMaxPlanFrames)
+        return UsageError(command, std::to_string(planned) + " frames are more than one run renders (" +
+                                       std::to_string(kMaxPlanFrames) + "); choose fewer with --start, --count or --step"),
+               false;
     for (std::int64_t f = start, n = 0; f < total && n < count; f += step, ++n) plan->order.push_back(static_cast<std::int32_t>(f));
     if (order == "random") std::shuffle(plan->order.begin(), plan->order.end(), std::mt19937_64(static_cast<std::uint64_t>(seed)));
     return true;
