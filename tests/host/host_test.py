@@ -117,6 +117,7 @@ def case_bad_input():
         (["bench", h264, "--count", "100000"], 2, "--count must be"),
         (["bench", h264, "--audio"], 1, "has no audio stream"),
         (["bench", fixture("noise.wav"), "--seek"], 1, "has no video stream"),
+        (["register", fifo], 1, "not a regular file"),
         (["frobnicate"], 2, "unknown command"),
     ]
     if os.geteuid() != 0:
