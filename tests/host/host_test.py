@@ -72,6 +72,8 @@ def case_bad_input():
     fifo = os.path.join(WORK, "pipe.mp4")
     os.mkfifo(fifo)
     h264 = fixture("h264.mp4")
+    blip = os.path.join(WORK, "blip.wav")  # 44 samples: less than one frame of sound
+    ffmpeg("-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "0.001", blip)
     endless_sound = claiming_forever("endless.mkv", "sine=sample_rate=44100")
     endless_video = claiming_forever("endless-video.mkv", "testsrc2=size=64x48:rate=25")
     # (arguments, exit code, text the one-line message must hold)
@@ -102,6 +104,7 @@ def case_bad_input():
         (["framemd5", fixture("noise.wav")], 1, "has no video stream"),
         (["framemd5", h264, "--audio"], 1, "has no audio stream"),
         (["framemd5", endless_sound, "--audio"], 2, "more than one run renders"),
+        (["audio", blip, "--out", os.path.join(WORK, "blip-out.wav")], 1, "the file has no frames"),
         (["audio", h264, "--out", os.path.join(WORK, "x.wav")], 1, "has no audio stream"),
         (["sheet", h264, "--out", os.path.join(WORK, "s.png"), "--cols", "0"], 2, "--cols must be"),
         (["sheet", h264, "--out", os.path.join(WORK, "s.png"), "--cols", "1", "--rows", "64", "--width", "8192"], 2,
