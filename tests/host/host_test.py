@@ -2,7 +2,7 @@
 """moxhost as a user runs it: exit codes and messages for bad input, probe's JSON,
 frame sums in any order, the sound as WAV, an exported composition checked by ffprobe
 and by its pixels, and the contact sheet. Usage: host_test.py MOXHOST FIXTURES CASE"""
-import hashlib, json, os, signal, subprocess, sys, tempfile, time
+import hashlib, json, os, signal, struct, subprocess, sys, tempfile, time
 
 MOXHOST, FIXTURES, CASE = sys.argv[1], sys.argv[2], sys.argv[3]
 WORK = tempfile.mkdtemp(prefix="moxhost-test-")
@@ -11,7 +11,8 @@ failures = []
 
 
 def run(*args, **kw):
-    return subprocess.run([MOXHOST, *args], env=ENV, capture_output=True, text=kw.get("text", True))
+    # A hang is a failure of its own: the timeout raises rather than waiting for ctest's.
+    return subprocess.run([MOXHOST, *args], env=ENV, capture_output=True, text=kw.get("text", True), timeout=240)
 
 
 def fixture(name):
@@ -52,18 +53,38 @@ def near(rgb, want, tolerance=40):
     return all(abs(a - b) <= tolerance for a, b in zip(rgb, want))
 
 
+def claiming_forever(name, source):
+    """A Matroska file whose header claims a duration of 10^14 ms: 2^31 - 1 frames."""
+    path = os.path.join(WORK, name)
+    ffmpeg("-f", "lavfi", "-i", source, "-t", "1", "-c:v", "mpeg4", "-c:a", "pcm_s16le", path)
+    data = bytearray(open(path, "rb").read())
+    at = data.find(b"\x44\x89\x88")  # the Duration element, an 8-byte float
+    data[at + 3:at + 11] = struct.pack(">d", 1e14)
+    open(path, "wb").write(data)
+    return path
+
+
 def case_bad_input():
     open(os.path.join(WORK, "notmedia.mp4"), "w").write("not a media file")
     unreadable = os.path.join(WORK, "locked.mp4")
     open(unreadable, "w").write("x")
     os.chmod(unreadable, 0)
+    fifo = os.path.join(WORK, "pipe.mp4")
+    os.mkfifo(fifo)
     h264 = fixture("h264.mp4")
+    blip = os.path.join(WORK, "blip.wav")  # 44 samples: less than one frame of sound
+    ffmpeg("-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "0.001", blip)
+    endless_sound = claiming_forever("endless.mkv", "sine=sample_rate=44100")
+    endless_video = claiming_forever("endless-video.mkv", "testsrc2=size=64x48:rate=25")
     # (arguments, exit code, text the one-line message must hold)
     table = [
         (["probe"], 2, "missing input"),
         (["probe", "/no/such/file.mp4"], 1, "cannot read /no/such/file.mp4"),
         (["probe", os.path.join(WORK, "notmedia.mp4")], 1, "cannot open"),
         (["probe", fixture("truncated.mp4")], 1, "cannot open"),
+        (["probe", fifo], 1, "not a file or folder"),
+        (["probe", fifo, "--video-stream", "0"], 1, "not a file or folder"),
+        (["bench", "/dev/zero"], 1, "not a file or folder"),
         (["probe", h264, "--bogus"], 2, "unknown option '--bogus'"),
         (["probe", h264, "--video-stream"], 2, "needs a value"),
         (["probe", h264, "--video-stream", "x"], 2, "--video-stream must be an integer"),
@@ -72,6 +93,8 @@ def case_bad_input():
         (["probe", h264, "extra"], 2, "unexpected argument 'extra'"),
         (["frames", h264], 2, "--out DIR is required"),
         (["frames", h264, "--out", "/no/such/dir"], 1, "does not exist"),
+        (["frames", h264, "--out", h264], 1, "is not a folder"),
+        (["make-recording", "/no/such/dir/r.mkv"], 1, "cannot write /no/such/dir/r.mkv"),
         (["frames", h264, "--out", WORK, "--size", "0x10"], 2, "--size must be"),
         (["frames", h264, "--out", WORK, "--size", "wide"], 2, "--size must be"),
         (["framemd5", h264, "--start", "150"], 2, "--start must be an integer from 0 to 149"),
@@ -79,8 +102,13 @@ def case_bad_input():
         (["framemd5", h264, "--order", "backwards"], 2, "--order must be sequential|random"),
         (["framemd5", h264, "--video", "--audio"], 2, "exclude each other"),
         (["framemd5", fixture("noise.wav")], 1, "has no video stream"),
+        (["framemd5", h264, "--audio"], 1, "has no audio stream"),
+        (["framemd5", endless_sound, "--audio"], 2, "more than one run renders"),
+        (["audio", blip, "--out", os.path.join(WORK, "blip-out.wav")], 1, "the file has no frames"),
         (["audio", h264, "--out", os.path.join(WORK, "x.wav")], 1, "has no audio stream"),
         (["sheet", h264, "--out", os.path.join(WORK, "s.png"), "--cols", "0"], 2, "--cols must be"),
+        (["sheet", h264, "--out", os.path.join(WORK, "s.png"), "--cols", "1", "--rows", "64", "--width", "8192"], 2,
+         "sheet is too large"),
         (["export", h264], 2, "--out OUT.mp4 is required"),
         (["export", h264 + "#0.5,0.5,0.6,0.5", "--out", os.path.join(WORK, "o.mp4")], 2, "bad region"),
         (["export", h264 + ":0", "--out", os.path.join(WORK, "o.mp4")], 2, "level"),
@@ -88,7 +116,11 @@ def case_bad_input():
         (["export", h264, "--filters", "sparkles", "--out", os.path.join(WORK, "o.mp4")], 2, "unknown filter 'sparkles'"),
         (["export", h264, fixture("mpeg4.mkv"), "--out", os.path.join(WORK, "o.mp4")], 1, "another rate"),
         (["export", "/no/such.mp4", "--out", os.path.join(WORK, "o.mp4")], 1, "cannot read"),
+        (["export", endless_video + "@100", "--out", os.path.join(WORK, "o.mp4")], 1, "would end past frame"),
         (["bench", h264, "--count", "100000"], 2, "--count must be"),
+        (["bench", h264, "--audio"], 1, "has no audio stream"),
+        (["bench", fixture("noise.wav"), "--seek"], 1, "has no video stream"),
+        (["register", fifo], 1, "not a regular file"),
         (["frobnicate"], 2, "unknown command"),
     ]
     if os.geteuid() != 0:
@@ -218,28 +250,37 @@ def case_export_regions():
     # After the upper clip ends (frame 75), the lower one shows everywhere again.
     after = decode_rgb(out, 90, (320, 240))
     check(near(pixel(after, 320, 240, 120), blue), "frame 90 after the upper clip")
+    # A file's own rate, as its maker wrote it, is not another rate.
+    ntsc = os.path.join(WORK, "ntsc.mp4")
+    r = run("export", fixture("h264.mp4"), "--fps", "30000/1001", "--out", ntsc, "--quiet")
+    check(r.returncode == 0, f"export --fps 30000/1001 of a 30000/1001 file: exit {r.returncode}: {r.stderr}")
+    if r.returncode == 0:
+        rate = ffprobe(ntsc, "stream=r_frame_rate")["streams"][0]["r_frame_rate"]
+        check(rate == "30000/1001", f"exported at {rate}")
 
 
 def case_export_interrupt():
     clip = os.path.join(WORK, "long.mp4")
     ffmpeg("-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25", "-t", "60", "-c:v", "libx264", "-preset",
            "ultrafast", clip)
-    out = os.path.join(WORK, "cut.mp4")
-    p = subprocess.Popen([MOXHOST, "export", clip, "--out", out], env=ENV, stderr=subprocess.PIPE, text=True)
-    deadline = time.time() + 30
-    while time.time() < deadline and p.poll() is None:
-        line = p.stderr.readline()
-        if "frames" in line and not line.startswith("export: 1/"):
-            break
-    p.send_signal(signal.SIGINT)
-    rest = p.communicate(timeout=60)[1]
-    check(p.returncode == 1, f"interrupted export exit {p.returncode}")
-    check("interrupted" in rest, f"no word of the interrupt: {rest!r}")
-    check(not [f for f in os.listdir(WORK) if ".part-" in f], "the temporary file was left behind")
-    if os.path.exists(out):
-        info = ffprobe(out, "stream=nb_frames")
-        frames = int(info["streams"][0]["nb_frames"])
-        check(0 < frames < 1500, f"the cut file holds {frames} frames")
+    # Ctrl-C, and the SIGTERM of a kill or a timeout, stop alike.
+    for sig in (signal.SIGINT, signal.SIGTERM):
+        out = os.path.join(WORK, f"cut-{sig.name}.mp4")
+        p = subprocess.Popen([MOXHOST, "export", clip, "--out", out], env=ENV, stderr=subprocess.PIPE, text=True)
+        deadline = time.time() + 30
+        while time.time() < deadline and p.poll() is None:
+            line = p.stderr.readline()
+            if "frames" in line and not line.startswith("export: 1/"):
+                break
+        p.send_signal(sig)
+        rest = p.communicate(timeout=60)[1]
+        check(p.returncode == 1, f"export stopped by {sig.name}: exit {p.returncode}")
+        check("interrupted" in rest, f"no word of the {sig.name}: {rest!r}")
+        check(not [f for f in os.listdir(WORK) if ".part-" in f], f"the temporary file was left behind after {sig.name}")
+        if os.path.exists(out):
+            info = ffprobe(out, "stream=nb_frames")
+            frames = int(info["streams"][0]["nb_frames"])
+            check(0 < frames < 1500, f"the file cut by {sig.name} holds {frames} frames")
 
 
 def case_export_filters():

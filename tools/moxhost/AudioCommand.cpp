@@ -48,7 +48,7 @@ int RunAudio(const Args& args) {
     if (!OpenSource(options.Positional()[0], {}, &source, &error)) return Fail(name, error);
     if (!source.hasAudio) return Fail(name, options.Positional()[0] + " has no audio stream");
     FramePlan plan;
-    if (!MakePlan(name, options, source.frames, &plan)) return kExitUsage;
+    if (const int code = MakePlan(name, options, source.frames, &plan); code != kExitOk) return code;
     std::vector<std::uint8_t> sound;
     const bool ok = DriveAudio(AudioRenderOf(source.timeline.Get()).Get(), plan, source.rate,
         [&](std::int32_t, IMoxFrame* target) {

@@ -71,6 +71,9 @@ int RunBench(const Args& args) {
     std::int64_t count = 0;
     if (!options.Int("count", 1, source.frames, source.frames, &count)) return kExitUsage;
     const bool all = !options.Has("video") && !options.Has("audio") && !options.Has("seek");
+    const std::string& path = options.Positional()[0];
+    if ((options.Has("video") || options.Has("seek")) && !source.hasVideo) return Fail(name, path + " has no video stream");
+    if (options.Has("audio") && !source.hasAudio) return Fail(name, path + " has no audio stream");
     const auto n = static_cast<std::int32_t>(count);
     bool ok = true;
     if ((all || options.Has("video")) && source.hasVideo) ok = ok && BenchVideo(source, n, &error);

@@ -1,6 +1,7 @@
 // Creating the component's objects, opening a source timeline and the frame helpers.
 #include "Component.h"
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
@@ -54,6 +55,17 @@ void ChooseStreams(IMoxProperties* props, const StreamChoice& streams) {
     props->SetInt(MoxKey::SourceRender::kSourceRender_CurrentAudioStreamIndex, streams.audio);
 }
 
+// The reader would block forever on a FIFO waiting for a writer, or read a device without
+// end: only files and folders (of stills) are inputs.
+bool CheckInput(const std::string& path, std::string* error) {
+    struct stat info {};
+    if (::access(path.c_str(), R_OK) != 0 || ::stat(path.c_str(), &info) != 0)
+        return *error = "cannot read " + path + ": " + std::strerror(errno), false;
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+        return *error = "cannot read " + path + ": not a file or folder", false;
+    return true;
+}
+
 }  // namespace
 
 HRESULT CreateObject(REFCLSID clsid, REFIID iid, void** out) {
@@ -72,6 +84,7 @@ CMoxComPtr<IMoxProperties> PropsOf(IUnknown* object) {
 
 FileStreams ProbeStreams(const std::string& path) {
     FileStreams result;
+    if (!CheckInput(path, &result.error)) return result;
     CMoxComPtr<IMoxMediaReader> reader;
     if (FAILED(MoxCommon::GetInterface(CLSID_MoxMediaReader, nullptr, 0, IID_IMoxMediaReader, reader.OutVoid())) || !reader) {
         result.error = "cannot create the media reader";
@@ -100,10 +113,7 @@ std::int32_t FirstStreamOf(const FileStreams& streams, std::int32_t type) {
 }
 
 bool OpenSource(const std::string& path, const StreamChoice& streams, Source* source, std::string* error) {
-    if (::access(path.c_str(), R_OK) != 0) {
-        *error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    if (!CheckInput(path, error)) return false;
     if (FAILED(CreateObject(CLSID_MoxSourceTimeline, IID_IMoxTimelineBase, source->timeline.OutVoid())) ||
         !source->timeline) {
         *error = "cannot create the source timeline (run 'moxhost register')";

@@ -119,11 +119,14 @@ int RunExport(const Args& args) {
     }
     ExportTimeline timeline;
     if (!BuildExport(inputs, settings, &timeline, &error)) return Fail(kName, error);
-    // From here on Ctrl-C stops cleanly: the temporary file is finished or removed.
+    // From here on Ctrl-C (or a kill's SIGTERM) stops cleanly: the temporary file is
+    // finished or removed.
     g_stop = false;
-    auto previous = std::signal(SIGINT, OnInterrupt);
+    auto previousInt = std::signal(SIGINT, OnInterrupt);
+    auto previousTerm = std::signal(SIGTERM, OnInterrupt);
     const int code = EncodeTo(options.Text("out"), timeline, options.Has("quiet"));
-    std::signal(SIGINT, previous);
+    std::signal(SIGTERM, previousTerm);
+    std::signal(SIGINT, previousInt);
     return code;
 }
 

@@ -35,8 +35,11 @@ bool ParseRegion(const std::string& text, MoxRectF* region) {
     return true;
 }
 
+// The component publishes a file's rate to six decimals (30000/1001 as 2997003/100000), so
+// rates a millionth of a frame per second apart are the same rate.
 bool SameRate(const MoxRational& a, const MoxRational& b) {
-    return std::int64_t{a.num} * b.den == std::int64_t{b.num} * a.den;
+    const auto fps = [](const MoxRational& r) { return static_cast<double>(r.num) / static_cast<double>(r.den); };
+    return a.den > 0 && b.den > 0 && std::fabs(fps(a) - fps(b)) <= 1e-6;
 }
 
 CMoxComPtr<IMoxTimelineBase> NewPlain() {
@@ -78,7 +81,11 @@ bool AddInput(ExportTimeline* out, const InputSpec& spec, std::int32_t index, co
         return *error = "cannot place " + spec.path + " (level " + std::to_string(level) + ")", false;
     if (FAILED(clip->AppendClip(source.timeline.Get())) || FAILED(out->top->AppendClip(clip.Get())))
         return *error = "cannot add " + spec.path + " to the timeline", false;
-    out->frames = std::max(out->frames, spec.position + source.frames);
+    // A damaged file can claim 2^31 - 1 frames; placed after POSITION it would end past
+    // the last frame number a timeline holds.
+    const std::int64_t end = std::int64_t{spec.position} + source.frames;
+    if (end > INT32_MAX) return *error = spec.path + " would end past frame 2147483647 of the timeline", false;
+    out->frames = std::max(out->frames, static_cast<std::int32_t>(end));
     out->audio = out->audio || source.hasAudio;
     return true;
 }

@@ -38,14 +38,15 @@ int RunFrames(const Args& args) {
     if (!options.Parse(name, With({{"out", true}, {"size", true}}), args, 1, 1)) return kExitUsage;
     if (!options.Has("out")) return UsageError(name, "--out DIR is required");
     const std::string dir = options.Text("out");
-    if (!IsDirectory(dir)) return Fail(name, "output folder " + dir + " does not exist");
+    if (!IsDirectory(dir)) return Fail(name, "output folder " + dir + " does not exist or is not a folder");
     Source source;
     std::string error;
     if (!OpenSource(options.Positional()[0], {}, &source, &error)) return Fail(name, error);
     if (!source.hasVideo) return Fail(name, options.Positional()[0] + " has no video stream");
     std::int32_t width = source.width, height = source.height;
     FramePlan plan;
-    if (!options.Size("size", &width, &height) || !MakePlan(name, options, source.frames, &plan)) return kExitUsage;
+    if (!options.Size("size", &width, &height)) return kExitUsage;
+    if (const int code = MakePlan(name, options, source.frames, &plan); code != kExitOk) return code;
     const bool ok = DriveVideo(VideoRenderOf(source.timeline.Get()).Get(), plan, width, height,
         [&](std::int32_t frame, IMoxFrame* target) {
             char file[32];
@@ -65,8 +66,9 @@ int RunFrameMd5(const Args& args) {
     std::string error;
     if (!OpenSource(options.Positional()[0], {}, &source, &error)) return Fail(name, error);
     if (!audio && !source.hasVideo) return Fail(name, options.Positional()[0] + " has no video stream");
+    if (audio && !source.hasAudio) return Fail(name, options.Positional()[0] + " has no audio stream");
     FramePlan plan;
-    if (!MakePlan(name, options, source.frames, &plan)) return kExitUsage;
+    if (const int code = MakePlan(name, options, source.frames, &plan); code != kExitOk) return code;
     std::map<std::int32_t, std::string> lines;  // frame order whatever the render order
     const FrameSink sink = [&](std::int32_t frame, IMoxFrame* target) {
         const std::vector<std::uint8_t> bytes = audio ? AudioBytes(target) : PackedPixels(target);

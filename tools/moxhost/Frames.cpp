@@ -8,17 +8,24 @@ namespace moxhost {
 const std::vector<OptionSpec> kFrameOptions = {
     {"start", true}, {"count", true}, {"step", true}, {"order", true}, {"seed", true}};
 
-bool MakePlan(const char* command, const Options& options, std::int32_t total, FramePlan* plan) {
-    if (total < 1) return Fail(command, "the file has no frames"), false;
+constexpr std::int64_t kMaxPlanFrames = std::int64_t{1} << 24;
+
+int MakePlan(const char* command, const Options& options, std::int32_t total, FramePlan* plan) {
+    if (total < 1) return Fail(command, "the file has no frames");
     std::int64_t start = 0, count = 0, step = 1, seed = 1;
     std::string order;
     if (!options.Int("start", 0, total - 1, 0, &start) || !options.Int("step", 1, total, 1, &step) ||
         !options.Int("count", 1, total, total, &count) || !options.Int("seed", 0, INT64_MAX / 2, 1, &seed) ||
         !options.Choice("order", {"sequential", "random"}, &order))
-        return false;
+        return kExitUsage;
+    // A damaged file can claim 2^31 - 1 frames: its whole plan would take gigabytes.
+    const std::int64_t planned = std::min(count, (total - start + step - 1) / step);
+    if (planned > kMaxPlanFrames)
+        return UsageError(command, std::to_string(planned) + " frames are more than one run renders (" +
+                                       std::to_string(kMaxPlanFrames) + "); choose fewer with --start, --count or --step");
     for (std::int64_t f = start, n = 0; f < total && n < count; f += step, ++n) plan->order.push_back(static_cast<std::int32_t>(f));
     if (order == "random") std::shuffle(plan->order.begin(), plan->order.end(), std::mt19937_64(static_cast<std::uint64_t>(seed)));
-    return true;
+    return kExitOk;
 }
 
 namespace {

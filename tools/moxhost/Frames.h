@@ -18,8 +18,9 @@ struct FramePlan {
     std::vector<std::int32_t> order;  // frame numbers in render order
 };
 
-/// Reads the frame options against a source of total frames; false after a usage message.
-bool MakePlan(const char* command, const Options& options, std::int32_t total, FramePlan* plan);
+/// Reads the frame options against a source of total frames: kExitOk, else the exit code
+/// after its message (kExitFailure for a file without frames, kExitUsage for the options).
+int MakePlan(const char* command, const Options& options, std::int32_t total, FramePlan* plan);
 
 /// Called with each frame number and the rendered target.
 using FrameSink = std::function<bool(std::int32_t frame, IMoxFrame* target)>;

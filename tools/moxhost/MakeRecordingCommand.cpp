@@ -12,7 +12,7 @@ int RunMakeRecording(const Args& args) {
     if (positional.size() != 1) return UsageError("make-recording", "expected one output file");
     std::string error;
     if (!moxrec::MakeRecording(positional[0], moxrec::DefaultRecording(), &error))
-        return Fail("make-recording", error);
+        return Fail("make-recording", "cannot write " + positional[0] + ": " + error);
     std::printf("%s\n", positional[0].c_str());
     return kExitOk;
 }

@@ -44,6 +44,10 @@ std::vector<std::string> DefaultModules() {
 bool CallModuleEntry(const std::string& path, const char* entry, HRESULT* result, std::string* error) {
     // A bare file name means the file here, not a search of the loader's paths.
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    // The loader would block on a FIFO until a writer comes: only regular files are modules.
+    std::error_code code;
+    if (std::filesystem::exists(file, code) && !std::filesystem::is_regular_file(file, code))
+        return *error = "cannot load " + path + ": not a regular file", false;
     void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         const char* text = dlerror();

@@ -11,6 +11,8 @@
 namespace moxhost {
 namespace {
 
+constexpr std::int32_t kMaxSheetSide = 8192;
+
 std::string TimeCode(std::int32_t frame, double fps) {
     const std::int64_t ms = FrameNumberToPTS(frame, fps) / 10000;
     char text[32];
@@ -46,6 +48,11 @@ int RunSheet(const Args& args) {
     const auto cw = static_cast<std::int32_t>(width / cols) & ~1;
     const std::int32_t ch = std::max<std::int32_t>(2, static_cast<std::int32_t>(std::int64_t{cw} * source.height / source.width) & ~1);
     if (cw < 16) return UsageError(name, "--width is too small for that many columns");
+    // Tall pictures or many rows at a large width would ask for gigabytes.
+    const std::int64_t tall = rows * ch;
+    if (ch > kMaxSheetSide || width * tall > std::int64_t{kMaxSheetSide} * kMaxSheetSide)
+        return UsageError(name, "a " + std::to_string(cols * cw) + "x" + std::to_string(tall) +
+                                    " sheet is too large (8192x8192 pixels at most in all); lower --width or --rows");
     Picture sheet;
     sheet.width = static_cast<std::int32_t>(cols) * cw;
     sheet.height = static_cast<std::int32_t>(rows) * ch;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include "Command.h"
 #include "mox/MoxLogger.h"
 extern "C" {
@@ -69,5 +71,12 @@ int main(int argc, char** argv) {
         if (IMoxLogger* logger = MoxGetDefaultLogger()) logger->SetThreshold(MoxLogLevel::kOff);
         av_log_set_callback([](void*, int, const char*, va_list) {});  // the reader sets its own level
     }
-    return command->run(moxhost::Args(argv + 2, argv + argc));
+    // Caught here, the exception still unwinds the command: its temporary files are removed.
+    try {
+        return command->run(moxhost::Args(argv + 2, argv + argc));
+    } catch (const std::bad_alloc&) {
+        return moxhost::Fail(command->name, "out of memory");
+    } catch (const std::exception& e) {
+        return moxhost::Fail(command->name, e.what());
+    }
 }
