@@ -132,7 +132,7 @@ protected:
         return frames;
     }
 
-    moxrec::RecordingSpec spec = moxrec::DefaultRecording();
+    moxrec::RecordingSpec plan = moxrec::DefaultRecording();
     CMoxComPtr<IMoxTimelineBase> timeline;
     CMoxComPtr<IMoxProperties> props;
     Renders renders;
@@ -155,9 +155,9 @@ std::int32_t FrameOf(std::int64_t time) { return PTSToFrameNumber(time, kFps); }
 
 /// The frame whose mouse sample is the n-th press (the default recording has one event
 /// per frame, just before the frame's start).
-std::int32_t PressFrame(const moxrec::RecordingSpec& spec, int n) {
-    for (std::size_t i = 0; i < spec.events.size(); ++i)
-        if (spec.events[i].sample.state == 1 && n-- == 0) return static_cast<std::int32_t>(i);
+std::int32_t PressFrame(const moxrec::RecordingSpec& plan, int n) {
+    for (std::size_t i = 0; i < plan.events.size(); ++i)
+        if (plan.events[i].sample.state == 1 && n-- == 0) return static_cast<std::int32_t>(i);
     return -1;
 }
 
@@ -166,7 +166,7 @@ std::int32_t PressFrame(const moxrec::RecordingSpec& spec, int n) {
 TEST_F(Recording, DrawsTheRecordedCursorAtThePositionPlusTheOffset) {
     Open();
     for (std::int32_t f : {5, 33, 70}) {
-        const moxrec::RecordedEvent* e = moxrec::EventAt(spec, FrameNumberToPTS(f, kFps));
+        const moxrec::RecordedEvent* e = moxrec::EventAt(plan, FrameNumberToPTS(f, kFps));
         ASSERT_TRUE(e);
         int x = e->sample.x + e->sample.offsetX, y = e->sample.y + e->sample.offsetY;
         std::vector<std::uint8_t> pixels = Picture(f);
@@ -182,7 +182,7 @@ TEST_F(Recording, TheHighlightFollowsTheCursor) {
     for (std::int32_t f : frames) before.push_back(Picture(f));
     ASSERT_EQ(timeline->AppendClip(NewMouseFilter(CLSID_MoxCursorHighlight).Get()), S_OK);
     for (std::size_t i = 0; i < std::size(frames); ++i) {
-        const moxrec::RecordedEvent* e = moxrec::EventAt(spec, FrameNumberToPTS(frames[i], kFps));
+        const moxrec::RecordedEvent* e = moxrec::EventAt(plan, FrameNumberToPTS(frames[i], kFps));
         int x = e->sample.x + e->sample.offsetX, y = e->sample.y + e->sample.offsetY;
         std::vector<std::uint8_t> after = Picture(frames[i]);
         EXPECT_NE(PixelAt(after, x - 12, y), PixelAt(before[i], x - 12, y)) << frames[i];  // lit beside the cursor
@@ -204,7 +204,7 @@ TEST_F(Recording, TheHighlightFollowsTheCursorInAFrameOfAnotherSize) {
     std::vector<std::uint8_t> before = render(NewVideoFrame(kWidth / 2, kHeight / 2));
     ASSERT_EQ(timeline->AppendClip(NewMouseFilter(CLSID_MoxCursorHighlight).Get()), S_OK);
     std::vector<std::uint8_t> after = render(NewVideoFrame(kWidth / 2, kHeight / 2));
-    const moxrec::RecordedEvent* e = moxrec::EventAt(spec, FrameNumberToPTS(f, kFps));
+    const moxrec::RecordedEvent* e = moxrec::EventAt(plan, FrameNumberToPTS(f, kFps));
     int x = (e->sample.x + e->sample.offsetX) / 2, y = (e->sample.y + e->sample.offsetY) / 2;
     auto at = [](const std::vector<std::uint8_t>& p, int px, int py) {
         std::uint32_t v = 0;
@@ -224,7 +224,7 @@ TEST_F(Recording, TheClickRingGrowsOverItsDuration) {
     ASSERT_TRUE(plain);
     PropsOf(plain.Get())->SetRange(R::kRender_RangFrameNumber, MoxRange{0, kFrames - 1});
     ASSERT_EQ(timeline->AppendClip(plain.Get()), S_OK);
-    const std::int32_t press = PressFrame(spec, 0);
+    const std::int32_t press = PressFrame(plan, 0);
     ASSERT_EQ(press, 20);
     CMoxComPtr<IMoxFrame> frame = NewVideoFrame(kWidth, kHeight);
     ASSERT_EQ(renders.video->Seek(press - 1, nullptr), S_OK);
@@ -253,7 +253,7 @@ TEST_F(Recording, TheClickRingGrowsOverItsDuration) {
 
 TEST_F(Recording, TheClickRingIsDrawnAroundThePressPosition) {
     Open();
-    const std::int32_t press = PressFrame(spec, 0), shown = press + 7;
+    const std::int32_t press = PressFrame(plan, 0), shown = press + 7;
     std::vector<std::uint8_t> without = Picture(shown);
     CMoxComPtr<IMoxTimelineBase> ring = NewMouseFilter(CLSID_MoxClickAnimation);
     ASSERT_EQ(timeline->AppendClip(ring.Get()), S_OK);
@@ -267,7 +267,7 @@ TEST_F(Recording, TheClickRingIsDrawnAroundThePressPosition) {
     ASSERT_EQ(renders.video->Prepare(frame.Get()), S_OK);
     ASSERT_EQ(renders.video->Render(frame.Get()), S_OK);
     std::vector<std::uint8_t> withRing = Pixels(frame.Get());
-    const moxrec::RecordedEvent& e = spec.events[static_cast<std::size_t>(press)];
+    const moxrec::RecordedEvent& e = plan.events[static_cast<std::size_t>(press)];
     int px = e.sample.x + e.sample.offsetX, py = e.sample.y + e.sample.offsetY;
     double radius = 36.0 * (0.3 + 0.7 * ParamDouble(ring.Get(), L"process"));
     int rx = px - static_cast<int>(std::lround(radius));
@@ -301,7 +301,7 @@ TEST_F(Recording, TheAudioCarriesAClickWithinAFrameOfEachPress) {
     Open();
     std::vector<std::vector<std::int16_t>> sound = Sound();
     std::vector<bool> nearPress(kFrames, false);
-    for (std::int64_t t : moxrec::PressTimes(spec)) {
+    for (std::int64_t t : moxrec::PressTimes(plan)) {
         std::int32_t f = FrameOf(t);
         EXPECT_GT(Energy(sound[static_cast<std::size_t>(f)]) + Energy(sound[static_cast<std::size_t>(f + 1)]), 1e9) << f;
         for (std::int32_t g = f - 1; g <= f + 1; ++g) nearPress[static_cast<std::size_t>(g)] = true;
@@ -314,7 +314,7 @@ TEST_F(Recording, TheAudioCarriesAClickWithinAFrameOfEachPress) {
 
 TEST_F(Recording, VolumeHalvesTheClickAndMuteSilencesIt) {
     Open();
-    const std::size_t f = static_cast<std::size_t>(FrameOf(moxrec::PressTimes(spec)[1]) + 1);  // the click's body
+    const std::size_t f = static_cast<std::size_t>(FrameOf(moxrec::PressTimes(plan)[1]) + 1);  // the click's body
     ASSERT_EQ(props->SetInt(M::kMouse_AudioVolume, 100), S_OK);
     int full = Peak(Sound()[f]);
     ASSERT_EQ(props->SetInt(M::kMouse_AudioVolume, 50), S_OK);
@@ -329,7 +329,7 @@ TEST_F(Recording, TheSoundFileGivenIsTheOneHeard) {
     std::string tone = (mousetest::TempDir() / "tone880.wav").string();
     ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i sine=frequency=880:duration=0.4 -ac 2 " + tone).c_str()), 0);
     Open();
-    const std::size_t later = static_cast<std::size_t>(FrameOf(moxrec::PressTimes(spec)[0]) + 6);  // 0.2 s on
+    const std::size_t later = static_cast<std::size_t>(FrameOf(moxrec::PressTimes(plan)[0]) + 6);  // 0.2 s on
     EXPECT_EQ(Energy(Sound()[later]), 0.0);  // the built-in click is over by then
     ASSERT_EQ(props->SetString(M::kMouse_SoundFilePath, Wide(tone).c_str()), S_OK);
     std::vector<std::int16_t> heard = Sound()[later];
@@ -393,7 +393,7 @@ TEST_F(Recording, SavedFiltersLoadIntoANewTimelineInOrderAndACloneHasExactlyThem
 // A damaged recording may hold any 32-bit position and offset: the sums wrap as 32-bit
 // integers do, and the frame still renders.
 TEST_F(Recording, APositionPastTheIntegerRangeWrapsAndStillRenders) {
-    moxrec::RecordingSpec extreme = spec;
+    moxrec::RecordingSpec extreme = plan;
     extreme.withSound = false;
     for (moxrec::RecordedEvent& e : extreme.events) {
         e.sample.x = 2147483647;

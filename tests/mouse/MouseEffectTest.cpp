@@ -339,15 +339,15 @@ TEST_F(MouseEffect, DrawsIntoAWideStrideAndRefusesRowsNarrowerThanThePicture) {
 // hostile track of a million presses at one time would make each frame endless.
 TEST_F(MouseEffect, PressesAtOneInstantSoundAsOneClick) {
     auto effectFor = [](int presses, const std::string& name) {
-        moxrec::RecordingSpec spec;
-        spec.frames = 5;
-        spec.events.resize(1 + static_cast<std::size_t>(presses));
-        for (std::size_t i = 1; i < spec.events.size(); ++i) {
-            spec.events[i].time = 50 * kMs;
-            spec.events[i].sample.state = 1;
+        moxrec::RecordingSpec plan;
+        plan.frames = 5;
+        plan.events.resize(1 + static_cast<std::size_t>(presses));
+        for (std::size_t i = 1; i < plan.events.size(); ++i) {
+            plan.events[i].time = 50 * kMs;
+            plan.events[i].sample.state = 1;
         }
         std::string path = (TempDir() / name).string(), error;
-        EXPECT_TRUE(moxrec::MakeRecording(path, spec, &error)) << error;
+        EXPECT_TRUE(moxrec::MakeRecording(path, plan, &error)) << error;
         auto reader = OpenReader(path);
         auto effect = NewEffect();
         EXPECT_EQ(effect->SetMouseStream(OpenMouseStream(reader.Get())), S_OK);

@@ -52,9 +52,9 @@ TEST_P(MouseTrack, ReadsEveryRecordedEventInOrderWithItsTime) {
     ASSERT_TRUE(reader);
     auto stream = OpenMouseStream(reader.Get());
     ASSERT_TRUE(stream);
-    moxrec::RecordingSpec spec = moxrec::DefaultRecording();
+    moxrec::RecordingSpec plan = moxrec::DefaultRecording();
     ReadEvent e;
-    for (const moxrec::RecordedEvent& want : spec.events) {
+    for (const moxrec::RecordedEvent& want : plan.events) {
         ASSERT_TRUE(Read(stream.Get(), &e));
         EXPECT_EQ(e.start, want.time);
         EXPECT_TRUE(SameSample(e.sample, want.sample)) << "event at " << want.time;
@@ -70,11 +70,11 @@ TEST_P(MouseTrack, SeekGoesToTheEventInForceAtTheTime) {
     ASSERT_TRUE(reader);
     auto stream = OpenMouseStream(reader.Get());
     ASSERT_TRUE(stream);
-    moxrec::RecordingSpec spec = moxrec::DefaultRecording();
-    const std::int64_t times[] = {-5000000, 0, 1, spec.events[40].time, spec.events[40].time - 1, 2999999, 900000000};
+    moxrec::RecordingSpec plan = moxrec::DefaultRecording();
+    const std::int64_t times[] = {-5000000, 0, 1, plan.events[40].time, plan.events[40].time - 1, 2999999, 900000000};
     for (std::int64_t t : times) {
-        const moxrec::RecordedEvent* want = moxrec::EventAt(spec, t);
-        if (!want) want = &spec.events.front();
+        const moxrec::RecordedEvent* want = moxrec::EventAt(plan, t);
+        if (!want) want = &plan.events.front();
         EXPECT_EQ(stream->SeekTo(t, 1), want->time) << t;
         EXPECT_EQ(stream->GetCurrentTime(), want->time) << t;
         ReadEvent e;
@@ -93,12 +93,12 @@ TEST(MouseRecording, RefusesImpossiblePicturesAndUnknownContainersWithoutLeaving
     const Case cases[] = {{"odd.mkv", 641, 360, 10}, {"tiny.mkv", 8, 8, 10}, {"empty.mkv", 64, 64, 0},
                           {"unknown.nosuchformat", 64, 64, 10}};
     for (const Case& c : cases) {
-        moxrec::RecordingSpec spec;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.frames = c.frames;
+        moxrec::RecordingSpec plan;
+        plan.width = c.width;
+        plan.height = c.height;
+        plan.frames = c.frames;
         std::string path = (TempDir() / c.name).string(), error;
-        EXPECT_FALSE(moxrec::MakeRecording(path, spec, &error)) << c.name;
+        EXPECT_FALSE(moxrec::MakeRecording(path, plan, &error)) << c.name;
         EXPECT_FALSE(error.empty()) << c.name;
         EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
         EXPECT_FALSE(std::filesystem::exists(path + ".part")) << c.name;
@@ -184,10 +184,10 @@ TEST(MouseTrackFromText, ACutOffRecordingGivesTheEventsBeforeTheCut) {
     ASSERT_TRUE(reader);
     auto stream = OpenMouseStream(reader.Get());
     ASSERT_TRUE(stream);
-    moxrec::RecordingSpec spec = moxrec::DefaultRecording();
+    moxrec::RecordingSpec plan = moxrec::DefaultRecording();
     ReadEvent e;
     std::size_t count = 0;
-    for (; Read(stream.Get(), &e); ++count) EXPECT_EQ(e.start, spec.events[count].time);
+    for (; Read(stream.Get(), &e); ++count) EXPECT_EQ(e.start, plan.events[count].time);
     EXPECT_GT(count, 10u);
-    EXPECT_LT(count, spec.events.size());
+    EXPECT_LT(count, plan.events.size());
 }

@@ -65,7 +65,7 @@ bool AddFilter(Source& source, REFCLSID clsid, const char* what, std::string* er
     return SUCCEEDED(source.timeline->AppendClip(filter.Get())) || (*error = std::string("cannot add the ") + what + " filter", false);
 }
 
-bool AddInput(ExportTimeline* out, const InputSpec& spec, std::int32_t index, const ExportSettings& settings, std::string* error) {
+bool AddInput(ExportTimeline* out, const InputSpec& entry, std::int32_t index, const ExportSettings& settings, std::string* error) {
     Source& source = out->sources.back();
     if (settings.highlight && !AddFilter(source, CLSID_MoxCursorHighlight, "cursor highlight", error)) return false;
     if (settings.clicks && !AddFilter(source, CLSID_MoxClickAnimation, "click animation", error)) return false;
@@ -73,18 +73,18 @@ bool AddInput(ExportTimeline* out, const InputSpec& spec, std::int32_t index, co
     if (!clip) return *error = "cannot create a plain timeline (is libMoxFilters.so registered?)", false;
     CMoxComPtr<IMoxProperties> p = PropsOf(clip.Get());
     CMoxComPtr<IMoxProperties> inner = source.props;
-    const std::int32_t level = spec.level > 0 ? spec.level : index + 1;
+    const std::int32_t level = entry.level > 0 ? entry.level : index + 1;
     if (!SetFormat(p.Get(), out->width, out->height, out->fps, source.frames) ||
-        FAILED(p->SetInt(MoxKey::Base::kLevel, level)) || FAILED(p->SetInt(R::kRender_Position, spec.position)) ||
-        FAILED(p->SetRectF(R::kRender_Region, spec.region)) || FAILED(inner->SetInt(MoxKey::Base::kLevel, 1)) ||
+        FAILED(p->SetInt(MoxKey::Base::kLevel, level)) || FAILED(p->SetInt(R::kRender_Position, entry.position)) ||
+        FAILED(p->SetRectF(R::kRender_Region, entry.region)) || FAILED(inner->SetInt(MoxKey::Base::kLevel, 1)) ||
         FAILED(inner->SetInt(R::kRender_Position, 0)))
-        return *error = "cannot place " + spec.path + " (level " + std::to_string(level) + ")", false;
+        return *error = "cannot place " + entry.path + " (level " + std::to_string(level) + ")", false;
     if (FAILED(clip->AppendClip(source.timeline.Get())) || FAILED(out->top->AppendClip(clip.Get())))
-        return *error = "cannot add " + spec.path + " to the timeline", false;
+        return *error = "cannot add " + entry.path + " to the timeline", false;
     // A damaged file can claim 2^31 - 1 frames; placed after POSITION it would end past
     // the last frame number a timeline holds.
-    const std::int64_t end = std::int64_t{spec.position} + source.frames;
-    if (end > INT32_MAX) return *error = spec.path + " would end past frame 2147483647 of the timeline", false;
+    const std::int64_t end = std::int64_t{entry.position} + source.frames;
+    if (end > INT32_MAX) return *error = entry.path + " would end past frame 2147483647 of the timeline", false;
     out->frames = std::max(out->frames, static_cast<std::int32_t>(end));
     out->audio = out->audio || source.hasAudio;
     return true;
@@ -92,15 +92,15 @@ bool AddInput(ExportTimeline* out, const InputSpec& spec, std::int32_t index, co
 
 }  // namespace
 
-bool ParseInput(const std::string& text, InputSpec* spec, std::string* error) {
+bool ParseInput(const std::string& text, InputSpec* entry, std::string* error) {
     // A file whose own name looks like PATH@N or PATH:N is taken as it stands.
-    if (::access(text.c_str(), F_OK) == 0) return spec->path = text, true;
+    if (::access(text.c_str(), F_OK) == 0) return entry->path = text, true;
     std::string rest = text;
     const std::size_t hash = rest.rfind('#');
     if (hash != std::string::npos && hash > 0) {
-        if (!ParseRegion(rest.substr(hash + 1), &spec->region))
+        if (!ParseRegion(rest.substr(hash + 1), &entry->region))
             return *error = "bad region in '" + text + "' (left,top,width,height as fractions inside 0..1)", false;
-        spec->hasRegion = true;
+        entry->hasRegion = true;
         rest.erase(hash);
     }
     std::int64_t level = 0, position = 0;
@@ -108,9 +108,9 @@ bool ParseInput(const std::string& text, InputSpec* spec, std::string* error) {
         return *error = "level in '" + text + "' must be from 1 to 1000", false;
     if (CutNumber(&rest, '@', &position) && (position < 0 || position > 10000000))
         return *error = "position in '" + text + "' must be from 0 to 10000000", false;
-    spec->level = static_cast<std::int32_t>(level);
-    spec->position = static_cast<std::int32_t>(position);
-    spec->path = rest;
+    entry->level = static_cast<std::int32_t>(level);
+    entry->position = static_cast<std::int32_t>(position);
+    entry->path = rest;
     return !rest.empty() || (*error = "empty input path in '" + text + "'", false);
 }
 

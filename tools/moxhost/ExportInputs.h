@@ -17,7 +17,7 @@ struct InputSpec {
 };
 
 /// Parses one input text; false with the reason.
-bool ParseInput(const std::string& text, InputSpec* spec, std::string* error);
+bool ParseInput(const std::string& text, InputSpec* entry, std::string* error);
 
 /// The top timeline of an export and what encoding it needs.
 struct ExportTimeline {

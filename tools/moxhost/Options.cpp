@@ -7,8 +7,8 @@ namespace moxhost {
 namespace {
 
 const OptionSpec* FindOption(const std::vector<OptionSpec>& table, const std::string& name) {
-    for (const OptionSpec& spec : table)
-        if (name == spec.name) return &spec;
+    for (const OptionSpec& row : table)
+        if (name == row.name) return &row;
     return nullptr;
 }
 
@@ -43,12 +43,12 @@ bool Options::Parse(const char* command, const std::vector<OptionSpec>& table, c
             continue;
         }
         const std::string name = arg.rfind("--", 0) == 0 ? arg.substr(2) : arg.substr(1);
-        const OptionSpec* spec = FindOption(table, name);
-        if (!spec) return UsageError(command, "unknown option '" + arg + "'"), false;
+        const OptionSpec* row = FindOption(table, name);
+        if (!row) return UsageError(command, "unknown option '" + arg + "'"), false;
         if (m_values.count(name)) return UsageError(command, "option '" + arg + "' given twice"), false;
-        if (spec->takesValue && i + 1 >= args.size())
+        if (row->takesValue && i + 1 >= args.size())
             return UsageError(command, "option '" + arg + "' needs a value"), false;
-        m_values[name] = spec->takesValue ? args[++i] : "";
+        m_values[name] = row->takesValue ? args[++i] : "";
     }
     if (m_positional.size() < minPositional) return UsageError(command, "missing input"), false;
     if (m_positional.size() > maxPositional)

@@ -29,17 +29,17 @@ bool Inside(const Panel& p, std::int32_t x, std::int32_t y, std::int32_t w, std:
 }
 
 /// The cursor in recording coordinates at frame f: a slow loop over the picture.
-void PathAt(const RecordingSpec& spec, std::int32_t f, std::int32_t* x, std::int32_t* y) {
-    double t = static_cast<double>(f) / std::max(1, spec.frames);
-    *x = static_cast<std::int32_t>(spec.width * (0.5 + 0.35 * std::sin(6.283185307179586 * t)));
-    *y = static_cast<std::int32_t>(spec.height * (0.5 + 0.3 * std::sin(2 * 6.283185307179586 * t + 0.7)));
+void PathAt(const RecordingSpec& plan, std::int32_t f, std::int32_t* x, std::int32_t* y) {
+    double t = static_cast<double>(f) / std::max(1, plan.frames);
+    *x = static_cast<std::int32_t>(plan.width * (0.5 + 0.35 * std::sin(6.283185307179586 * t)));
+    *y = static_cast<std::int32_t>(plan.height * (0.5 + 0.3 * std::sin(2 * 6.283185307179586 * t + 0.7)));
 }
 
 }  // namespace
 
-std::uint32_t DesktopColor(const RecordingSpec& spec, std::int32_t f, std::int32_t x, std::int32_t y) {
-    std::int32_t width = spec.width, height = spec.height;
-    if (y * 100 >= height * 96 && static_cast<std::int64_t>(x) * spec.frames < static_cast<std::int64_t>(f + 1) * width)
+std::uint32_t DesktopColor(const RecordingSpec& plan, std::int32_t f, std::int32_t x, std::int32_t y) {
+    std::int32_t width = plan.width, height = plan.height;
+    if (y * 100 >= height * 96 && static_cast<std::int64_t>(x) * plan.frames < static_cast<std::int64_t>(f + 1) * width)
         return 0xF0F0F0;
     for (auto it = std::rbegin(kPanels); it != std::rend(kPanels); ++it)
         if (Inside(*it, x, y, width, height)) return it->color;
@@ -49,38 +49,38 @@ std::uint32_t DesktopColor(const RecordingSpec& spec, std::int32_t f, std::int32
 }
 
 RecordingSpec DefaultRecording() {
-    RecordingSpec spec;
-    for (std::int32_t f = 0; f < spec.frames; ++f) {
+    RecordingSpec plan;
+    for (std::int32_t f = 0; f < plan.frames; ++f) {
         RecordedEvent e;
-        e.time = static_cast<std::int64_t>(f) * 10000000 / spec.fps / 10000 * 10000;  // whole milliseconds
+        e.time = static_cast<std::int64_t>(f) * 10000000 / plan.fps / 10000 * 10000;  // whole milliseconds
         std::int32_t x = 0, y = 0;
-        PathAt(spec, f, &x, &y);
+        PathAt(plan, f, &x, &y);
         bool press = std::find(std::begin(kPressFrames), std::end(kPressFrames), f) != std::end(kPressFrames);
         bool held = std::any_of(std::begin(kPressFrames), std::end(kPressFrames),
                                 [f](std::int32_t p) { return f >= p && f < p + kHeldFrames; });
         e.sample.x = x - kOffsetX;
         e.sample.y = y - kOffsetY;
         e.sample.state = press ? 1 : 0;
-        e.sample.cursor = Inside(kButton, x, y, spec.width, spec.height) ? 1 : 0;
+        e.sample.cursor = Inside(kButton, x, y, plan.width, plan.height) ? 1 : 0;
         e.sample.buttons = held ? 1 : 0;
         e.sample.offsetX = kOffsetX;
         e.sample.offsetY = kOffsetY;
-        spec.events.push_back(e);
+        plan.events.push_back(e);
     }
-    return spec;
+    return plan;
 }
 
-std::vector<std::int64_t> PressTimes(const RecordingSpec& spec) {
+std::vector<std::int64_t> PressTimes(const RecordingSpec& plan) {
     std::vector<std::int64_t> times;
-    for (const RecordedEvent& e : spec.events)
+    for (const RecordedEvent& e : plan.events)
         if (e.sample.state == 1) times.push_back(e.time);
     return times;
 }
 
-const RecordedEvent* EventAt(const RecordingSpec& spec, std::int64_t time) {
-    auto after = std::upper_bound(spec.events.begin(), spec.events.end(), time,
+const RecordedEvent* EventAt(const RecordingSpec& plan, std::int64_t time) {
+    auto after = std::upper_bound(plan.events.begin(), plan.events.end(), time,
                                   [](std::int64_t t, const RecordedEvent& e) { return t < e.time; });
-    return after == spec.events.begin() ? nullptr : &*(after - 1);
+    return after == plan.events.begin() ? nullptr : &*(after - 1);
 }
 
 }  // namespace moxrec

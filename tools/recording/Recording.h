@@ -28,18 +28,18 @@ struct RecordingSpec {
 RecordingSpec DefaultRecording();
 
 /// Times of the events whose state is 1 (the presses).
-std::vector<std::int64_t> PressTimes(const RecordingSpec& spec);
+std::vector<std::int64_t> PressTimes(const RecordingSpec& plan);
 
 /// The event in force at time (the last one at or before it), or null when none is.
-const RecordedEvent* EventAt(const RecordingSpec& spec, std::int64_t time);
+const RecordedEvent* EventAt(const RecordingSpec& plan, std::int64_t time);
 
 /// The desktop picture's colour (0xRRGGBB) at a pixel of frame f: still panels over a
 /// gradient, and a progress strip along the bottom that grows with the frame number.
-std::uint32_t DesktopColor(const RecordingSpec& spec, std::int32_t f, std::int32_t x, std::int32_t y);
+std::uint32_t DesktopColor(const RecordingSpec& plan, std::int32_t f, std::int32_t x, std::int32_t y);
 
 /// Writes the recording to path; the container follows the name (".mkv", ".mp4").
 /// It is written under a temporary name next to path and renamed at the end, so path
 /// is either the whole recording or untouched. False with *error on failure.
-bool MakeRecording(const std::string& path, const RecordingSpec& spec, std::string* error);
+bool MakeRecording(const std::string& path, const RecordingSpec& plan, std::string* error);
 
 }  // namespace moxrec

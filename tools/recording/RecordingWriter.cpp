@@ -36,7 +36,7 @@ bool Check(int err, const char* what, std::string* error) {
 
 class Writer {
 public:
-    Writer(const RecordingSpec& spec, std::string* error) : m_spec(spec), m_error(error) {}
+    Writer(const RecordingSpec& plan, std::string* error) : m_spec(plan), m_error(error) {}
 
     bool Write(const std::string& path, const std::string& name) {
         const AVOutputFormat* format = av_guess_format(nullptr, name.c_str(), nullptr);
@@ -212,14 +212,14 @@ private:
 
 }  // namespace
 
-bool MakeRecording(const std::string& path, const RecordingSpec& spec, std::string* error) {
+bool MakeRecording(const std::string& path, const RecordingSpec& plan, std::string* error) {
     av_log_set_level(AV_LOG_ERROR);  // encoders report their statistics at info level
     std::string ignored;
     if (!error) error = &ignored;
-    if (spec.width < 16 || spec.height < 16 || spec.width % 2 || spec.height % 2 || spec.fps < 1 || spec.frames < 1)
+    if (plan.width < 16 || plan.height < 16 || plan.width % 2 || plan.height % 2 || plan.fps < 1 || plan.frames < 1)
         return *error = "the picture must be at least 16x16 with even sides, with frames at a positive rate", false;
     std::string temporary = path + ".part";
-    bool ok = Writer(spec, error).Write(temporary, path);
+    bool ok = Writer(plan, error).Write(temporary, path);
     if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
         *error = "cannot rename " + temporary + " to " + path;
         ok = false;
