@@ -76,6 +76,7 @@ void DescribeVideo(AVFormatContext* fmt, const AVStream* st, StreamDesc* d) {
     d->rate = MoxRational{rate.num, rate.den};
     d->frameCount = FrameCount(fmt, st, rate);
     d->duration = StreamDuration(fmt, st);
+    d->colour = ColourOf(st->codecpar);
 }
 
 void DescribeAudio(AVFormatContext* fmt, const AVStream* st, StreamDesc* d) {

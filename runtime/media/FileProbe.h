@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "media/AvUtil.h"
+#include "media/PictureColour.h"
 #include "mox/MoxTypes.h"
 
 namespace moxrt::media {
@@ -36,6 +37,7 @@ struct StreamDesc {
     std::int32_t width = 0, height = 0;
     MoxRational rate{0, 1};  ///< frames per second as the file gives it
     std::int32_t frameCount = 0;
+    PictureColour colour;  ///< as the converter will apply it to the stream's pictures
     // audio (the file's own format)
     std::int32_t sampleRate = 0, channels = 0, bitsPerSample = 0;
     std::int64_t duration = 0;  ///< 100 ns units

@@ -39,12 +39,22 @@ HRESULT WriteCodec(const StreamDesc& s, const CodecKeys& k, IMoxProperties* out)
     return hr;
 }
 
+HRESULT WriteColour(const PictureColour& c, IMoxProperties* out) {
+    namespace S = MoxKey::Source;
+    HRESULT hr = out->SetString(S::kSource_ColorMatrix, Utf8ToWide(MatrixName(c)).c_str());
+    if (SUCCEEDED(hr)) hr = out->SetString(S::kSource_ColorRange, Utf8ToWide(RangeName(c)).c_str());
+    if (SUCCEEDED(hr)) hr = out->SetString(S::kSource_ColorPrimaries, Utf8ToWide(PrimariesName(c)).c_str());
+    if (SUCCEEDED(hr)) hr = out->SetString(S::kSource_ColorTransfer, Utf8ToWide(TransferName(c)).c_str());
+    return hr;
+}
+
 HRESULT WriteVideo(const StreamDesc& s, IMoxProperties* out) {
     HRESULT hr = WriteCodec(s, kVideoKeys, out);
     if (SUCCEEDED(hr)) hr = out->SetInt(V::kWidth, s.width);
     if (SUCCEEDED(hr)) hr = out->SetInt(V::kHeight, s.height);
     if (SUCCEEDED(hr)) hr = out->SetDouble(V::kFrameRate, static_cast<double>(s.rate.num) / static_cast<double>(s.rate.den));
     if (SUCCEEDED(hr)) hr = out->SetInt(V::kTotalFrames, s.frameCount);
+    if (SUCCEEDED(hr)) hr = WriteColour(s.colour, out);
     return hr;
 }
 

@@ -1,6 +1,7 @@
 // The BGRA converter over libswscale: one context reused across frames of one shape.
 #include "media/Scaler.h"
 #include <cstring>
+#include "mox/MoxLogger.h"
 #include "mox/MoxResults.h"
 
 namespace moxrt::media {
@@ -8,28 +9,55 @@ namespace moxrt::media {
 HRESULT Scaler::Convert(const AVFrame* frame, const BgraTarget& target) {
     if (!frame || frame->width <= 0 || frame->height <= 0) return E_INVALIDARG;
     return Convert(frame->data, frame->linesize, static_cast<AVPixelFormat>(frame->format), frame->width,
-                   frame->height, target);
+                   frame->height, ColourOf(frame), target);
 }
 
 HRESULT Scaler::Convert(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format, int width,
                         int height, const BgraTarget& target) {
+    const int unsaid = AVCOL_SPC_UNSPECIFIED;
+    return Convert(planes, strides, format, width, height,
+                   ResolveColour(unsaid, AVCOL_RANGE_UNSPECIFIED, AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_UNSPECIFIED, format, height),
+                   target);
+}
+
+HRESULT Scaler::Convert(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format, int width,
+                        int height, const PictureColour& colour, const BgraTarget& target) {
     if (!target.bits || target.width <= 0 || target.height <= 0 || target.stride < target.width * 4)
         return E_INVALIDARG;
     if (width <= 0 || height <= 0 || format == AV_PIX_FMT_NONE) return E_INVALIDARG;
     if (!m_sws || format != m_srcFormat || width != m_srcW || height != m_srcH || target.width != m_dstW ||
-        target.height != m_dstH) {
-        m_sws.reset(sws_getContext(width, height, format, target.width, target.height, AV_PIX_FMT_BGRA,
-                                   SWS_BICUBIC, nullptr, nullptr, nullptr));
-        if (!m_sws) return MOX_E_MEDIA;
-        m_srcFormat = format;
-        m_srcW = width;
-        m_srcH = height;
-        m_dstW = target.width;
-        m_dstH = target.height;
+        target.height != m_dstH || colour != m_colour) {
+        HRESULT hr = Rebuild(format, width, height, colour, target);
+        if (FAILED(hr)) return hr;
     }
     HRESULT hr = DirectlyWritable(target) ? Scale(planes, strides, height, target) : ScaleViaScratch(planes, strides, height, target);
     if (SUCCEEDED(hr)) ++m_nConversions;
     return hr;
+}
+
+HRESULT Scaler::Rebuild(AVPixelFormat format, int width, int height, const PictureColour& colour,
+                        const BgraTarget& target) {
+    m_srcFormat = AV_PIX_FMT_NONE;
+    m_sws.reset(sws_getContext(width, height, format, target.width, target.height, AV_PIX_FMT_BGRA, SWS_BICUBIC,
+                               nullptr, nullptr, nullptr));
+    if (!m_sws) return MOX_E_MEDIA;
+    if (IsYuvFormat(format)) {
+        // The picture's own matrix and range; the BGRA side is always full-range RGB.
+        const int* coefficients = sws_getCoefficients(colour.matrix);
+        const int full = colour.range == AVCOL_RANGE_JPEG ? 1 : 0;
+        sws_setColorspaceDetails(m_sws.get(), coefficients, full, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
+                                 1 << 16);
+    }
+    if (!colour.fallback.empty())
+        MOX_LOG(MoxLogLevel::kWarning, L"picture colour: %s; converted as %s %s", Utf8ToWide(colour.fallback).c_str(),
+                Utf8ToWide(MatrixName(colour)).c_str(), Utf8ToWide(RangeName(colour)).c_str());
+    m_srcFormat = format;
+    m_srcW = width;
+    m_srcH = height;
+    m_dstW = target.width;
+    m_dstH = target.height;
+    m_colour = colour;
+    return S_OK;
 }
 
 bool Scaler::DirectlyWritable(const BgraTarget& target) {

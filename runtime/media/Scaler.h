@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 #include "media/AvUtil.h"
+#include "media/PictureColour.h"
 
 namespace moxrt::media {
 
@@ -17,10 +18,11 @@ struct BgraTarget {
 
 class Scaler {
 public:
-    /// Converts (and scales) frame into target. Fails without writing when the frame or
-    /// target is unusable.
+    /// Converts (and scales) frame into target with the frame's own colour description.
+    /// Fails without writing when the frame or target is unusable.
     HRESULT Convert(const AVFrame* frame, const BgraTarget& target);
-    /// Converts raw planes of the given format and size.
+    /// Converts raw planes of the given format and size (colour as ResolveColour guesses
+    /// for a stream that states nothing).
     HRESULT Convert(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format,
                     int width, int height, const BgraTarget& target);
     /// Number of conversions made (counts for tests and benchmarks).
@@ -29,6 +31,9 @@ public:
 private:
     static constexpr int kBlockPixels = 16;
     static constexpr std::uintptr_t kAlign = 64;
+    HRESULT Convert(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format, int width,
+                    int height, const PictureColour& colour, const BgraTarget& target);
+    HRESULT Rebuild(AVPixelFormat format, int width, int height, const PictureColour& colour, const BgraTarget& target);
     static bool DirectlyWritable(const BgraTarget& target);
     HRESULT ScaleViaScratch(const std::uint8_t* const planes[4], const int strides[4], int height, const BgraTarget& target);
     HRESULT Scale(const std::uint8_t* const planes[4], const int strides[4], int height, const BgraTarget& target);
@@ -37,6 +42,7 @@ private:
     std::vector<std::uint8_t> m_scratch;  // rows for targets the converter may not write into directly
     AVPixelFormat m_srcFormat = AV_PIX_FMT_NONE;
     int m_srcW = 0, m_srcH = 0, m_dstW = 0, m_dstH = 0;
+    PictureColour m_colour;
     std::int64_t m_nConversions = 0;
 };
 

@@ -12,7 +12,9 @@
     X(NS, kSource_FileType, P) X(NS, kSource_Framerate, P) X(NS, kSource_HasAudioStream, P) \
     X(NS, kSource_HasVideoStream, P) X(NS, kSource_RangeFrameNumber, P) X(NS, kSource_Region, P) \
     X(NS, kSource_SampleRate, P) X(NS, kSource_Size, P) X(NS, kSource_Stream, P) \
-    X(NS, kSource_StreamCount, P) X(NS, kSource_TotalFrameCount, P)
+    X(NS, kSource_StreamCount, P) X(NS, kSource_TotalFrameCount, P) \
+    X(NS, kSource_ColorMatrix, P) X(NS, kSource_ColorRange, P) \
+    X(NS, kSource_ColorPrimaries, P) X(NS, kSource_ColorTransfer, P)
 #define MOX_KEYS_SOURCERENDER(X, NS, P) X(NS, kSourceRender_CurrentAudioStreamIndex, P) \
     X(NS, kSourceRender_CurrentVideoStreamIndex, P)
 #define MOX_KEYS_RENDER(X, NS, P) X(NS, kRender_AnchorPointF, P) X(NS, kRender_AudioEnable, P) \
@@ -84,5 +86,5 @@ struct KeyRow {
 /// All keys, group by group in the order above.
 MOX_PLATFORM_API const KeyRow* KeyTable();
 MOX_PLATFORM_API std::size_t KeyCount();
-constexpr std::size_t kKeyCount = 91;
+constexpr std::size_t kKeyCount = 95;
 }  // namespace MoxKey

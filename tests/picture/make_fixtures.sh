@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Generates the picture fixtures (colour, stills, geometry) with the ffmpeg command, and
+# ffmpeg's own conversion of each first picture to RGB (NAME.rgb, rgb24), once per
+# fixture directory; a lock keeps parallel runs apart.
+set -euo pipefail
+out="$1/picture"
+version=2
+mkdir -p "$out"
+exec 9>"$out/.lock"
+flock 9
+if [ "$(cat "$out/.stamp" 2>/dev/null)" = "$version" ]; then exit 0; fi
+cd "$out"
+ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+bars="smptehdbars=size=192x108:rate=25"
+# ref FILE [FILTER]: ffmpeg's conversion of the first picture to rgb24 (FILTER before it).
+# Pictures of more than 8 bits also get rgb48le (NAME.rgb48): ffmpeg's rgb24 output of
+# those is dithered up to 3.5 away from the exact value, its 16-bit output is not.
+ref() {
+  ff -i "$1" -frames:v 1 ${2:+-vf "$2"} -f rawvideo -pix_fmt rgb24 "$1.rgb"
+  case "$(ffprobe -v error -select_streams v:0 -show_entries stream=pix_fmt -of csv=p=0 "$1")" in
+    *10le|*12le) ff -i "$1" -frames:v 1 ${2:+-vf "$2"} -f rawvideo -pix_fmt rgb48le "$1.rgb48" ;;
+  esac
+}
+# tagged NAME MATRIX RANGE PIXFMT CODEC...: bars converted and tagged with that description.
+tagged() {
+  local name=$1 matrix=$2 range=$3 pixfmt=$4; shift 4
+  ff -f lavfi -i "${size:-$bars}" -frames:v 3 -vf "scale=out_color_matrix=$matrix:out_range=$range,format=$pixfmt" \
+     -colorspace "$matrix" -color_range "$range" "$@" "$name"
+  ref "$name"
+}
+
+# Colour: every matrix and both ranges, as the stream states them.
+tagged bt709_tv.mp4 bt709 tv yuv420p -color_primaries bt709 -color_trc bt709 -c:v libx264 -qp 10
+tagged bt709_pc.mp4 bt709 pc yuv420p -color_primaries bt709 -color_trc bt709 -c:v libx264 -qp 10
+tagged bt601_tv.mkv smpte170m tv yuv420p -c:v ffv1
+tagged bt601_pc.mkv bt470bg pc yuv444p -c:v ffv1
+tagged fcc_tv.mkv fcc tv yuv422p -c:v ffv1
+tagged smpte240m_tv.mkv smpte240m tv yuv420p -c:v ffv1
+tagged bt2020_tv10.mkv bt2020nc tv yuv420p10le -color_primaries bt2020 -c:v ffv1
+tagged bt709_422p10.mov bt709 tv yuv422p10le -c:v prores_ks -profile:v 2 \
+   -bsf:v prores_metadata=color_primaries=bt709:color_trc=bt709:colorspace=bt709
+size="smptehdbars=size=256x144:rate=25" tagged dnxhr.mov bt709 tv yuv422p -c:v dnxhd -profile:v dnxhr_sq
+ff -f lavfi -i "$bars" -frames:v 3 -c:v mjpeg -q:v 2 -pix_fmt yuvj420p mjpeg_yuvj.avi
+ref mjpeg_yuvj.avi
+# HDR: PQ and HLG transfers over BT.2020 (the right matrix; ffmpeg's rgb24 does not tone map).
+tagged pq.mkv bt2020nc tv yuv420p10le -color_primaries bt2020 -color_trc smpte2084 -c:v ffv1
+tagged hlg.mkv bt2020nc tv yuv420p10le -color_primaries bt2020 -color_trc arib-std-b67 -c:v ffv1
+# Silent streams: the matrix is guessed from the height (BT.709 above 576 lines, BT.601 below).
+ff -f lavfi -i "smptehdbars=size=1280x720:rate=25" -frames:v 1 -vf "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p" \
+   -c:v ffv1 untagged_720.mkv
+ref untagged_720.mkv "scale=in_color_matrix=bt709"
+ff -f lavfi -i "smptebars=size=320x240:rate=25" -frames:v 1 -vf "scale=out_color_matrix=bt601:out_range=tv,format=yuv420p" \
+   -c:v ffv1 untagged_240.mkv
+ref untagged_240.mkv "scale=in_color_matrix=bt601"
+# Contradictory and invalid descriptions: an RGB matrix and a reserved one on YUV H.264.
+ff -f lavfi -i "$bars" -frames:v 1 -pix_fmt yuv420p -c:v libx264 -bsf:v h264_metadata=matrix_coefficients=0 rgb_on_yuv.mp4
+ff -f lavfi -i "$bars" -frames:v 1 -pix_fmt yuv420p -c:v libx264 -bsf:v h264_metadata=matrix_coefficients=3 reserved.mp4
+for f in rgb_on_yuv.mp4 reserved.mp4; do ref "$f" "scale=in_color_matrix=bt601:in_range=tv"; done
+
+echo "$version" > .stamp
