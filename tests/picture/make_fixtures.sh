@@ -4,11 +4,12 @@
 # fixture directory; a lock keeps parallel runs apart.
 set -euo pipefail
 out="$1/picture"
-version=2
+version=3
 mkdir -p "$out"
 exec 9>"$out/.lock"
 flock 9
 if [ "$(cat "$out/.stamp" 2>/dev/null)" = "$version" ]; then exit 0; fi
+here=$(cd "$(dirname "$0")" && pwd)
 cd "$out"
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 bars="smptehdbars=size=192x108:rate=25"
@@ -56,5 +57,19 @@ ref untagged_240.mkv "scale=in_color_matrix=bt601"
 ff -f lavfi -i "$bars" -frames:v 1 -pix_fmt yuv420p -c:v libx264 -bsf:v h264_metadata=matrix_coefficients=0 rgb_on_yuv.mp4
 ff -f lavfi -i "$bars" -frames:v 1 -pix_fmt yuv420p -c:v libx264 -bsf:v h264_metadata=matrix_coefficients=3 reserved.mp4
 for f in rgb_on_yuv.mp4 reserved.mp4; do ref "$f" "scale=in_color_matrix=bt601:in_range=tv"; done
+
+# Stills: a JPEG alone and a folder of JPEGs (a timelapse), a junk file named .jpg, and a
+# JPEG whose EXIF block says "rotate 90 degrees clockwise" (orientation 6).
+ff -f lavfi -i "testsrc2=size=160x120" -frames:v 1 -q:v 2 still.jpg
+ref still.jpg
+mkdir -p jpegs
+for i in 1 2 3; do
+  v=$(printf '%02x' $((i * 60)))
+  ff -f lavfi -i "color=c=0x$v$v$v:s=160x120" -frames:v 1 -q:v 2 "jpegs/img$i.jpg"
+done
+echo "this is not a picture at all" > junk.jpg
+python3 "$here/exif_orientation.py" still.jpg exif6.jpg 6
+ff -i still.jpg -vf transpose=clock -f rawvideo -pix_fmt rgb24 exif6.jpg.rgb
+python3 "$here/exif_orientation.py" still.jpg exif_corrupt.jpg corrupt
 
 echo "$version" > .stamp
