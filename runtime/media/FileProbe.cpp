@@ -77,6 +77,9 @@ void DescribeVideo(AVFormatContext* fmt, const AVStream* st, StreamDesc* d) {
     d->frameCount = FrameCount(fmt, st, rate);
     d->duration = StreamDuration(fmt, st);
     d->colour = ColourOf(st->codecpar);
+    AVRational sar = st->sample_aspect_ratio.num > 0 ? st->sample_aspect_ratio : st->codecpar->sample_aspect_ratio;
+    if (sar.num > 0 && sar.den > 0) d->pixelAspect = MoxRational{sar.num, sar.den};
+    d->fieldOrder = static_cast<std::int32_t>(st->codecpar->field_order);
 }
 
 void DescribeAudio(AVFormatContext* fmt, const AVStream* st, StreamDesc* d) {
@@ -147,7 +150,18 @@ std::int64_t TimeZero(AVFormatContext* fmt) {
     return 0;
 }
 
-FileDesc DescribeFile(AVFormatContext* fmt) {
+void SetRotation(StreamDesc* d, std::int32_t rotation, const PictureSettings& settings) {
+    const bool wasSideways = QuarterTurns(d->rotation, settings) % 2 != 0;
+    const bool sideways = QuarterTurns(rotation, settings) % 2 != 0;
+    if (wasSideways != sideways) std::swap(d->width, d->height);
+    d->rotation = rotation;
+    const std::int64_t stored = sideways ? d->height : d->width;
+    const auto wide = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        (stored * d->pixelAspect.num + d->pixelAspect.den / 2) / d->pixelAspect.den, 0, 0x7FFFFFFF));
+    d->displaySize = sideways ? MoxSize{d->width, wide} : MoxSize{wide, d->height};
+}
+
+FileDesc DescribeFile(AVFormatContext* fmt, const PictureSettings& settings) {
     FileDesc file;
     file.containerFourCC = ContainerFourCC(fmt);
     file.timeZero = TimeZero(fmt);
@@ -158,6 +172,7 @@ FileDesc DescribeFile(AVFormatContext* fmt) {
         d.type = StreamType(st);
         DescribeCodec(st, &d);
         if (d.type == MoxStreamType::kStreamType_Video) DescribeVideo(fmt, st, &d);
+        if (d.type == MoxStreamType::kStreamType_Video) SetRotation(&d, StreamRotation(st), settings);
         if (d.type == MoxStreamType::kStreamType_Audio) DescribeAudio(fmt, st, &d);
         if (d.type == MoxStreamType::kStreamType_Video && file.firstVideo < 0) file.firstVideo = d.index;
         if (d.type == MoxStreamType::kStreamType_Audio && file.firstAudio < 0) file.firstAudio = d.index;

@@ -6,6 +6,7 @@
 #include <vector>
 #include "media/AvUtil.h"
 #include "media/PictureColour.h"
+#include "media/PictureGeometry.h"
 #include "mox/MoxTypes.h"
 
 namespace moxrt::media {
@@ -38,6 +39,10 @@ struct StreamDesc {
     MoxRational rate{0, 1};  ///< frames per second as the file gives it
     std::int32_t frameCount = 0;
     PictureColour colour;  ///< as the converter will apply it to the stream's pictures
+    std::int32_t rotation = 0;          ///< clockwise degrees the file asks for (width/height are upright)
+    MoxRational pixelAspect{1, 1};      ///< sample aspect ratio of the stored pixels
+    std::int32_t fieldOrder = 0;        ///< AVFieldOrder
+    MoxSize displaySize{0, 0};          ///< upright, with the pixel aspect applied to the stored width
     // audio (the file's own format)
     std::int32_t sampleRate = 0, channels = 0, bitsPerSample = 0;
     std::int64_t duration = 0;  ///< 100 ns units
@@ -53,8 +58,21 @@ struct FileDesc {
     std::int32_t firstVideo = -1, firstAudio = -1;
 };
 
-/// Describes every stream of an opened container.
-FileDesc DescribeFile(AVFormatContext* fmt);
+/// Describes every stream of an opened container; picture sizes upright as the reader
+/// turns them under settings.
+FileDesc DescribeFile(AVFormatContext* fmt, const PictureSettings& settings = {});
+/// Sets a video description's rotation and turns its size upright where the reader turns
+/// the pictures (a quarter or three-quarter turn swaps width and height); sets the
+/// display size from that and the pixel aspect.
+void SetRotation(StreamDesc* d, std::int32_t rotation, const PictureSettings& settings);
+struct MediaSource;
+/// Whether a stream's rotation may live in its pictures rather than in the container: a
+/// still (EXIF orientation) or H.264/HEVC (display-orientation messages) whose container
+/// states none.
+bool RotationInPictures(const FileDesc& file, const StreamDesc& d);
+/// The rotation of a stream's first decoded picture, its size made upright; a stream
+/// whose first picture cannot be read keeps what the container said.
+void ReadPictureRotation(const MediaSource& source, const PictureSettings& settings, StreamDesc* d);
 
 /// The frame rate the reader uses for a video stream: the stream's base rate when it
 /// agrees with the average rate (within 1%), else the average rate, else 25/1.

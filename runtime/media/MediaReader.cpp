@@ -63,6 +63,7 @@ HRESULT CMediaReader::Open(const wchar_t* path) {
         Reset();
         if (!path || !*path) return Fail(E_INVALIDARG, "no path given", "");
         std::string utf8 = WideToUtf8(path);
+        m_picture = ReadPictureSettings(m_pStore.Get());
         std::error_code ec;
         return std::filesystem::is_directory(utf8, ec) ? OpenFolder(utf8) : OpenFile(utf8);
     });
@@ -85,14 +86,17 @@ HRESULT CMediaReader::OpenFile(const std::string& path) {
     std::string message;
     HRESULT hr = m_probe->Open(m_source, true, &message);
     if (FAILED(hr)) return Fail(hr, message, path);
-    FileDesc file = DescribeFile(m_probe->Get());
+    FileDesc file = DescribeFile(m_probe->Get(), m_picture);
     if (file.firstVideo < 0 && file.firstAudio < 0) return Fail(MOX_E_MEDIA, "no video or audio stream", path);
+    for (StreamDesc& d : file.streams)
+        if (d.type == MoxStreamType::kStreamType_Video && RotationInPictures(file, d)) ReadPictureRotation(m_source, m_picture, &d);
     return Publish(file);
 }
 
 HRESULT CMediaReader::OpenFolder(const std::string& path) {
     m_source = MediaSource{path, nullptr};
     m_timelapse = ReadTimelapseSettings(m_pStore.Get());
+    m_timelapse.picture = m_picture;
     std::string message;
     HRESULT hr = ListTimelapseFiles(path, m_timelapse, &m_stills, &message);
     TimelapseImages probe;
@@ -179,6 +183,7 @@ HRESULT CMediaReader::GetStream(std::int32_t index, IMoxMediaStream** out) {
         args.timeZero = m_file.timeZero;
         args.shared = m_shared;
         args.info = m_streamInfo[static_cast<std::size_t>(index)];
+        args.picture = m_picture;
         if (m_bTimelapse) {
             auto images = std::make_unique<TimelapseImages>();
             std::string message;

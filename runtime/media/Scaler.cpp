@@ -8,8 +8,37 @@ namespace moxrt::media {
 
 HRESULT Scaler::Convert(const AVFrame* frame, const BgraTarget& target) {
     if (!frame || frame->width <= 0 || frame->height <= 0) return E_INVALIDARG;
+    const int turns = QuarterTurns(FrameRotation(frame), m_settings);
+    if (turns != 0) return ConvertTurned(frame, ColourOf(frame), turns, target);
     return Convert(frame->data, frame->linesize, static_cast<AVPixelFormat>(frame->format), frame->width,
                    frame->height, ColourOf(frame), target);
+}
+
+void Scaler::UprightSize(const AVFrame* frame, int* width, int* height) const {
+    const bool sideways = QuarterTurns(FrameRotation(frame), m_settings) % 2 != 0;
+    *width = sideways ? frame->height : frame->width;
+    *height = sideways ? frame->width : frame->height;
+}
+
+HRESULT Scaler::ConvertTurned(const AVFrame* frame, const PictureColour& colour, int turns, const BgraTarget& target) {
+    if (!target.bits || target.width <= 0 || target.height <= 0 || target.stride < target.width * 4) return E_INVALIDARG;
+    // Convert at the stored orientation, then turn the pixels clockwise into the target.
+    const int w = turns % 2 ? target.height : target.width, h = turns % 2 ? target.width : target.height;
+    m_turned.resize(static_cast<std::size_t>(w) * h * 4);
+    HRESULT hr = Convert(frame->data, frame->linesize, static_cast<AVPixelFormat>(frame->format), frame->width,
+                         frame->height, colour, BgraTarget{m_turned.data(), w * 4, w, h});
+    if (FAILED(hr)) return hr;
+    const std::uint8_t* src = m_turned.data();
+    for (int y = 0; y < target.height; ++y) {
+        std::uint8_t* row = target.bits + static_cast<std::size_t>(y) * target.stride;
+        for (int x = 0; x < target.width; ++x) {
+            // The stored pixel that lands at upright (x, y) after the turns.
+            const int sx = turns == 1 ? y : turns == 2 ? w - 1 - x : w - 1 - y;
+            const int sy = turns == 1 ? h - 1 - x : turns == 2 ? h - 1 - y : x;
+            std::memcpy(row + static_cast<std::size_t>(x) * 4, src + (static_cast<std::size_t>(sy) * w + sx) * 4, 4);
+        }
+    }
+    return S_OK;
 }
 
 HRESULT Scaler::Convert(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format, int width,

@@ -1,6 +1,7 @@
 // The per-stream demux-and-decode loop. Corrupt packets are skipped; a stream that
 // keeps failing ends instead of spinning.
 #include "media/StreamDecoder.h"
+#include "media/PictureGeometry.h"
 #include "mox/MoxResults.h"
 
 namespace moxrt::media {
@@ -72,6 +73,7 @@ HRESULT StreamDecoder::Receive(AVFrame* frame) {
     for (int errors = 0; !m_bEnd && errors < kMaxErrorsInRow;) {
         int err = avcodec_receive_frame(m_codec.get(), frame);
         if (err >= 0) {
+            if (!AttachStreamRotation(m_stream, frame)) return E_OUTOFMEMORY;
             m_counters->decoded.fetch_add(1, std::memory_order_relaxed);
             return S_OK;
         }

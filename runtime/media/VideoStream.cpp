@@ -15,6 +15,7 @@ public:
     explicit CVideoStream(const StreamOpenArgs& args) : StreamBase(args) {}
 
     HRESULT Open() {
+        m_scaler.SetSettings(m_args.picture);
         std::string message;
         AVRational rate{static_cast<int>(m_args.desc.rate.num), static_cast<int>(m_args.desc.rate.den)};
         HRESULT hr = m_decoder.Open(m_args.source, m_args.desc.index, m_args.params, m_args.timeZero, rate,

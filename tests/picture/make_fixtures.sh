@@ -4,7 +4,7 @@
 # fixture directory; a lock keeps parallel runs apart.
 set -euo pipefail
 out="$1/picture"
-version=3
+version=6
 mkdir -p "$out"
 exec 9>"$out/.lock"
 flock 9
@@ -71,5 +71,18 @@ echo "this is not a picture at all" > junk.jpg
 python3 "$here/exif_orientation.py" still.jpg exif6.jpg 6
 ff -i still.jpg -vf transpose=clock -f rawvideo -pix_fmt rgb24 exif6.jpg.rgb
 python3 "$here/exif_orientation.py" still.jpg exif_corrupt.jpg corrupt
+
+# Geometry: phone-style rotations in the track header (ffmpeg's reference turns them
+# upright itself), one turned by a display-orientation message in the H.264 stream, a
+# tilt that is not a quarter turn, non-square pixels, and top-field-first interlacing.
+ff -f lavfi -i "$bars" -frames:v 3 -c:v libx264 -pix_fmt yuv420p upright.mp4
+for d in 90 180 270 45; do python3 "$here/mp4_rotation.py" upright.mp4 "turn$d.mp4" "$d"; done
+for d in 90 180 270; do ref "turn$d.mp4"; done
+ff -noautorotate -i turn90.mp4 -frames:v 1 -f rawvideo -pix_fmt rgb24 turn90.mp4.stored.rgb
+ref upright.mp4
+ff -i upright.mp4 -c copy -bsf:v h264_metadata=display_orientation=insert:rotate=90 sei90.mp4
+ref sei90.mp4  # the message asks for 90 degrees anticlockwise
+ff -f lavfi -i "$bars" -frames:v 3 -vf setsar=4/3 -c:v libx264 -pix_fmt yuv420p hdv.mkv
+ff -f lavfi -i "testsrc2=size=192x108:rate=25" -frames:v 3 -c:v mpeg2video -flags +ilme+ildct -top 1 tff.mkv
 
 echo "$version" > .stamp
