@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/parseutils.h>
 }
 #include "mox/MoxCommon.h"
 #include "mox/MoxFrmRateCalc.h"
@@ -44,6 +46,10 @@ std::int32_t StreamType(const AVStream* st) {
 
 std::int64_t StreamDuration(AVFormatContext* fmt, const AVStream* st) {
     if (st->duration != AV_NOPTS_VALUE && st->duration > 0) return To100ns(st->duration, st->time_base);
+    // Matroska states each track's own length in a tag; the container's covers every track.
+    std::int64_t us = 0;
+    const AVDictionaryEntry* tag = av_dict_get(st->metadata, "DURATION", nullptr, 0);
+    if (tag && av_parse_time(&us, tag->value, 1) >= 0 && us > 0 && us < INT64_MAX / 10) return us * 10;
     // A hostile container may claim any length: saturate rather than overflow.
     if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0) return fmt->duration > INT64_MAX / 10 ? INT64_MAX : fmt->duration * 10;
     return 0;
@@ -69,8 +75,18 @@ void DescribeCodec(const AVStream* st, StreamDesc* d) {
     d->bitrate = par->bit_rate;
 }
 
+/// Formats that time each picture by its own delay: the grid runs at the finest delay
+/// (the base rate) so that every picture is shown, not at the average rate.
+bool PerPictureDelays(const AVFormatContext* fmt) {
+    static const char* const kNames[] = {"gif", "apng"};
+    return fmt->iformat && std::any_of(std::begin(kNames), std::end(kNames),
+                                       [fmt](const char* n) { return std::strcmp(fmt->iformat->name, n) == 0; });
+}
+
 void DescribeVideo(AVFormatContext* fmt, const AVStream* st, StreamDesc* d) {
-    AVRational rate = ChooseFrameRate(st);
+    const AVRational base = st->r_frame_rate;
+    const bool fine = PerPictureDelays(fmt) && base.num > 0 && base.den > 0 && av_q2d(base) <= 100.0;
+    AVRational rate = fine ? base : ChooseFrameRate(st);
     d->width = st->codecpar->width;
     d->height = st->codecpar->height;
     d->rate = MoxRational{rate.num, rate.den};

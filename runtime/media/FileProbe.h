@@ -43,6 +43,7 @@ struct StreamDesc {
     MoxRational pixelAspect{1, 1};      ///< sample aspect ratio of the stored pixels
     std::int32_t fieldOrder = 0;        ///< AVFieldOrder
     MoxSize displaySize{0, 0};          ///< upright, with the pixel aspect applied to the stored width
+    std::int64_t pictureOffset = 0;     ///< 100 ns: the first picture's time after time zero, shown as frame 0
     // audio (the file's own format)
     std::int32_t sampleRate = 0, channels = 0, bitsPerSample = 0;
     std::int64_t duration = 0;  ///< 100 ns units
@@ -70,9 +71,14 @@ struct MediaSource;
 /// still (EXIF orientation) or H.264/HEVC (display-orientation messages) whose container
 /// states none.
 bool RotationInPictures(const FileDesc& file, const StreamDesc& d);
-/// The rotation of a stream's first decoded picture, its size made upright; a stream
-/// whose first picture cannot be read keeps what the container said.
-void ReadPictureRotation(const MediaSource& source, const PictureSettings& settings, StreamDesc* d);
+/// From a video stream's first decoded picture: its rotation where RotationInPictures
+/// (the size made upright), and for the file's first video stream the delay of that
+/// picture after time zero (up to 1 s) as pictureOffset. A stream whose first picture
+/// cannot be read keeps what the container said.
+void ReadFirstPicture(const MediaSource& source, const PictureSettings& settings, const FileDesc& file, StreamDesc* d);
+/// Duration and frame count of a video stream whose container states no length, from
+/// its packets' times (reads the container on; at most 65536 packets).
+void CountPictures(AVFormatContext* fmt, StreamDesc* d);
 
 /// The frame rate the reader uses for a video stream: the stream's base rate when it
 /// agrees with the average rate (within 1%), else the average rate, else 25/1.

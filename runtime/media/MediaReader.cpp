@@ -88,8 +88,11 @@ HRESULT CMediaReader::OpenFile(const std::string& path) {
     if (FAILED(hr)) return Fail(hr, message, path);
     FileDesc file = DescribeFile(m_probe->Get(), m_picture);
     if (file.firstVideo < 0 && file.firstAudio < 0) return Fail(MOX_E_MEDIA, "no video or audio stream", path);
-    for (StreamDesc& d : file.streams)
-        if (d.type == MoxStreamType::kStreamType_Video && RotationInPictures(file, d)) ReadPictureRotation(m_source, m_picture, &d);
+    for (StreamDesc& d : file.streams) {
+        if (d.type != MoxStreamType::kStreamType_Video) continue;
+        ReadFirstPicture(m_source, m_picture, file, &d);
+        if (d.duration == 0 && file.fileType != FileType::kStillImage) CountPictures(m_probe->Get(), &d);
+    }
     return Publish(file);
 }
 

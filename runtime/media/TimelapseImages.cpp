@@ -46,7 +46,7 @@ HRESULT TimelapseImages::Open(std::vector<std::string> files, const TimelapseSet
         return MOX_E_MEDIA;
     }
     m_first = desc.streams[static_cast<std::size_t>(desc.firstVideo)];
-    ReadPictureRotation(MediaSource{m_files.front(), nullptr}, settings.picture, &m_first);
+    ReadFirstPicture(MediaSource{m_files.front(), nullptr}, settings.picture, desc, &m_first);
     m_scaler.SetSettings(settings.picture);
     m_size = settings.size.cx > 0 && settings.size.cy > 0 ? settings.size : MoxSize{m_first.width, m_first.height};
     if (m_size.cx <= 0 || m_size.cy <= 0 || m_size.cx > kMaxSide || m_size.cy > kMaxSide) {

@@ -18,7 +18,8 @@ public:
         m_scaler.SetSettings(m_args.picture);
         std::string message;
         AVRational rate{static_cast<int>(m_args.desc.rate.num), static_cast<int>(m_args.desc.rate.den)};
-        HRESULT hr = m_decoder.Open(m_args.source, m_args.desc.index, m_args.params, m_args.timeZero, rate,
+        HRESULT hr = m_decoder.Open(m_args.source, m_args.desc.index, m_args.params,
+                                    m_args.timeZero + m_args.desc.pictureOffset, rate,
                                     m_args.shared->Counters(static_cast<std::size_t>(m_args.desc.index)), &message);
         if (FAILED(hr)) Fail(message);
         return hr;

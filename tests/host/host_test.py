@@ -54,13 +54,15 @@ def near(rgb, want, tolerance=40):
 
 
 def claiming_forever(name, source):
-    """A Matroska file whose header claims a duration of 10^14 ms: 2^31 - 1 frames."""
+    """A Matroska file whose header and tracks claim a duration of 10^14 ms: 2^31 - 1 frames."""
     path = os.path.join(WORK, name)
     ffmpeg("-f", "lavfi", "-i", source, "-t", "1", "-c:v", "mpeg4", "-c:a", "pcm_s16le", path)
     data = bytearray(open(path, "rb").read())
     at = data.find(b"\x44\x89\x88")  # the Duration element, an 8-byte float
     data[at + 3:at + 11] = struct.pack(">d", 1e14)
-    open(path, "wb").write(data)
+    # Each track states its own length too (a DURATION tag): claim forever there as well.
+    data = data.replace(b"00:00:01.000000000", b"99999999:00:00.000")
+    open(path, "wb").write(bytes(data))
     return path
 
 

@@ -4,7 +4,7 @@
 # fixture directory; a lock keeps parallel runs apart.
 set -euo pipefail
 out="$1/picture"
-version=6
+version=7
 mkdir -p "$out"
 exec 9>"$out/.lock"
 flock 9
@@ -84,5 +84,19 @@ ff -i upright.mp4 -c copy -bsf:v h264_metadata=display_orientation=insert:rotate
 ref sei90.mp4  # the message asks for 90 degrees anticlockwise
 ff -f lavfi -i "$bars" -frames:v 3 -vf setsar=4/3 -c:v libx264 -pix_fmt yuv420p hdv.mkv
 ff -f lavfi -i "testsrc2=size=192x108:rate=25" -frames:v 3 -c:v mpeg2video -flags +ilme+ildct -top 1 tff.mkv
+
+# Timing: B-frames in AVI (no presentation times in the container), GIF and APNG with
+# per-picture delays (0.04 s for five pictures, then 0.2 s), Matroska of 250 pictures
+# whose sound runs longer. NAME.all.rgb: every picture as ffmpeg decodes it.
+all() { ff -i "$1" -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt rgb24 "$1.all.rgb"; }
+tsrc="testsrc2=size=128x96:rate=25"
+ff -f lavfi -i "$tsrc" -frames:v 20 -c:v mpeg4 -bf 2 -vtag XVID -q:v 3 xvid.avi
+ff -f lavfi -i "$tsrc" -frames:v 20 -c:v libx264 -bf 2 -pix_fmt yuv420p h264.avi
+delays="settb=1/100,setpts='if(lt(N,5),N*4,20+(N-5)*20)'"
+ff -f lavfi -i "$tsrc" -frames:v 10 -vf "$delays" -fps_mode passthrough delays.gif
+ff -f lavfi -i "$tsrc" -frames:v 10 -vf "$delays" -fps_mode passthrough -f apng -plays 0 delays.apng
+for f in xvid.avi h264.avi delays.gif delays.apng; do all "$f"; done
+ff -f lavfi -i "$tsrc" -f lavfi -i "sine=duration=12" -map 0:v -map 1:a -frames:v 250 -c:v libx264 -pix_fmt yuv420p \
+   -c:a pcm_s16le n250.mkv
 
 echo "$version" > .stamp
