@@ -4,7 +4,7 @@
 # fixture directory; a lock keeps parallel runs apart.
 set -euo pipefail
 out="$1/picture"
-version=7
+version=8
 mkdir -p "$out"
 exec 9>"$out/.lock"
 flock 9
@@ -98,5 +98,11 @@ ff -f lavfi -i "$tsrc" -frames:v 10 -vf "$delays" -fps_mode passthrough -f apng 
 for f in xvid.avi h264.avi delays.gif delays.apng; do all "$f"; done
 ff -f lavfi -i "$tsrc" -f lavfi -i "sine=duration=12" -map 0:v -map 1:a -frames:v 250 -c:v libx264 -pix_fmt yuv420p \
    -c:a pcm_s16le n250.mkv
+
+# Alpha: VP9 in WebM with an alpha layer (left half opaque, right half at 64), and the
+# libvpx decoder's picture with its alpha as rgba.
+ff -f lavfi -i "$tsrc" -frames:v 5 -vf "format=yuva420p,geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='if(lt(X,64),255,64)'" \
+   -c:v libvpx-vp9 -pix_fmt yuva420p alpha.webm
+ff -c:v libvpx-vp9 -i alpha.webm -frames:v 1 -f rawvideo -pix_fmt rgba alpha.webm.rgba
 
 echo "$version" > .stamp
