@@ -71,6 +71,7 @@ void CMoxSourceTimeline::CopyReaderSettings(IMoxProperties* readerProps, bool fo
     namespace T = MoxKey::Timelapse;
     IMoxProperties* self = static_cast<IMoxProperties*>(this);
     self->CopyValueTo(readerProps, MoxKey::Source::kSource_AutoRotate, 0);
+    self->CopyValueTo(readerProps, MoxKey::Source::kSource_Deinterlace, 0);
     if (!folder) return;
     for (const wchar_t* key : {T::kFileList, T::kSequenceMode, T::kImageType, T::kFramerate, T::kSize, T::kCache})
         self->CopyValueTo(readerProps, key, 0);

@@ -14,6 +14,8 @@ PictureSettings ReadPictureSettings(IMoxProperties* props) {
     PictureSettings s;
     std::int32_t v = 1;
     if (props && SUCCEEDED(props->GetInt(MoxKey::Source::kSource_AutoRotate, &v))) s.autoRotate = v != 0;
+    v = 0;
+    if (props && SUCCEEDED(props->GetInt(MoxKey::Source::kSource_Deinterlace, &v))) s.deinterlace = v != 0;
     return s;
 }
 

@@ -8,9 +8,11 @@
 
 namespace moxrt::media {
 
-/// What the reader does with a stated rotation (Source.kSource_AutoRotate).
+/// What the reader does with what the file says about its pictures (Source.kSource_AutoRotate,
+/// Source.kSource_Deinterlace).
 struct PictureSettings {
-    bool autoRotate = true;  ///< turn pictures upright (multiples of 90 degrees only)
+    bool autoRotate = true;    ///< turn pictures upright (multiples of 90 degrees only)
+    bool deinterlace = false;  ///< deinterlace interlaced pictures (Source.kSource_Deinterlace)
 };
 
 /// The settings a host left in the reader's property set (absent keys: the defaults).

@@ -3,7 +3,9 @@
 // converted straight into the target frame's image.
 #include <algorithm>
 #include "media/MediaStreams.h"
+#include "media/PictureFilter.h"
 #include "media/Scaler.h"
+#include "mox/MoxLogger.h"
 #include "media/VideoDecoder.h"
 #include "mox/MoxFrmRateCalc.h"
 
@@ -60,6 +62,7 @@ public:
             ShowCurrent();
             const AVFrame* picture = m_decoder.Picture();
             if (!picture) return S_FALSE;  // nothing decodable yet: the target stays as it was
+            picture = Filtered(picture);
             hr = m_scaler.Convert(picture, rows);
             if (SUCCEEDED(hr)) m_decoder.Counters().converted.fetch_add(1, std::memory_order_relaxed);
             return hr;
@@ -69,6 +72,18 @@ public:
 private:
     std::int32_t LastFrame() const { return std::max(0, m_args.desc.frameCount - 1); }
 
+    /// The picture through the chain it needs (tone mapping, deinterlacing), or as it is
+    /// when it needs none or the chain fails (logged once per stream).
+    const AVFrame* Filtered(const AVFrame* picture) {
+        const std::string chain = FilterChainFor(picture, m_args.picture);
+        const AVFrame* out = nullptr;
+        if (chain.empty()) return picture;
+        if (SUCCEEDED(m_filter.Apply(picture, chain, &out))) return out;
+        if (!m_bFilterFailed) MOX_LOG(MoxLogLevel::kWarning, L"picture filter failed: %s", Utf8ToWide(chain).c_str());
+        m_bFilterFailed = true;
+        return picture;
+    }
+
     void ShowCurrent() {
         HRESULT hr = m_decoder.Show(m_nFrame);
         if (FAILED(hr)) Fail("video decoding failed at frame " + std::to_string(m_nFrame));
@@ -76,6 +91,8 @@ private:
 
     VideoDecoder m_decoder;
     Scaler m_scaler;
+    PictureFilter m_filter;
+    bool m_bFilterFailed = false;
     std::int32_t m_nFrame = 0;
 };
 

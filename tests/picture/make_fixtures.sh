@@ -4,7 +4,7 @@
 # fixture directory; a lock keeps parallel runs apart.
 set -euo pipefail
 out="$1/picture"
-version=8
+version=9
 mkdir -p "$out"
 exec 9>"$out/.lock"
 flock 9
@@ -104,5 +104,14 @@ ff -f lavfi -i "$tsrc" -f lavfi -i "sine=duration=12" -map 0:v -map 1:a -frames:
 ff -f lavfi -i "$tsrc" -frames:v 5 -vf "format=yuva420p,geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='if(lt(X,64),255,64)'" \
    -c:v libvpx-vp9 -pix_fmt yuva420p alpha.webm
 ff -c:v libvpx-vp9 -i alpha.webm -frames:v 1 -f rawvideo -pix_fmt rgba alpha.webm.rgba
+
+# HDR mapped to SDR BT.709 by the reader's documented chain; the opt-in deinterlacer on
+# each picture alone (bwdif with the picture as its own neighbours: frame-exact).
+tonemap="zscale=transfer=linear:npl=100,format=gbrpf32le,zscale=primaries=bt709,tonemap=tonemap=hable:desat=0,zscale=transfer=bt709:matrix=bt709:range=tv,format=yuv420p"
+for f in pq.mkv hlg.mkv; do ff -i "$f" -frames:v 1 -vf "$tonemap" -f rawvideo -pix_fmt rgb24 "$f.sdr.rgb"; done
+for n in 0 2; do
+  ff -i tff.mkv -vf "select=eq(n\,$n),bwdif=mode=send_frame:parity=auto:deint=all" -frames:v 1 -f rawvideo -pix_fmt rgb24 "tff.mkv.bwdif$n.rgb"
+done
+ff -i tff.mkv -frames:v 1 -f rawvideo -pix_fmt rgb24 tff.mkv.rgb
 
 echo "$version" > .stamp

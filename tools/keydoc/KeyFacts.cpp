@@ -40,6 +40,7 @@ const KeyFact kFacts[] = {
     {"MoxKey::Source::kSource_PixelAspect", "MoxRational", kReaderCopied},
     {"MoxKey::Source::kSource_DisplaySize", "MoxSize", kReaderCopied},
     {"MoxKey::Source::kSource_FieldOrder", "std::wstring", kReaderCopied},
+    {"MoxKey::Source::kSource_Deinterlace", "int", "host (read when a file opens; copied to the media reader)"},
     {"MoxKey::SourceRender::kSourceRender_CurrentAudioStreamIndex", "int", "host (setting it re-opens the file)"},
     {"MoxKey::SourceRender::kSourceRender_CurrentVideoStreamIndex", "int", "host (setting it re-opens the file)"},
     {"MoxKey::Render::kRender_AnchorPointF", "MoxPointF", kHost},

@@ -17,7 +17,8 @@
     X(NS, kSource_ColorPrimaries, P) X(NS, kSource_ColorTransfer, P) \
     X(NS, kSource_Rotation, P) X(NS, kSource_AutoRotate, P) \
     X(NS, kSource_PixelAspect, P) X(NS, kSource_DisplaySize, P) \
-    X(NS, kSource_FieldOrder, P)
+    X(NS, kSource_FieldOrder, P) \
+    X(NS, kSource_Deinterlace, P)
 #define MOX_KEYS_SOURCERENDER(X, NS, P) X(NS, kSourceRender_CurrentAudioStreamIndex, P) \
     X(NS, kSourceRender_CurrentVideoStreamIndex, P)
 #define MOX_KEYS_RENDER(X, NS, P) X(NS, kRender_AnchorPointF, P) X(NS, kRender_AudioEnable, P) \
@@ -89,5 +90,5 @@ struct KeyRow {
 /// All keys, group by group in the order above.
 MOX_PLATFORM_API const KeyRow* KeyTable();
 MOX_PLATFORM_API std::size_t KeyCount();
-constexpr std::size_t kKeyCount = 100;
+constexpr std::size_t kKeyCount = 101;
 }  // namespace MoxKey
