@@ -2,6 +2,7 @@
 // every picture because each one is flushed through on its own.
 #include "media/PictureFilter.h"
 #include <cstdio>
+#include <vector>
 extern "C" {
 #include <libavfilter/avfilter.h>
 #include <libavfilter/buffersink.h>
@@ -23,11 +24,11 @@ const char kDeinterlace[] = "bwdif=mode=send_frame:parity=auto:deint=all";
 
 }  // namespace
 
-std::string FilterChainFor(const AVFrame* picture, const PictureSettings& settings) {
-    std::string chain;
-    if (settings.deinterlace && picture->interlaced_frame && Offers("bwdif")) chain = kDeinterlace;
+FilterChain FilterChainFor(const AVFrame* picture, const PictureSettings& settings) {
+    FilterChain chain;
+    if (settings.deinterlace && picture->interlaced_frame && Offers("bwdif")) chain = FilterChain{kDeinterlace, true};
     if (ColourOf(picture).IsHdr() && Offers("zscale") && Offers("tonemap"))
-        chain += (chain.empty() ? "" : ",") + std::string(kToneMap);
+        chain.text += (chain.text.empty() ? "" : ",") + std::string(kToneMap);
     return chain;
 }
 
@@ -65,19 +66,42 @@ HRESULT PictureFilter::Build(const AVFrame* in, const std::string& chain) {
     return AvResult(err);
 }
 
-HRESULT PictureFilter::Apply(const AVFrame* in, const std::string& chain, const AVFrame** out) {
+HRESULT PictureFilter::Apply(const AVFrame* before, const AVFrame* in, const AVFrame* after, const FilterChain& chain,
+                             const AVFrame** out) {
     if (!m_out) m_out = NewFrame();
     if (!m_out) return E_OUTOFMEMORY;
-    HRESULT hr = Build(in, chain);
+    HRESULT hr = Build(in, chain.text);
     if (FAILED(hr)) return hr;
-    FramePtr copy(av_frame_clone(in));
-    if (!copy) return E_OUTOFMEMORY;
-    copy->pts = 0;
-    int err = av_buffersrc_add_frame_flags(m_src, copy.get(), AV_BUFFERSRC_FLAG_KEEP_REF);
-    if (err >= 0) err = av_buffersrc_add_frame(m_src, nullptr);  // end: the picture comes out alone
-    av_frame_unref(m_out.get());
-    if (err >= 0) err = av_buffersink_get_frame(m_sink, m_out.get());
-    if (err < 0) return AvResult(err);
+    // A temporal chain gets the picture between its neighbours, then the end, and the
+    // picture's own output is kept, whatever was read before. Without a neighbour (the
+    // ends of the stream, or one of another shape) the deinterlacer works within the
+    // picture, as it does at the ends of a whole run.
+    auto usable = [in, &chain](const AVFrame* f) {
+        return chain.temporal && f && f->width == in->width && f->height == in->height && f->format == in->format;
+    };
+    std::vector<const AVFrame*> inputs;
+    if (usable(before)) inputs.push_back(before);
+    const int wanted = static_cast<int>(inputs.size());
+    inputs.push_back(in);
+    if (usable(after)) inputs.push_back(after);
+    int err = 0;
+    for (std::size_t i = 0; i < inputs.size() && err >= 0; ++i) {
+        FramePtr copy(av_frame_clone(inputs[i]));
+        if (!copy) return E_OUTOFMEMORY;
+        copy->pts = static_cast<std::int64_t>(i);
+        err = av_buffersrc_add_frame(m_src, copy.get());
+    }
+    if (err >= 0) err = av_buffersrc_add_frame(m_src, nullptr);
+    FramePtr scrap = NewFrame();
+    if (!scrap) return E_OUTOFMEMORY;
+    int got = 0;
+    while (err >= 0) {
+        AVFrame* into = got == wanted ? m_out.get() : scrap.get();
+        av_frame_unref(into);
+        err = av_buffersink_get_frame(m_sink, into);
+        if (err >= 0) ++got;
+    }
+    if (got <= wanted) return MOX_E_MEDIA;
     *out = m_out.get();
     return S_OK;
 }

@@ -18,6 +18,7 @@ public:
 
     HRESULT Open() {
         m_scaler.SetSettings(m_args.picture);
+        m_decoder.KeepNeighbours(m_args.picture.deinterlace);
         std::string message;
         AVRational rate{static_cast<int>(m_args.desc.rate.num), static_cast<int>(m_args.desc.rate.den)};
         HRESULT hr = m_decoder.Open(m_args.source, m_args.desc.index, m_args.params,
@@ -75,11 +76,11 @@ private:
     /// The picture through the chain it needs (tone mapping, deinterlacing), or as it is
     /// when it needs none or the chain fails (logged once per stream).
     const AVFrame* Filtered(const AVFrame* picture) {
-        const std::string chain = FilterChainFor(picture, m_args.picture);
+        const FilterChain chain = FilterChainFor(picture, m_args.picture);
         const AVFrame* out = nullptr;
-        if (chain.empty()) return picture;
-        if (SUCCEEDED(m_filter.Apply(picture, chain, &out))) return out;
-        if (!m_bFilterFailed) MOX_LOG(MoxLogLevel::kWarning, L"picture filter failed: %s", Utf8ToWide(chain).c_str());
+        if (chain.Empty()) return picture;
+        if (SUCCEEDED(m_filter.Apply(m_decoder.Previous(), picture, m_decoder.Next(), chain, &out))) return out;
+        if (!m_bFilterFailed) MOX_LOG(MoxLogLevel::kWarning, L"picture filter failed: %s", Utf8ToWide(chain.text).c_str());
         m_bFilterFailed = true;
         return picture;
     }

@@ -42,15 +42,21 @@ TEST(Deinterlace, IsOffByDefault) {
     EXPECT_LE(MaxDifference(Frame(stream.Get(), 0), Reference("tff.mkv")), 3);
 }
 
-TEST(Deinterlace, WhenOnEachPictureIsDeinterlacedAloneInAnyOrder) {
+TEST(Deinterlace, WhenOnEachPictureMatchesFfmpegsSequentialRunInAnyOrder) {
     auto reader = OpenInterlaced(true);
     auto stream = mediatest::OpenStream(reader.Get(), MoxStreamType::kStreamType_Video);
     ASSERT_TRUE(stream);
-    const auto first = Reference("tff.mkv.bwdif0"), third = Reference("tff.mkv.bwdif2");
-    EXPECT_GT(MaxDifference(first, Reference("tff.mkv")), 3);  // the filter changes the picture
-    EXPECT_LE(MaxDifference(Frame(stream.Get(), 2), third), 3);
-    EXPECT_LE(MaxDifference(Frame(stream.Get(), 0), first), 3);
-    EXPECT_LE(MaxDifference(Frame(stream.Get(), 2), third), 3);
+    const auto all = mediatest::ReadBytes(Fixture("tff.mkv.bwdif.rgb"));
+    const std::size_t bytes = 192u * 108 * 3;
+    ASSERT_EQ(all.size(), bytes * 12);
+    auto picture = [&](int n) { return std::vector<std::uint8_t>(all.begin() + bytes * n, all.begin() + bytes * (n + 1)); };
+    const auto plain = Reference("tff.mkv");
+    int changed = 0;  // the filter changes the picture
+    for (std::size_t i = 0; i < plain.size(); ++i) changed = std::max(changed, std::abs(plain[i] - all[i]));
+    EXPECT_GT(changed, 3);
+    // Keyframes every 4 pictures: seeks land on, just after and before them, and the ends.
+    for (int n : {6, 0, 4, 11, 8, 3, 1, 2, 5, 7, 9, 10})
+        EXPECT_LE(MaxDifference(Frame(stream.Get(), n), picture(n)), 3) << "frame " << n;
 }
 
 }  // namespace

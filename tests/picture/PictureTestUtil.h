@@ -46,7 +46,7 @@ inline std::vector<std::uint8_t> Picture(IMoxMediaReader* reader, int width, int
 /// The largest difference of one channel between BGRA pixels and rgb24 reference bytes;
 /// 256 when the sizes differ.
 inline int MaxDifference(const std::vector<std::uint8_t>& bgra, const std::vector<std::uint8_t>& rgb) {
-    if (bgra.empty() || bgra.size() / 4 != rgb.size() / 3) return 256;
+    if (bgra.empty() || bgra.size() % 4 != 0 || bgra.size() / 4 != rgb.size() / 3) return 256;
     int worst = 0;
     for (std::size_t i = 0; i < rgb.size() / 3; ++i)
         for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(bgra[i * 4 + 2 - c] - rgb[i * 3 + c]));

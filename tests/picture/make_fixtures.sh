@@ -4,7 +4,7 @@
 # fixture directory; a lock keeps parallel runs apart.
 set -euo pipefail
 out="$1/picture"
-version=9
+version=11
 mkdir -p "$out"
 exec 9>"$out/.lock"
 flock 9
@@ -83,7 +83,7 @@ ref upright.mp4
 ff -i upright.mp4 -c copy -bsf:v h264_metadata=display_orientation=insert:rotate=90 sei90.mp4
 ref sei90.mp4  # the message asks for 90 degrees anticlockwise
 ff -f lavfi -i "$bars" -frames:v 3 -vf setsar=4/3 -c:v libx264 -pix_fmt yuv420p hdv.mkv
-ff -f lavfi -i "testsrc2=size=192x108:rate=25" -frames:v 3 -c:v mpeg2video -flags +ilme+ildct -top 1 tff.mkv
+ff -f lavfi -i "testsrc2=size=192x108:rate=25" -frames:v 12 -c:v mpeg2video -g 4 -flags +ilme+ildct -top 1 tff.mkv
 
 # Timing: B-frames in AVI (no presentation times in the container), GIF and APNG with
 # per-picture delays (0.04 s for five pictures, then 0.2 s), Matroska of 250 pictures
@@ -106,12 +106,10 @@ ff -f lavfi -i "$tsrc" -frames:v 5 -vf "format=yuva420p,geq=lum='lum(X,Y)':cb='c
 ff -c:v libvpx-vp9 -i alpha.webm -frames:v 1 -f rawvideo -pix_fmt rgba alpha.webm.rgba
 
 # HDR mapped to SDR BT.709 by the reader's documented chain; the opt-in deinterlacer on
-# each picture alone (bwdif with the picture as its own neighbours: frame-exact).
+# whole stream (bwdif, one picture out per picture).
 tonemap="zscale=transfer=linear:npl=100,format=gbrpf32le,zscale=primaries=bt709,tonemap=tonemap=hable:desat=0,zscale=transfer=bt709:matrix=bt709:range=tv,format=yuv420p"
 for f in pq.mkv hlg.mkv; do ff -i "$f" -frames:v 1 -vf "$tonemap" -f rawvideo -pix_fmt rgb24 "$f.sdr.rgb"; done
-for n in 0 2; do
-  ff -i tff.mkv -vf "select=eq(n\,$n),bwdif=mode=send_frame:parity=auto:deint=all" -frames:v 1 -f rawvideo -pix_fmt rgb24 "tff.mkv.bwdif$n.rgb"
-done
+ff -i tff.mkv -vf bwdif=mode=send_frame:parity=auto:deint=all -f rawvideo -pix_fmt rgb24 tff.mkv.bwdif.rgb
 ff -i tff.mkv -frames:v 1 -f rawvideo -pix_fmt rgb24 tff.mkv.rgb
 
 echo "$version" > .stamp
