@@ -80,7 +80,7 @@ HRESULT VideoDecoder::Seek(std::int64_t time) {
         // The last resort is the start of the file.
         // Neighbours kept: start a frame early, so the picture before the target is decoded.
         const std::int64_t early = m_bKeepNeighbours ? FrameNumberToPTS(1, m_fps) : 0;
-        std::int64_t ts = From100ns((back < 0 ? 0 : std::max<std::int64_t>(time - back - early, 0)) + m_timeZero, st->time_base);
+        std::int64_t ts = From100ns((back < 0 ? 0 : time - back - early) + m_timeZero, st->time_base);
         m_bHasPrev = m_bHasCur = m_bHasNext = m_bEnd = false;
         m_decoder.SeekBefore(ts);
         HRESULT hr = DecodeUpTo(time + FrameNumberToPTS(1, m_fps) / 2);
