@@ -50,11 +50,8 @@ TEST_P(Colour, MatchesFfmpegsOwnConversionWithinThree) {
 
 TEST_P(Colour, PublishesTheDescriptionItConvertsWith) {
     const ColourCase& c = GetParam();
-    HRESULT hr = E_FAIL;
-    auto reader = Open(c.name, &hr);
-    ASSERT_EQ(hr, S_OK);
-    CMoxComPtr<IMoxProperties> info;
-    ASSERT_EQ(reader->GetMediaInfo(info.Out()), S_OK);
+    auto [reader, info] = OpenWithInfo(c.name);
+    ASSERT_TRUE(info);
     EXPECT_EQ(Text(info.Get(), S::kSource_ColorMatrix), c.matrix);
     EXPECT_EQ(Text(info.Get(), S::kSource_ColorRange), c.range);
     EXPECT_EQ(Text(info.Get(), S::kSource_ColorTransfer), c.transfer);

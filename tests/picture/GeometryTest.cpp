@@ -48,11 +48,8 @@ TEST_P(Turn, PicturesAreUprightAndMatchFfmpeg) {
 
 TEST_P(Turn, PublishesTheUprightSizeAndTheRotation) {
     const TurnCase& c = GetParam();
-    HRESULT hr = E_FAIL;
-    auto reader = Open(c.name, &hr);
-    ASSERT_EQ(hr, S_OK);
-    CMoxComPtr<IMoxProperties> info;
-    ASSERT_EQ(reader->GetMediaInfo(info.Out()), S_OK);
+    auto [reader, info] = OpenWithInfo(c.name);
+    ASSERT_TRUE(info);
     EXPECT_EQ(Int(info.Get(), MoxKey::Codec::Video::kWidth), c.width);
     EXPECT_EQ(Int(info.Get(), MoxKey::Codec::Video::kHeight), c.height);
     EXPECT_EQ(Int(info.Get(), S::kSource_Rotation), c.rotation);
@@ -81,22 +78,16 @@ TEST(Geometry, AutoRotateOffKeepsTheStoredOrientation) {
 }
 
 TEST(Geometry, ATiltIsPublishedButNotApplied) {
-    HRESULT hr = E_FAIL;
-    auto reader = Open("turn45.mp4", &hr);
-    ASSERT_EQ(hr, S_OK);
-    CMoxComPtr<IMoxProperties> info;
-    ASSERT_EQ(reader->GetMediaInfo(info.Out()), S_OK);
+    auto [reader, info] = OpenWithInfo("turn45.mp4");
+    ASSERT_TRUE(info);
     EXPECT_EQ(Int(info.Get(), S::kSource_Rotation), 45);
     EXPECT_EQ(Int(info.Get(), MoxKey::Codec::Video::kWidth), 192);
     EXPECT_LE(MaxDifference(Picture(reader.Get(), 192, 108), Reference("upright.mp4")), 3);
 }
 
 TEST(Geometry, NonSquarePixelsPublishTheirAspectAndDisplaySize) {
-    HRESULT hr = E_FAIL;
-    auto reader = Open("hdv.mkv", &hr);
-    ASSERT_EQ(hr, S_OK);
-    CMoxComPtr<IMoxProperties> info;
-    ASSERT_EQ(reader->GetMediaInfo(info.Out()), S_OK);
+    auto [reader, info] = OpenWithInfo("hdv.mkv");
+    ASSERT_TRUE(info);
     MoxRational aspect{};
     ASSERT_EQ(info->GetRational(S::kSource_PixelAspect, &aspect), S_OK);
     EXPECT_EQ(aspect.num * 3, aspect.den * 4);

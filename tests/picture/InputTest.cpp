@@ -18,21 +18,15 @@ namespace {
 namespace S = MoxKey::Source;
 
 TEST(Still, AJpegOpensAsAStillAndMatchesFfmpeg) {
-    HRESULT hr = E_FAIL;
-    auto reader = Open("still.jpg", &hr);
-    ASSERT_EQ(hr, S_OK) << mediatest::LastError(reader.Get()).c_str();
-    CMoxComPtr<IMoxProperties> info;
-    ASSERT_EQ(reader->GetMediaInfo(info.Out()), S_OK);
+    auto [reader, info] = OpenWithInfo("still.jpg");
+    ASSERT_TRUE(info) << mediatest::LastError(reader.Get()).c_str();
     EXPECT_EQ(Int(info.Get(), S::kSource_FileType), 3);
     EXPECT_LE(MaxDifference(Picture(reader.Get(), 160, 120), Reference("still.jpg")), 3);
 }
 
 TEST(Still, AFolderOfJpegsOpensAsATimelapse) {
-    HRESULT hr = E_FAIL;
-    auto reader = Open("jpegs", &hr);
-    ASSERT_EQ(hr, S_OK) << mediatest::LastError(reader.Get()).c_str();
-    CMoxComPtr<IMoxProperties> info;
-    ASSERT_EQ(reader->GetMediaInfo(info.Out()), S_OK);
+    auto [reader, info] = OpenWithInfo("jpegs");
+    ASSERT_TRUE(info) << mediatest::LastError(reader.Get()).c_str();
     EXPECT_EQ(Int(info.Get(), S::kSource_FileType), 4);
     EXPECT_EQ(Int(info.Get(), MoxKey::Codec::Video::kTotalFrames), 3);
 }

@@ -21,6 +21,20 @@ inline CMoxComPtr<IMoxMediaReader> Open(const std::string& name, HRESULT* hr) {
     return reader;
 }
 
+/// A reader with a fixture open and its media information (info null when it did not open).
+struct Opened {
+    CMoxComPtr<IMoxMediaReader> reader;
+    CMoxComPtr<IMoxProperties> info;
+};
+
+inline Opened OpenWithInfo(const std::string& name) {
+    Opened o;
+    HRESULT hr = E_FAIL;
+    o.reader = Open(name, &hr);
+    if (hr == S_OK) o.reader->GetMediaInfo(o.info.Out());
+    return o;
+}
+
 inline std::wstring Text(IMoxProperties* p, const wchar_t* key) {
     wchar_t buffer[260] = {};
     p->GetString(key, buffer, 260);
