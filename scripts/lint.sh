@@ -99,7 +99,11 @@ EOF
         status=1
     fi
     # A header seen by several units reports the same finding once.
-    cat "$logs"/*.log 2>/dev/null | grep -E '(warning|error): ' | sort -u || true
+    found=$(cat "$logs"/*.log 2>/dev/null | grep -E '(warning|error): ' | sed "s|^$PWD/||" | sort -u || true)
+    if [[ -n "$found" ]]; then
+        echo "$found"
+        echo "clang-tidy: $(echo "$found" | wc -l) findings"
+    fi
 fi
 
 exit "$status"
