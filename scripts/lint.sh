@@ -56,14 +56,19 @@ sources() {
 }
 
 status=0
+LINT_LOGS=$(mktemp -d)
+export LINT_LOGS
+trap 'rm -rf "$LINT_LOGS"' EXIT
 
 if ((run_format)); then
     format=$(tool clang-format)
     echo "== $format"
     # One line per place to change (the excerpts clang-format adds are left out);
     # `clang-format -i FILE` applies the style.
-    out=$(sources | xargs -r -P "$jobs" -n 16 "$format" --dry-run -Werror --style=file 2>&1 |
-        grep -E '^[^ ].*: (error|warning): ' || true)
+    # Each batch writes its own log, so that parallel output does not interleave.
+    sources | xargs -r -P "$jobs" -n 16 sh -c \
+        '"$0" --dry-run -Werror --style=file "$@" >"$(mktemp "$LINT_LOGS/format.XXXXXX")" 2>&1 || true' "$format"
+    out=$(cat "$LINT_LOGS"/format.* 2>/dev/null | grep -E '^[^ ].*: (error|warning): ' | sort -u | sort -t: -k1,1 -k2,2n -k3,3n || true)
     if [[ -n "$out" ]]; then
         echo "$out"
         echo "clang-format: $(echo "$out" | wc -l) places in $(echo "$out" | cut -d: -f1 | sort -u | wc -l) files"
@@ -90,8 +95,8 @@ EOF
     if ((${#files[@]})); then
         units=$(printf '%s\n' "${files[@]}" | grep -Fxf <(echo "$units") || true)
     fi
-    logs=$(mktemp -d)
-    trap 'rm -rf "$logs"' EXIT
+    logs=$LINT_LOGS/tidy
+    mkdir -p "$logs"
     # Each unit writes its own log, so that parallel output does not interleave.
     if ! echo "$units" | sort -u | grep . | xargs -r -P "$jobs" -I{} sh -c \
         '"$0" -p "$1" --quiet --warnings-as-errors="*" "$2" >"$3/$(echo "$2" | tr / _).log" 2>&1' \
