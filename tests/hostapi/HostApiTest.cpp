@@ -14,25 +14,13 @@ using namespace sourcetest;
 namespace S = MoxKey::Source;
 namespace fs = std::filesystem;
 
-class HostApiTest : public SourceTest {
+class HostApiTest : public SourceTimelineTest {
 protected:
-    void SetUp() override {
-        timeline = NewSource();
-        ASSERT_TRUE(timeline);
-        props = PropsOf(timeline.Get());
-    }
-    void TearDown() override {
-        props.Reset();
-        timeline.Reset();
-        SourceTest::TearDown();
-    }
     bool HasLastOpenError() {
         wchar_t text[4] = {};
         return SUCCEEDED(props->GetString(S::kSource_LastOpenError, text, 4));
     }
     moxtest::TempDir dir;
-    CMoxComPtr<IMoxTimelineBase> timeline;
-    CMoxComPtr<IMoxProperties> props;
 };
 
 TEST_F(HostApiTest, LastOpenErrorSaysWhyAndIsEmptyAfterAnOpen) {

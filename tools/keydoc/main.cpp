@@ -8,6 +8,7 @@
 #include "KeyFacts.h"
 #include "mox/IMoxProperties.h"
 #include "mox/IMoxTimeline.h"
+#include "mox/MoxCommon.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxLogger.h"
@@ -31,11 +32,7 @@ CMoxComPtr<IMoxProperties> TimelineDefaults(const char* module) {
     return props;
 }
 
-std::string Narrow(const std::wstring& text) {
-    std::string out;
-    for (wchar_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    return out;
-}
+std::string Narrow(const std::wstring& text) { return MoxCommon::Text::ToUtf8(text); }
 
 // Markdown table cells: a bar would end the cell.
 std::string Cell(const std::string& text) {
