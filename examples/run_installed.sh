@@ -69,8 +69,10 @@ run() {  # run NAME HOST [--module PATH]: the four inputs, two of which must fai
   local out=$work/out-$name
   mkdir -p "$out"
   local status=0
-  "$host" "$@" "$out" "$good" "$clips/missing.mkv" "$text" "$latin1" >"$out/stdout" || status=$?
+  "$host" "$@" "$out" "$good" "$clips/missing.mkv" "$text" "$latin1" >"$out/stdout" 2>"$out/stderr" || status=$?
   cat "$out/stdout"
+  # The platform's lines go to the host's sink and FFmpeg's stay below the threshold.
+  [ ! -s "$out/stderr" ] || { echo "FAIL: $name wrote to the console:"; cat "$out/stderr"; exit 1; }
   [ "$status" = 1 ] || { echo "FAIL: $name: exit $status, not 1 (two inputs do not open)"; exit 1; }
   local printed
   printed=$(cat "$out/stdout")
