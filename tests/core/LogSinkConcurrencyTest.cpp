@@ -36,8 +36,10 @@ TEST(LogSinkThreads, CallsComeOneAtATimeAndNoneOutlivesTheSwap) {
     for (int swap = 0; swap < 400; ++swap) {
         Counter& next = counters[swap % 2];
         Counter& previous = counters[(swap + 1) % 2];
+        const long before = next.calls.load();
         MoxSetLogSink(&Count, &next);
         EXPECT_EQ(previous.inside.load(), 0) << "a call into the replaced sink outlived the swap";
+        while (next.calls.load() == before) std::this_thread::yield();  // the writers reach the new sink
     }
     MoxSetLogSink(nullptr, nullptr);
     stop = true;
@@ -45,7 +47,7 @@ TEST(LogSinkThreads, CallsComeOneAtATimeAndNoneOutlivesTheSwap) {
     logger->SetThreshold(saved);
     EXPECT_EQ(counters[0].inside.load() + counters[1].inside.load(), 0);
     EXPECT_EQ(counters[0].overlaps.load() + counters[1].overlaps.load(), 0);
-    EXPECT_GT(counters[0].calls.load() + counters[1].calls.load(), 0);
+    EXPECT_GE(counters[0].calls.load() + counters[1].calls.load(), 400);
 }
 
 }  // namespace
