@@ -24,8 +24,7 @@ HRESULT CMoxSourceTimeline::OpenFile() {
     m_pStore->SetString(MoxKey::Source::kSource_LastOpenError, L"");
     HRESULT hr = OpenPerStream(m_strFileName);
     if (FAILED(hr)) hr = OpenFlat(m_strFileName);
-    if (FAILED(hr)) KeepOpenError(hr, L"");
-    else m_pStore->SetString(MoxKey::Source::kSource_LastOpenError, L"");
+    if (FAILED(hr)) KeepOpenError(hr, L"");  // after a success the key stays ""
     return hr;
 }
 

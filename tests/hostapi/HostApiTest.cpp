@@ -27,17 +27,18 @@ TEST_F(HostApiTest, LastOpenErrorSaysWhyAndIsEmptyAfterAnOpen) {
     EXPECT_FALSE(HasLastOpenError());  // nothing tried yet
     const fs::path text = dir.Path() / "notes.mp4";
     std::ofstream(text) << "these are no pictures\n";
-    struct Case { std::string path; const char* what; };
+    struct Case { std::string path; const char* what; const wchar_t* reason; };
     const Case cases[] = {
-        {(dir.Path() / "missing.mp4").string(), "missing file"},
-        {text.string(), "text file"},
-        {Fixture("media/unknown.bin"), "random bytes"},
-        {Fixture("media/empty"), "folder without images"},
+        {(dir.Path() / "missing.mp4").string(), "missing file", L"No such file"},
+        {text.string(), "text file", L"Invalid data"},
+        {Fixture("media/unknown.bin"), "random bytes", L"Invalid data"},
+        {Fixture("media/empty"), "folder without images", L"no images"},
     };
     for (const Case& c : cases) {
         EXPECT_LT(SetPath(timeline.Get(), Wide(c.path)), 0) << c.what;
         const std::wstring reason = GetString(props.Get(), S::kSource_LastOpenError);
-        EXPECT_FALSE(reason.empty()) << c.what;
+        EXPECT_NE(reason.find(c.reason), std::wstring::npos) << c.what;
+        EXPECT_NE(reason.find(Wide(c.path)), std::wstring::npos) << c.what;  // the reader names the path
         EXPECT_EQ(GetInt(props.Get(), S::kSource_HasVideoStream), 0) << c.what;
         ASSERT_EQ(SetPath(timeline.Get(), Wide(Fixture("media/h264.mp4"))), S_OK);
         EXPECT_EQ(GetString(props.Get(), S::kSource_LastOpenError), L"") << c.what;
