@@ -18,7 +18,8 @@
     X(NS, kSource_Rotation, P) X(NS, kSource_AutoRotate, P) \
     X(NS, kSource_PixelAspect, P) X(NS, kSource_DisplaySize, P) \
     X(NS, kSource_FieldOrder, P) \
-    X(NS, kSource_Deinterlace, P)
+    X(NS, kSource_Deinterlace, P) \
+    X(NS, kSource_LastOpenError, P)
 #define MOX_KEYS_SOURCERENDER(X, NS, P) X(NS, kSourceRender_CurrentAudioStreamIndex, P) \
     X(NS, kSourceRender_CurrentVideoStreamIndex, P)
 #define MOX_KEYS_RENDER(X, NS, P) X(NS, kRender_AnchorPointF, P) X(NS, kRender_AudioEnable, P) \
@@ -90,5 +91,8 @@ struct KeyRow {
 /// All keys, group by group in the order above.
 MOX_PLATFORM_API const KeyRow* KeyTable();
 MOX_PLATFORM_API std::size_t KeyCount();
-constexpr std::size_t kKeyCount = 101;
+#define MOX_KEY_COUNT_GROUP(LIST, X, NS, P) LIST(X, NS, P)
+#define MOX_KEY_COUNT_ONE(NS, name, P) +1
+/// The contract's 91 keys and the platform's own, counted from the list above.
+constexpr std::size_t kKeyCount = 0 MOX_KEY_GROUPS(MOX_KEY_COUNT_GROUP, MOX_KEY_COUNT_ONE);
 }  // namespace MoxKey
