@@ -42,7 +42,9 @@ HRESULT CMediaReader::QueryInterface(REFIID iid, void** out) {
 
 HRESULT CMediaReader::Fail(HRESULT hr, const std::string& message, const std::string& path) {
     std::wstring text = Utf8ToWide(message + (path.empty() ? "" : " (" + path + ")"));
-    MOX_LOG(MoxLogLevel::kError, L"media reader: %s [0x%x]", text.c_str(), static_cast<unsigned>(hr));
+    // The caller reports the failure (the source timeline logs it at error level): this
+    // line only traces it.
+    MOX_LOG(MoxLogLevel::kInfo, L"media reader: %s [0x%x]", text.c_str(), static_cast<unsigned>(hr));
     m_shared->SetError(text);
     Reset();
     return hr;
