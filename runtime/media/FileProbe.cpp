@@ -44,12 +44,25 @@ std::int32_t StreamType(const AVStream* st) {
     }
 }
 
+/// Matroska's per-track DURATION tag, in 100 ns, or 0. FFmpeg's muxer writes the track's
+/// end time there (a video track that starts at 0.023 s behind the sound's priming says
+/// 10.023 s for 10 s of pictures); the statistics tags of other muxers, marked by
+/// _STATISTICS_WRITING_APP, give the track's own length.
+std::int64_t TaggedDuration(const AVStream* st) {
+    std::int64_t us = 0;
+    const AVDictionaryEntry* tag = av_dict_get(st->metadata, "DURATION", nullptr, 0);
+    if (!tag || av_parse_time(&us, tag->value, 1) < 0 || us <= 0 || us >= INT64_MAX / 10) return 0;
+    std::int64_t length = us * 10;
+    const bool endTime = !av_dict_get(st->metadata, "_STATISTICS_WRITING_APP", nullptr, 0);
+    const std::int64_t start = st->start_time != AV_NOPTS_VALUE && st->start_time > 0 ? To100ns(st->start_time, st->time_base) : 0;
+    if (endTime && start < length) length -= start;
+    return length;
+}
+
 std::int64_t StreamDuration(AVFormatContext* fmt, const AVStream* st) {
     if (st->duration != AV_NOPTS_VALUE && st->duration > 0) return To100ns(st->duration, st->time_base);
     // Matroska states each track's own length in a tag; the container's covers every track.
-    std::int64_t us = 0;
-    const AVDictionaryEntry* tag = av_dict_get(st->metadata, "DURATION", nullptr, 0);
-    if (tag && av_parse_time(&us, tag->value, 1) >= 0 && us > 0 && us < INT64_MAX / 10) return us * 10;
+    if (const std::int64_t tagged = TaggedDuration(st)) return tagged;
     // A hostile container may claim any length: saturate rather than overflow.
     if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0) return fmt->duration > INT64_MAX / 10 ? INT64_MAX : fmt->duration * 10;
     return 0;

@@ -78,10 +78,12 @@ INSTANTIATE_TEST_SUITE_P(Files, PictureDelays, ::testing::Values("delays.gif", "
                          [](const auto& info) { return std::string(info.param).substr(7); });
 
 TEST(MatroskaCount, TwoHundredFiftyPicturesAreTwoHundredFiftyFrames) {
-    HRESULT hr = E_FAIL;
-    auto reader = Open("n250.mkv", &hr);
-    ASSERT_EQ(hr, S_OK);
-    EXPECT_EQ(FrameCount(reader.Get()), 250);
+    for (const char* name : {"n250.mkv", "n250_aac.mkv"}) {  // pictures from 0, and from 0.023 s
+        HRESULT hr = E_FAIL;
+        auto reader = Open(name, &hr);
+        ASSERT_EQ(hr, S_OK) << name;
+        EXPECT_EQ(FrameCount(reader.Get()), 250) << name;
+    }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 # fixture directory; a lock keeps parallel runs apart.
 set -euo pipefail
 out="$1/picture"
-version=11
+version=12
 mkdir -p "$out"
 exec 9>"$out/.lock"
 flock 9
@@ -98,6 +98,10 @@ ff -f lavfi -i "$tsrc" -frames:v 10 -vf "$delays" -fps_mode passthrough -f apng 
 for f in xvid.avi h264.avi delays.gif delays.apng; do all "$f"; done
 ff -f lavfi -i "$tsrc" -f lavfi -i "sine=duration=12" -map 0:v -map 1:a -frames:v 250 -c:v libx264 -pix_fmt yuv420p \
    -c:a pcm_s16le n250.mkv
+# The same with AAC sound: the encoder's priming starts the pictures 0.023 s late, and
+# the Matroska muxer's DURATION tag gives the track's end time (10.023 s), not its length.
+ff -f lavfi -i "$tsrc" -f lavfi -i "sine=duration=12" -map 0:v -map 1:a -frames:v 250 -c:v libx264 -pix_fmt yuv420p \
+   -c:a aac n250_aac.mkv
 
 # Alpha: VP9 in WebM with an alpha layer (left half opaque, right half at 64), and the
 # libvpx decoder's picture with its alpha as rgba.
