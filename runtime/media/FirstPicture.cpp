@@ -36,9 +36,12 @@ void CountPictures(AVFormatContext* fmt, StreamDesc* d) {
     PacketPtr packet = NewPacket();
     std::int64_t first = AV_NOPTS_VALUE, end = AV_NOPTS_VALUE;
     for (int n = 0; packet && n < kMaxCountedPackets && av_read_frame(fmt, packet.get()) >= 0; ++n) {
-        if (packet->stream_index == d->index && packet->pts != AV_NOPTS_VALUE) {
-            if (first == AV_NOPTS_VALUE) first = packet->pts;
-            end = std::max(end == AV_NOPTS_VALUE ? packet->pts : end, packet->pts + std::max<std::int64_t>(packet->duration, 0));
+        // Elementary streams time their packets by decoding time only. Packets without
+        // any time (raw H.264) stay uncounted: such a stream cannot seek to a picture.
+        const std::int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (packet->stream_index == d->index && ts != AV_NOPTS_VALUE) {
+            first = first == AV_NOPTS_VALUE ? ts : std::min(first, ts);
+            end = std::max(end == AV_NOPTS_VALUE ? ts : end, ts + std::max<std::int64_t>(packet->duration, 0));
         }
         av_packet_unref(packet.get());
     }

@@ -1,7 +1,9 @@
-// Timing: frame n is picture n in AVI with B-frames, in order and after any seek; GIF and
+// Timing: frame n is picture n in AVI with B-frames and in elementary streams (timed by
+// decoding order only, counted from their packets), in order and after any seek; GIF and
 // APNG show every picture at its own time on a grid of their finest delay, with a frame
 // count from the pictures; Matroska counts its own track.
 #include <gtest/gtest.h>
+#include <cctype>
 #include <random>
 #include "PictureTestUtil.h"
 #include "mox/MoxFrmRateCalc.h"
@@ -32,9 +34,9 @@ std::vector<std::uint8_t> FrameAt(IMoxMediaStream* stream, int n) {
     return frame.Pixels();
 }
 
-class AviBFrames : public ::testing::TestWithParam<const char*> {};
+class ReorderedPictures : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(AviBFrames, FrameNIsPictureNInOrderAndAfterSeeks) {
+TEST_P(ReorderedPictures, FrameNIsPictureNInOrderAndAfterSeeks) {
     HRESULT hr = E_FAIL;
     auto reader = Open(GetParam(), &hr);
     ASSERT_EQ(hr, S_OK);
@@ -50,8 +52,12 @@ TEST_P(AviBFrames, FrameNIsPictureNInOrderAndAfterSeeks) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, AviBFrames, ::testing::Values("xvid.avi", "h264.avi"),
-                         [](const auto& info) { return std::string(info.param).substr(0, 4); });
+INSTANTIATE_TEST_SUITE_P(Files, ReorderedPictures, ::testing::Values("xvid.avi", "h264.avi", "elementary.m2v", "elementary.m4v"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
 
 class PictureDelays : public ::testing::TestWithParam<const char*> {};
 

@@ -4,7 +4,7 @@
 # fixture directory; a lock keeps parallel runs apart.
 set -euo pipefail
 out="$1/picture"
-version=12
+version=13
 mkdir -p "$out"
 exec 9>"$out/.lock"
 flock 9
@@ -85,7 +85,8 @@ ref sei90.mp4  # the message asks for 90 degrees anticlockwise
 ff -f lavfi -i "$bars" -frames:v 3 -vf setsar=4/3 -c:v libx264 -pix_fmt yuv420p hdv.mkv
 ff -f lavfi -i "testsrc2=size=192x108:rate=25" -frames:v 12 -c:v mpeg2video -g 4 -flags +ilme+ildct -top 1 tff.mkv
 
-# Timing: B-frames in AVI (no presentation times in the container), GIF and APNG with
+# Timing: B-frames in AVI (no presentation times in the container) and in elementary
+# streams, GIF and APNG with
 # per-picture delays (0.04 s for five pictures, then 0.2 s), Matroska of 250 pictures
 # whose sound runs longer. NAME.all.rgb: every picture as ffmpeg decodes it.
 all() { ff -i "$1" -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt rgb24 "$1.all.rgb"; }
@@ -95,7 +96,10 @@ ff -f lavfi -i "$tsrc" -frames:v 20 -c:v libx264 -bf 2 -pix_fmt yuv420p h264.avi
 delays="settb=1/100,setpts='if(lt(N,5),N*4,20+(N-5)*20)'"
 ff -f lavfi -i "$tsrc" -frames:v 10 -vf "$delays" -fps_mode passthrough delays.gif
 ff -f lavfi -i "$tsrc" -frames:v 10 -vf "$delays" -fps_mode passthrough -f apng -plays 0 delays.apng
-for f in xvid.avi h264.avi delays.gif delays.apng; do all "$f"; done
+# Elementary streams with B-frames: no container, packets timed by decoding order only.
+ff -f lavfi -i "$tsrc" -frames:v 20 -c:v mpeg2video -bf 2 elementary.m2v
+ff -f lavfi -i "$tsrc" -frames:v 20 -c:v mpeg4 -bf 2 elementary.m4v
+for f in xvid.avi h264.avi elementary.m2v elementary.m4v delays.gif delays.apng; do all "$f"; done
 ff -f lavfi -i "$tsrc" -f lavfi -i "sine=duration=12" -map 0:v -map 1:a -frames:v 250 -c:v libx264 -pix_fmt yuv420p \
    -c:a pcm_s16le n250.mkv
 # The same with AAC sound: the encoder's priming starts the pictures 0.023 s late, and
