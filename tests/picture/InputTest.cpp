@@ -97,6 +97,18 @@ TEST_F(Hostile, FilesThatNameOtherFilesAreRefusedWithoutOpeningThem) {
     }
 }
 
+TEST_F(Hostile, ATimelapseFolderPassesOverSpecialFilesWithImageNames) {
+    std::filesystem::create_directories(dir / "stills");
+    std::filesystem::copy_file(Fixture("still.jpg"), dir / "stills" / "img1.jpg");
+    ASSERT_EQ(mkfifo((dir / "stills" / "img2.jpg").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir / "fifo", dir / "stills" / "img3.jpg");
+    auto reader = mediatest::NewReader();
+    ASSERT_EQ(reader->Open(mediatest::Wide((dir / "stills").string()).c_str()), S_OK);
+    CMoxComPtr<IMoxProperties> info;
+    ASSERT_EQ(reader->GetMediaInfo(info.Out()), S_OK);
+    EXPECT_EQ(Int(info.Get(), MoxKey::Codec::Video::kTotalFrames), 1);
+}
+
 TEST_F(Hostile, AnImagePatternNameOpensOnlyTheFileOfThatName) {
     // "img%03d.png" is a numbered pattern to the image2 demuxer; here it is a file name.
     std::filesystem::copy_file(Fixture("still.jpg"), dir / "img001.jpg");
