@@ -44,17 +44,34 @@ struct Mp4Encoder::State {
         if (!finished && !temporary.empty()) std::remove(temporary.c_str());
     }
 
-    // Sends a frame (null: flush) and writes every packet that comes out.
-    bool Drain(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
-        if (avcodec_send_frame(codec, frame) < 0) return false;
+    // Sends a frame (null: flush) and writes every packet that comes out. Empty when all
+    // went well, else what failed: the encoder, or writing the file (with the system's
+    // reason, such as a full disk). A packet the encoder leaves without a duration gets
+    // `duration` (codec time base), so the last picture keeps its time in every player.
+    std::string Drain(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::int64_t duration, const char* what) {
+        if (avcodec_send_frame(codec, frame) < 0) return std::string("cannot encode ") + what;
         for (;;) {
             const int got = avcodec_receive_packet(codec, packet);
-            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
-            if (got < 0) return false;
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return {};
+            if (got < 0) return std::string("cannot encode ") + what;
+            if (packet->duration <= 0) packet->duration = duration;
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            if (av_interleaved_write_frame(format, packet) < 0) return false;
+            const int written = av_interleaved_write_frame(format, packet);
+            if (written < 0) return WriteError(written);
         }
+    }
+
+    static std::string Reason(int err) {
+        char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(err, reason, sizeof reason);
+        return reason;
+    }
+    std::string WriteError(int err) const { return "cannot write " + path + ": " + Reason(err); }
+    // A failed trailer: the write error the file's I/O recorded (a full disk), else the muxer's.
+    std::string FinishError(int err) const {
+        if (format->pb && format->pb->error < 0) return WriteError(format->pb->error);
+        return "cannot finish " + path + ": " + Reason(err);
     }
 
     bool OpenVideo(const EncoderSettings& s) {
@@ -104,17 +121,25 @@ struct Mp4Encoder::State {
         return fifo && av_frame_get_buffer(sound, 0) >= 0;
     }
 
-    // Encodes whole encoder frames from the FIFO; with flush also the rest.
-    bool EncodeSound(bool flush) {
+    // Encodes whole encoder frames from the FIFO; with flush also the rest. Empty or why not.
+    std::string EncodeSound(bool flush) {
         while (av_audio_fifo_size(fifo) >= audio->frame_size || (flush && av_audio_fifo_size(fifo) > 0)) {
-            if (av_frame_make_writable(sound) < 0) return false;
+            if (av_frame_make_writable(sound) < 0) return "out of memory";
             const int n = av_audio_fifo_read(fifo, reinterpret_cast<void**>(sound->data), audio->frame_size);
             sound->nb_samples = n;
             sound->pts = nextSample;
             nextSample += n;
-            if (!Drain(audio, audioStream, sound)) return false;
+            if (std::string failed = Drain(audio, audioStream, sound, n, "the sound"); !failed.empty()) return failed;
         }
-        return true;
+        return {};
+    }
+
+    // Flushes both encoders. Empty or why not.
+    std::string Flush() {
+        std::string failed = Drain(video, videoStream, nullptr, 1, "a picture");
+        if (failed.empty() && audio) failed = EncodeSound(true);
+        if (failed.empty() && audio) failed = Drain(audio, audioStream, nullptr, audio->frame_size, "the sound");
+        return failed;
     }
 };
 
@@ -144,7 +169,8 @@ bool Mp4Encoder::WriteVideo(const std::uint8_t* bgra, std::int32_t stride, std::
     const int strides[1] = {stride};
     sws_scale(s.scale, planes, strides, 0, s.video->height, s.picture->data, s.picture->linesize);
     s.picture->pts = s.nextPicture++;
-    return s.Drain(s.video, s.videoStream, s.picture) || (*error = "cannot encode a picture", false);
+    std::string failed = s.Drain(s.video, s.videoStream, s.picture, 1, "a picture");
+    return failed.empty() || (*error = failed, false);
 }
 
 bool Mp4Encoder::WriteAudio(const std::uint8_t* samples, std::uint32_t bytes, std::string* error) {
@@ -156,18 +182,19 @@ bool Mp4Encoder::WriteAudio(const std::uint8_t* samples, std::uint32_t bytes, st
         return *error = "out of memory", false;
     const std::uint8_t* in[1] = {samples};
     const int got = swr_convert(s.resample, converted, count, in, count);
-    const bool ok = got >= 0 && av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(converted), got) == got && s.EncodeSound(false);
+    std::string failed = got >= 0 && av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(converted), got) == got
+                             ? s.EncodeSound(false) : "cannot encode the sound";
     av_freep(&converted[0]);
     av_freep(&converted);
-    return ok || (*error = "cannot encode the sound", false);
+    return failed.empty() || (*error = failed, false);
 }
 
 bool Mp4Encoder::Finish(std::string* error) {
     State& s = *m_state;
     if (!s.headerWritten) return *error = "nothing to finish", false;
-    const bool flushed = s.Drain(s.video, s.videoStream, nullptr) && (!s.audio || (s.EncodeSound(true) && s.Drain(s.audio, s.audioStream, nullptr)));
-    if (!flushed || av_write_trailer(s.format) < 0 || avio_closep(&s.format->pb) < 0)
-        return *error = "cannot finish " + s.path, false;
+    if (std::string failed = s.Flush(); !failed.empty()) return *error = failed, false;
+    if (const int err = av_write_trailer(s.format); err < 0) return *error = s.FinishError(err), false;
+    if (const int err = avio_closep(&s.format->pb); err < 0) return *error = s.WriteError(err), false;
     if (std::rename(s.temporary.c_str(), s.path.c_str()) != 0) return *error = "cannot write " + s.path, false;
     s.finished = true;
     return true;
