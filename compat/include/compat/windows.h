@@ -10,4 +10,5 @@
 #include "compat/sync.h"
 #include "compat/unknown.h"
 #include "compat/text.h"
+#include "compat/memory.h"
 #endif
