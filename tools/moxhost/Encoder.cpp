@@ -1,7 +1,8 @@
 // The MP4 writer: libx264 (or the best H.264 encoder present) and AAC, muxed by
-// libavformat; pictures converted from BGRA with libswscale, sound with libswresample.
+// libavformat; sound converted with libswresample.
 #include "Encoder.h"
 #include <cstdio>
+#include <new>
 #include "Png.h"
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -9,10 +10,16 @@ extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 namespace moxhost {
+
+struct EncoderPicture {
+    AVFrame* frame = av_frame_alloc();
+    ~EncoderPicture() { av_frame_free(&frame); }
+};
+
+void EncoderPictureFree::operator()(EncoderPicture* picture) const { delete picture; }
 
 struct Mp4Encoder::State {
     std::string path, temporary;
@@ -21,10 +28,8 @@ struct Mp4Encoder::State {
     AVCodecContext* audio = nullptr;
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
-    SwsContext* scale = nullptr;
     SwrContext* resample = nullptr;
     AVAudioFifo* fifo = nullptr;
-    AVFrame* picture = av_frame_alloc();
     AVFrame* sound = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
     std::int64_t nextPicture = 0, nextSample = 0;
@@ -35,10 +40,8 @@ struct Mp4Encoder::State {
         avformat_free_context(format);
         avcodec_free_context(&video);
         avcodec_free_context(&audio);
-        sws_freeContext(scale);
         swr_free(&resample);
         if (fifo) av_audio_fifo_free(fifo);
-        av_frame_free(&picture);
         av_frame_free(&sound);
         av_packet_free(&packet);
         if (!finished && !temporary.empty()) std::remove(temporary.c_str());
@@ -87,13 +90,7 @@ struct Mp4Encoder::State {
         if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (avcodec_open2(video, codec, nullptr) < 0 || !(videoStream = avformat_new_stream(format, nullptr))) return false;
         videoStream->time_base = video->time_base;
-        avcodec_parameters_from_context(videoStream->codecpar, video);
-        picture->format = AV_PIX_FMT_YUV420P;
-        picture->width = s.width;
-        picture->height = s.height;
-        scale = sws_getContext(s.width, s.height, AV_PIX_FMT_BGRA, s.width, s.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
-                               nullptr, nullptr, nullptr);
-        return scale && av_frame_get_buffer(picture, 0) >= 0;
+        return avcodec_parameters_from_context(videoStream->codecpar, video) >= 0;
     }
 
     bool OpenAudio() {
@@ -150,7 +147,7 @@ bool Mp4Encoder::Open(const std::string& path, const EncoderSettings& settings, 
     State& s = *m_state;
     s.path = path;
     s.temporary = TemporaryName(path);
-    if (avformat_alloc_output_context2(&s.format, nullptr, "mp4", nullptr) < 0 || !s.picture || !s.sound || !s.packet)
+    if (avformat_alloc_output_context2(&s.format, nullptr, "mp4", nullptr) < 0 || !s.sound || !s.packet)
         return *error = "cannot set up the MP4 writer", false;
     if (!s.OpenVideo(settings)) return *error = "cannot open an H.264 encoder for " + std::to_string(settings.width) + "x" + std::to_string(settings.height), false;
     if (settings.audio && !s.OpenAudio()) return *error = "cannot open the AAC encoder", false;
@@ -162,14 +159,29 @@ bool Mp4Encoder::Open(const std::string& path, const EncoderSettings& settings, 
 
 std::string Mp4Encoder::VideoCodecName() const { return m_state->video ? m_state->video->codec->name : ""; }
 
-bool Mp4Encoder::WriteVideo(const std::uint8_t* bgra, std::int32_t stride, std::string* error) {
+EncoderPicturePtr Mp4Encoder::NewPicture() const {
+    EncoderPicturePtr picture(new (std::nothrow) EncoderPicture);
+    if (!picture || !picture->frame || !m_state->video) return nullptr;
+    AVFrame* f = picture->frame;
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = m_state->video->width;
+    f->height = m_state->video->height;
+    return av_frame_get_buffer(f, 0) >= 0 ? std::move(picture) : nullptr;
+}
+
+bool Mp4Encoder::PlanesOf(EncoderPicture& picture, YuvPlanes* planes) {
+    if (av_frame_make_writable(picture.frame) < 0) return false;
+    for (int i = 0; i < 3; ++i) {
+        planes->data[i] = picture.frame->data[i];
+        planes->stride[i] = picture.frame->linesize[i];
+    }
+    return true;
+}
+
+bool Mp4Encoder::WriteVideo(EncoderPicture& picture, std::string* error) {
     State& s = *m_state;
-    if (av_frame_make_writable(s.picture) < 0) return *error = "out of memory", false;
-    const std::uint8_t* planes[1] = {bgra};
-    const int strides[1] = {stride};
-    sws_scale(s.scale, planes, strides, 0, s.video->height, s.picture->data, s.picture->linesize);
-    s.picture->pts = s.nextPicture++;
-    std::string failed = s.Drain(s.video, s.videoStream, s.picture, 1, "a picture");
+    picture.frame->pts = s.nextPicture++;
+    std::string failed = s.Drain(s.video, s.videoStream, picture.frame, 1, "a picture");
     return failed.empty() || (*error = failed, false);
 }
 
