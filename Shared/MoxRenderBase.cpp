@@ -79,12 +79,16 @@ HRESULT CMoxRenderBase::Prepare(IMoxFrame* target) {
     });
 }
 
-HRESULT CMoxRenderBase::Render(IMoxFrame* target) {
+HRESULT CMoxRenderBase::Render(IMoxFrame* target) { return RenderChildren(target, {}); }
+
+HRESULT CMoxRenderBase::RenderChildren(IMoxFrame* target, const std::function<void(std::size_t, HRESULT)>& rendered) {
     return MoxGuarded([&] {
         for (std::size_t i = 0; i < m_renderList.size(); ++i) {
             IMoxRender* child = m_renderList[i].Get();
             child->Control(MoxControl::kControl_BeginRender, 0, nullptr);
-            if (FAILED(child->Render(target))) MOX_LOG(MoxLogLevel::kError, L"Clip Failed to render !!!");
+            const HRESULT hr = child->Render(target);
+            if (FAILED(hr)) MOX_LOG(MoxLogLevel::kError, L"Clip Failed to render !!!");
+            if (rendered) rendered(i, hr);
             child->Control(MoxControl::kControl_EndRender, 0, nullptr);
         }
         m_bPropertiesChanged = GetPropertyVersion() != m_nLastPropertyVersion ? 1 : 0;

@@ -3,6 +3,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 #include "CUnknown.h"
@@ -95,6 +96,9 @@ protected:
     HRESULT RefreshRenders(std::int32_t frame, bool force);
     /// The owner's kRender_RangFrameNumber.
     MoxRange ReadOwnRange();
+    /// Renders the children into target, bottom first, as Render does; `rendered`, when
+    /// given, hears each child's place in the list and result before the next one draws.
+    HRESULT RenderChildren(IMoxFrame* target, const std::function<void(std::size_t, HRESULT)>& rendered);
     /// range.start + local, as a 64-bit timeline frame.
     std::int64_t TimelineFrame(const MoxRange& range, std::int64_t local) const { return range.start + local; }
 
