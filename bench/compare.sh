@@ -93,9 +93,18 @@ ff -f lavfi -i "testsrc2=size=1920x1080:rate=24000/1001" -t 10 -c:v libx265 -pre
    -x265-params "$gop:log-level=error" "$work/hevc10-1080p.mp4"
 ff -f lavfi -i "testsrc2=size=3840x2160:rate=24000/1001" -t 5 -c:v libx265 -preset ultrafast -pix_fmt yuv420p10le \
    -x265-params "$gop:log-level=error" "$work/hevc10-4k.mp4"
+# Each pattern in a process of its own: what one pattern decoded must not help the next.
 for file in h264-1080p.mp4 hevc10-1080p.mp4; do
-  echo "-- $file: scrub patterns (goals: step-back/forward <= 3, same-frame/random-jump <= 0.05)"
-  "$moxhost" bench "$work/$file" --scrub
+  echo "-- $file: scrub patterns, each from a fresh process"
+  declare -A mean=()
+  for pattern in forward step-back random-jump same-frame reverse-play; do
+    line=$("$moxhost" bench "$work/$file" --scrub --pattern "$pattern")
+    echo "$line"
+    mean[$pattern]=$(echo "$line" | awk '{print $6}')
+  done
+  echo "ratio step-back/forward $(ratio "${mean[step-back]}" "${mean[forward]}") (goal <= 3)," \
+       "same-frame/random-jump $(ratio "${mean[same-frame]}" "${mean[random-jump]}") (goal <= 0.05)," \
+       "reverse-play/forward $(ratio "${mean[reverse-play]}" "${mean[forward]}")"
 done
 for file in h264-1080p.mp4 hevc10-1080p.mp4 hevc10-4k.mp4; do
   path=$work/$file

@@ -64,8 +64,10 @@ bool BenchSeek(Source& source, std::int32_t count, std::string* error) {
 int RunBench(const Args& args) {
     const char* name = "bench";
     Options options;
-    if (!options.Parse(name, {{"video", false}, {"audio", false}, {"seek", false}, {"scrub", false}, {"count", true}}, args, 1, 1))
+    if (!options.Parse(name, {{"video", false}, {"audio", false}, {"seek", false}, {"scrub", false}, {"pattern", true}, {"count", true}}, args, 1, 1))
         return kExitUsage;
+    if (options.Has("pattern") && (!options.Has("scrub") || !IsScrubPattern(options.Text("pattern"))))
+        return UsageError(name, "--pattern goes with --scrub and is one of " + ScrubPatternNames());
     Source source;
     std::string error;
     if (!OpenSource(options.Positional()[0], {}, &source, &error)) return Fail(name, error);
@@ -81,7 +83,7 @@ int RunBench(const Args& args) {
     if ((all || options.Has("video")) && source.hasVideo) ok = ok && BenchVideo(source, n, &error);
     if ((all || options.Has("audio")) && source.hasAudio) ok = ok && BenchAudio(source, n, &error);
     if ((all || options.Has("seek")) && source.hasVideo) ok = ok && BenchSeek(source, std::min(n, 200), &error);
-    if (options.Has("scrub") && source.hasVideo) ok = ok && BenchScrub(source, &error);
+    if (options.Has("scrub") && source.hasVideo) ok = ok && BenchScrub(source, options.Text("pattern"), &error);
     if (!source.hasVideo && !source.hasAudio) return Fail(name, "the file has neither video nor audio");
     return ok ? kExitOk : Fail(name, error);
 }

@@ -67,13 +67,15 @@ const std::vector<Command>& Commands() {
          "and keeps what was encoded.\n",
          &RunExport},
         {"bench", "measure decoding speed and seek latency",
-         "usage: moxhost bench FILE [--video|--audio|--seek|--scrub] [--count N]\n"
+         "usage: moxhost bench FILE [--video|--audio|--seek|--scrub [--pattern P]] [--count N]\n"
          "Drives the renders without using the frames and prints frames per second of\n"
          "sequential video, of audio, and the mean and p90 latency of random seeks (each\n"
          "only with its option; the three without one). --count limits the frames (seeks:\n"
          "200). --scrub times what an editor's user does from the middle of the file:\n"
          "forward play, 30 steps back, random jumps, the same frame again and reverse play\n"
-         "(kRender_BackplayEnable 1), in milliseconds per frame, with their ratios.\n",
+         "(kRender_BackplayEnable 1), in milliseconds per frame, with their ratios;\n"
+         "--pattern runs one of them (forward, step-back, random-jump, same-frame,\n"
+         "reverse-play), so that each can run in a process of its own.\n",
          &RunBench},
         {"make-recording", "write a sample screen recording with a mouse track",
          "usage: moxhost make-recording OUT.mkv|OUT.mp4\n"

@@ -1,7 +1,8 @@
 // The scrub patterns: forward play, stepping back one frame at a time, random jumps, the
 // same frame again, and playing backwards with the render told so (kRender_BackplayEnable).
-// Each pattern starts on a freshly opened render from the middle of the file, so what one
-// pattern decoded does not help the next beyond what the platform itself keeps.
+// Each pattern starts on a freshly opened render from the middle of the file; what the
+// platform keeps for the process (decoded pictures) helps the patterns that follow, so a
+// comparison of patterns runs each in a process of its own (--pattern).
 #include "ScrubBench.h"
 #include <algorithm>
 #include <chrono>
@@ -104,11 +105,22 @@ double Mean(const std::vector<double>& ms) {
 
 }  // namespace
 
-bool BenchScrub(Source& source, std::string* error) {
+std::string ScrubPatternNames() {
+    std::string names;
+    for (const Row& row : kPatterns) names += (names.empty() ? "" : ", ") + std::string(row.name);
+    return names;
+}
+
+bool IsScrubPattern(const std::string& name) {
+    return std::any_of(std::begin(kPatterns), std::end(kPatterns), [&](const Row& row) { return name == row.name; });
+}
+
+bool BenchScrub(Source& source, const std::string& pattern, std::string* error) {
     CMoxComPtr<IMoxFrame> target = NewVideoFrame(source.width, source.height);
     if (!target) return *error = "cannot create a frame", false;
     double means[std::size(kPatterns)] = {};
     for (std::size_t p = 0; p < std::size(kPatterns); ++p) {
+        if (!pattern.empty() && pattern != kPatterns[p].name) continue;
         CMoxComPtr<IMoxRender> render = VideoRenderOf(source.timeline.Get());
         if (!render) return *error = "the file has no video render", false;
         PropsOf(render.Get())->SetInt(MoxKey::Render::kRender_BackplayEnable, kPatterns[p].backplay ? 1 : 0);
@@ -122,10 +134,11 @@ bool BenchScrub(Source& source, std::string* error) {
         std::printf("scrub %-12s %4zu frames, mean %7.2f ms, median %7.2f ms, max %7.2f ms\n", kPatterns[p].name, ms.size(),
                     means[p], ms.empty() ? 0 : ms[ms.size() / 2], ms.empty() ? 0 : ms.back());
     }
+    if (!pattern.empty()) return true;
     const double forward = means[0], jump = means[2];
     std::printf("ratio step-back/forward %.2f (goal <= 3), same-frame/random-jump %.3f (goal <= 0.05), "
-                "reverse-play/forward %.2f\n", forward > 0 ? means[1] / forward : 0, jump > 0 ? means[3] / jump : 0,
-                forward > 0 ? means[4] / forward : 0);
+                "reverse-play/forward %.2f (patterns in one process)\n", forward > 0 ? means[1] / forward : 0,
+                jump > 0 ? means[3] / jump : 0, forward > 0 ? means[4] / forward : 0);
     return true;
 }
 

@@ -6,7 +6,11 @@
 
 namespace moxhost {
 
-/// Prints milliseconds per frame for each pattern and the ratios between them.
-bool BenchScrub(Source& source, std::string* error);
+/// The pattern names, in the order --scrub runs them, and whether name is one of them.
+std::string ScrubPatternNames();
+bool IsScrubPattern(const std::string& name);
+/// Prints milliseconds per frame for the pattern named (empty: each in turn, then the
+/// ratios between them). False with the reason.
+bool BenchScrub(Source& source, const std::string& pattern, std::string* error);
 
 }  // namespace moxhost
