@@ -110,7 +110,7 @@ for file in h264-1080p.mp4 hevc10-1080p.mp4 hevc10-4k.mp4; do
   path=$work/$file
   frames=$(frames_of "$path")
   mox=$(best "$moxhost" bench "$path" --video)
-  direct_fps=$("$reader" "$path" | awk '/^sequential/ {print $5}')
+  direct_fps=$("$reader" "$path" 2>/dev/null | awk '/^sequential/ {print $5}')
   read -r mox_wall mox_peak < <(measure "$moxhost" bench "$path" --video)
   read -r ff_wall ff_peak < <(measure ffmpeg -nostdin -v error -i "$path" -map 0:v:0 -pix_fmt bgra -f null -)
   echo "-- $file ($frames frames): in process component $mox fps, direct libav loop $direct_fps fps," \
