@@ -9,6 +9,22 @@
 using namespace moxrt::cache;
 using namespace cachetest;
 
+#if defined(__SANITIZE_THREAD__)
+#define CACHE_TEST_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CACHE_TEST_TSAN 1
+#endif
+#endif
+#ifdef CACHE_TEST_TSAN
+// A cached picture shares its buffers with every other reference to it, and FFmpeg counts
+// those references with atomics inside libavutil, which this build does not instrument.
+// The thread sanitizer therefore cannot see that the thread dropping the last reference
+// does so after every reader let go of theirs, and reports the buffer's release as a race
+// with the last read.
+extern "C" const char* __tsan_default_suppressions() { return "race:av_buffer_unref\n"; }
+#endif
+
 TEST(PictureCacheConcurrency, ThreadsShareOneBoundedCache) {
     PictureCache cache(24 * OneFrameBytes());
     constexpr int kThreads = 8, kRounds = 300;
