@@ -1,4 +1,4 @@
-// The key table of the documentation: value type and writer of each of the 91 keys.
+// The key table of the documentation: value type and writer of each key.
 #include "KeyFacts.h"
 
 namespace keydoc {
@@ -31,6 +31,7 @@ const KeyFact kFacts[] = {
     {"MoxKey::Source::kSource_Stream", "IUnknown", "media reader (one entry per stream, \"<key>_<index>\")"},
     {"MoxKey::Source::kSource_StreamCount", "int", kReader},
     {"MoxKey::Source::kSource_TotalFrameCount", "int", kOpen},
+    {"MoxKey::Source::kSource_Timecode", "std::wstring", "source timeline, when it opens a file with a start timecode"},
     {"MoxKey::SourceRender::kSourceRender_CurrentAudioStreamIndex", "int", "host (setting it re-opens the file)"},
     {"MoxKey::SourceRender::kSourceRender_CurrentVideoStreamIndex", "int", "host (setting it re-opens the file)"},
     {"MoxKey::Render::kRender_AnchorPointF", "MoxPointF", kHost},

@@ -55,6 +55,21 @@ const std::vector<Command>& Commands() {
          "Renders C x R evenly spaced frames (default 4 x 4) into one PNG W pixels wide\n"
          "(default 1024), each with its time code.\n",
          &RunSheet},
+        {"filmstrip", "a row of keyframe thumbnails evenly spaced across a file",
+         "usage: moxhost filmstrip FILE --out OUT.png [--count N] [--height H]\n"
+         "Writes one PNG of N (default 10, at most 1000) thumbnails H pixels high (default\n"
+         "90), at evenly spaced times across the video, each the keyframe at or before its\n"
+         "time, labelled with that keyframe's time. Made by the platform's preview object\n"
+         "(keyframes only, reduced-resolution decoding): fast, not frame-exact.\n",
+         &RunFilmstrip},
+        {"waveform", "the peaks of a file's sound in N equal buckets",
+         "usage: moxhost waveform FILE --buckets N [--json | --out OUT.png]\n"
+         "Prints, for N equal parts of the sound as the audio render delivers it (44.1 kHz\n"
+         "stereo 16-bit), the smallest and largest sample of each channel: a line per bucket,\n"
+         "or with --json an array per channel of [min, max] pairs; --out draws them as a\n"
+         "PNG N pixels wide (at most 16384), one 128-pixel lane per channel. N must lie\n"
+         "between 1 and the sound's sample count.\n",
+         &RunWaveform},
         {"export", "compose inputs on a timeline and encode H.264 + AAC",
          "usage: moxhost export INPUT... --out OUT.mp4 [--size WxH] [--fps N/D]\n"
          "                      [--filters highlight,clicks] [--quiet]\n"

@@ -12,7 +12,8 @@
     X(NS, kSource_FileType, P) X(NS, kSource_Framerate, P) X(NS, kSource_HasAudioStream, P) \
     X(NS, kSource_HasVideoStream, P) X(NS, kSource_RangeFrameNumber, P) X(NS, kSource_Region, P) \
     X(NS, kSource_SampleRate, P) X(NS, kSource_Size, P) X(NS, kSource_Stream, P) \
-    X(NS, kSource_StreamCount, P) X(NS, kSource_TotalFrameCount, P)
+    X(NS, kSource_StreamCount, P) X(NS, kSource_TotalFrameCount, P) \
+    X(NS, kSource_Timecode, P)
 #define MOX_KEYS_SOURCERENDER(X, NS, P) X(NS, kSourceRender_CurrentAudioStreamIndex, P) \
     X(NS, kSourceRender_CurrentVideoStreamIndex, P)
 #define MOX_KEYS_RENDER(X, NS, P) X(NS, kRender_AnchorPointF, P) X(NS, kRender_AudioEnable, P) \
@@ -84,5 +85,5 @@ struct KeyRow {
 /// All keys, group by group in the order above.
 MOX_PLATFORM_API const KeyRow* KeyTable();
 MOX_PLATFORM_API std::size_t KeyCount();
-constexpr std::size_t kKeyCount = 91;
+constexpr std::size_t kKeyCount = 92;  // the contract's 91 and Source.kSource_Timecode
 }  // namespace MoxKey
