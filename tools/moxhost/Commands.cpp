@@ -53,7 +53,8 @@ const std::vector<Command>& Commands() {
         {"sheet", "a contact sheet of evenly spaced frames with their time codes",
          "usage: moxhost sheet FILE --out SHEET.png [--cols C] [--rows R] [--width W]\n"
          "Renders C x R evenly spaced frames (default 4 x 4) into one PNG W pixels wide\n"
-         "(default 1024), each with its time code.\n",
+         "(default 1024), each with its time: the file's timecode counted on when it has one\n"
+         "(HH:MM:SS:FF, ';' before the frames for drop-frame), else HH:MM:SS.mmm.\n",
          &RunSheet},
         {"filmstrip", "a row of keyframe thumbnails evenly spaced across a file",
          "usage: moxhost filmstrip FILE --out OUT.png [--count N] [--height H]\n"
