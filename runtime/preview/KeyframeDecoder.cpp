@@ -12,7 +12,8 @@ namespace moxrt::preview {
 namespace {
 constexpr int kMaxErrorsInRow = 256;      // read errors tolerated before a stream counts as ended
 constexpr int kMaxRetryKeyframes = 32;    // damaged keyframes skipped before a time gives up
-constexpr int kMaxSeekAttempts = 4;       // seeks to find the keyframe shown at or before a time
+constexpr int kMaxSeekAttempts = 5;       // seeks to find the keyframe shown at or before a time (the last from the start)
+constexpr int kMaxScanKeyframes = 4096;   // keyframes read forward to the last one at or before a time
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
@@ -59,8 +60,9 @@ HRESULT KeyframeDecoder::Open(const media::MediaSource& source, int index, const
     m_stream = fmt->streams[index];
     m_params = avcodec_parameters_alloc();
     m_packet = media::NewPacket();
+    m_ahead = media::NewPacket();
     m_frame = media::NewFrame();
-    if (!m_params || !m_packet || !m_frame) return E_OUTOFMEMORY;
+    if (!m_params || !m_packet || !m_ahead || !m_frame) return E_OUTOFMEMORY;
     return media::AvResult(avcodec_parameters_copy(m_params, params ? params : m_stream->codecpar), "bad codec parameters", message);
 }
 
@@ -101,33 +103,60 @@ bool KeyframeDecoder::SeekTo(std::int64_t ts) {
     return err >= 0;
 }
 
+bool KeyframeDecoder::SeekToStart() {
+    if (av_seek_frame(m_input.Get(), m_stream->index, 0, AVSEEK_FLAG_BYTE) >= 0) return true;
+    const std::int64_t first = m_stream->start_time != AV_NOPTS_VALUE ? m_stream->start_time : 0;
+    return avformat_seek_file(m_input.Get(), m_stream->index, INT64_MIN, first, first, 0) >= 0;
+}
+
 bool KeyframeDecoder::KeyAtOrBefore(std::int64_t time) {
     const std::int64_t ts = av_rescale_q_rnd(time + m_timeZero, AVRational{1, 10000000}, m_stream->time_base, AV_ROUND_DOWN);
-    std::int64_t target = ts;
+    const std::int64_t second = std::max<std::int64_t>(1, av_rescale_q(1, AVRational{1, 1}, m_stream->time_base));
+    std::int64_t back = 0;  // how far before ts the seek aims
     for (int attempt = 0; attempt < kMaxSeekAttempts; ++attempt) {
-        if (!SeekTo(target) || !NextKeyPacket()) return false;
+        const bool last = attempt + 1 == kMaxSeekAttempts;
+        if (!(last ? SeekToStart() : SeekTo(ts - back)) || !NextKeyPacket(m_packet.get())) {
+            if (last) return false;
+            back = std::max(2 * back, second);
+            continue;
+        }
         const std::int64_t pts = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
-        const std::int64_t dts = m_packet->dts != AV_NOPTS_VALUE ? m_packet->dts : pts;
-        // Indexes by decoding time find a keyframe shown after ts when pictures are
-        // reordered: seek again from just before that keyframe's decoding time.
-        if (pts == AV_NOPTS_VALUE || pts <= ts || dts == AV_NOPTS_VALUE || dts - 1 >= target) return true;
-        target = dts - 1;
+        if (pts == AV_NOPTS_VALUE) return true;  // no times to judge by
+        if (pts <= ts) {
+            // Without an index the seek lands near ts, not on its keyframe: later
+            // keyframes up to ts may follow.
+            if (back > 0 || last || !avformat_index_get_entry(m_stream, 0)) ScanUpTo(ts);
+            return true;
+        }
+        // A keyframe shown after ts: the index goes by decoding time and pictures are
+        // reordered, or the seek landed after the keyframe. Aim earlier.
+        back = std::max(2 * back, pts - ts + second);
     }
     return true;
 }
 
-bool KeyframeDecoder::NextKeyPacket() {
-    av_packet_unref(m_packet.get());
+void KeyframeDecoder::ScanUpTo(std::int64_t ts) {
+    for (int n = 0; n < kMaxScanKeyframes && NextKeyPacket(m_ahead.get()); ++n) {
+        const std::int64_t pts = m_ahead->pts != AV_NOPTS_VALUE ? m_ahead->pts : m_ahead->dts;
+        if (pts == AV_NOPTS_VALUE || pts > ts) break;
+        av_packet_unref(m_packet.get());
+        av_packet_move_ref(m_packet.get(), m_ahead.get());
+    }
+    av_packet_unref(m_ahead.get());
+}
+
+bool KeyframeDecoder::NextKeyPacket(AVPacket* packet) {
+    av_packet_unref(packet);
     for (int errors = 0; errors < kMaxErrorsInRow;) {
-        int err = av_read_frame(m_input.Get(), m_packet.get());
+        int err = av_read_frame(m_input.Get(), packet);
         if (err < 0) {
             AVIOContext* pb = m_input.Get()->pb;
             if (err == AVERROR_EOF || err == AVERROR(EIO) || err == AVERROR(ENOMEM) || !pb || avio_feof(pb)) return false;
             ++errors;
             continue;
         }
-        if (m_packet->stream_index == m_stream->index && (m_packet->flags & AV_PKT_FLAG_KEY)) return true;
-        av_packet_unref(m_packet.get());
+        if (packet->stream_index == m_stream->index && (packet->flags & AV_PKT_FLAG_KEY)) return true;
+        av_packet_unref(packet);
     }
     return false;
 }
@@ -176,7 +205,7 @@ HRESULT KeyframeDecoder::Send(std::vector<ThumbRequest>* requests, std::vector<P
 HRESULT KeyframeDecoder::Retry(ThumbRequest* request) {
     if (!KeyAtOrBefore(request->time)) return S_OK;
     std::vector<ThumbRequest> one(1, *request);
-    for (int n = 0; n < kMaxRetryKeyframes && one[0].shown < 0 && (n == 0 || NextKeyPacket()); ++n) {
+    for (int n = 0; n < kMaxRetryKeyframes && one[0].shown < 0 && (n == 0 || NextKeyPacket(m_packet.get())); ++n) {
         std::vector<Pending> pending{{m_packet->pts, m_packet->dts, {0}}};
         HRESULT hr = Send(&one, &pending);
         if (SUCCEEDED(hr)) hr = ReceiveReady(&one, &pending, true);

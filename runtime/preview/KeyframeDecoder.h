@@ -34,9 +34,13 @@ private:
     };
     HRESULT EnsureCodec(int width, int height, std::string* message);
     bool SeekTo(std::int64_t ts);
+    bool SeekToStart();
     /// Reads the key packet shown at or before time (100 ns from time zero) into m_packet.
     bool KeyAtOrBefore(std::int64_t time);
-    bool NextKeyPacket();
+    /// Moves m_packet on to the last key packet at or before ts (stream time base).
+    void ScanUpTo(std::int64_t ts);
+    /// Reads the next packet of the stream that the demuxer marks as a keyframe.
+    bool NextKeyPacket(AVPacket* packet);
     HRESULT Send(std::vector<ThumbRequest>* requests, std::vector<Pending>* pending);
     HRESULT ReceiveReady(std::vector<ThumbRequest>* requests, std::vector<Pending>* pending, bool drain);
     HRESULT Deliver(const AVFrame* frame, std::vector<ThumbRequest>* requests, std::vector<Pending>* pending);
@@ -47,7 +51,7 @@ private:
     AVStream* m_stream = nullptr;
     AVCodecParameters* m_params = nullptr;  // owned copy of the probed parameters
     media::CodecPtr m_codec;
-    media::PacketPtr m_packet;
+    media::PacketPtr m_packet, m_ahead;
     media::FramePtr m_frame;
     media::Scaler m_scaler;
     int m_lowres = -1;             // the open decoder's reduction, -1 before it opens

@@ -37,7 +37,9 @@ Strip Thumbs(IMoxPreview* preview, const std::vector<std::int64_t>& times, std::
 }
 
 TEST(Thumbnails, EachIsTheKeyframeAtOrBeforeItsTime) {
-    CMoxComPtr<IMoxPreview> preview = OpenFixture("gop.mp4");
+  for (const char* file : {"gop.mp4", "gop.ts"}) {  // an index by decoding time; none at all
+    SCOPED_TRACE(file);
+    CMoxComPtr<IMoxPreview> preview = OpenFixture(file);
     const std::vector<std::int64_t> times = {25 * kSecond / 10, 0, kSecond - 1, 2 * kSecond, 79 * kSecond / 10, -kSecond, 60 * kSecond};
     const std::vector<std::int64_t> keys = {2 * kSecond, 0, 0, 2 * kSecond, 7 * kSecond, 0, 7 * kSecond};
     Strip s = Thumbs(preview.Get(), times, kW, kH);
@@ -47,6 +49,7 @@ TEST(Thumbnails, EachIsTheKeyframeAtOrBeforeItsTime) {
     ASSERT_EQ(ref.size(), 8u * kW * kH * 4);
     for (std::size_t i = 0; i < times.size(); ++i)
         EXPECT_LT(MeanDiff(s.bgra.data() + i * kW * kH * 4, kW, kH, ref, static_cast<int>(keys[i] / kSecond)), 2.0) << i;
+  }
 }
 
 TEST(Thumbnails, SmallSizesDecodeAtReducedResolution) {
@@ -71,14 +74,24 @@ TEST(Thumbnails, SmallSizesDecodeAtReducedResolution) {
     EXPECT_LT(MeanDiff(big.bgra.data(), kW, kH, ref, 5), 2.0);
 }
 
-TEST(Thumbnails, ADestroyedKeyframeGivesTheNextDecodableOne) {
-    CMoxComPtr<IMoxPreview> preview = OpenFixture("badkey.mp4");  // the keyframe at 2 s is zeroed
+TEST(Thumbnails, AKeyframeDestroyedPastRecognitionLeavesThePreviousOne) {
+    // The keyframe at 2 s is zeroed: the demuxer no longer sees a keyframe there, so the
+    // keyframe at or before 2.5 s is the one at 1 s.
+    CMoxComPtr<IMoxPreview> preview = OpenFixture("badkey.mp4");
     const std::vector<std::int64_t> times = {15 * kSecond / 10, 25 * kSecond / 10, 2 * kSecond, 45 * kSecond / 10};
     Strip s = Thumbs(preview.Get(), times, kW, kH);
     ASSERT_EQ(s.hr, S_OK) << LastError(preview.Get());
-    EXPECT_EQ(s.shown, (std::vector<std::int64_t>{kSecond, 3 * kSecond, 3 * kSecond, 4 * kSecond}));
+    EXPECT_EQ(s.shown, (std::vector<std::int64_t>{kSecond, kSecond, kSecond, 4 * kSecond}));
     const std::vector<std::uint8_t> ref = ReadBytes(Fixture("gop.mp4.keys.bgra"));
-    EXPECT_LT(MeanDiff(s.bgra.data() + 1 * kW * kH * 4, kW, kH, ref, 3), 2.0);
+    EXPECT_LT(MeanDiff(s.bgra.data() + 1 * kW * kH * 4, kW, kH, ref, 1), 2.0);
+}
+
+TEST(Thumbnails, AKeyframeThatDoesNotDecodeGivesTheNextOne) {
+    CMoxComPtr<IMoxPreview> preview = OpenFixture("badjpeg.avi");  // every picture a keyframe; 0.4 s zeroed
+    const std::vector<std::int64_t> times = {kSecond / 5, 2 * kSecond / 5, 2 * kSecond / 5 + 1};
+    Strip s = Thumbs(preview.Get(), times, 32, 24);
+    ASSERT_EQ(s.hr, S_OK) << LastError(preview.Get());
+    EXPECT_EQ(s.shown, (std::vector<std::int64_t>{kSecond / 5, 11 * kSecond / 25, 11 * kSecond / 25}));
 }
 
 TEST(Thumbnails, BadArgumentsAreRefused) {

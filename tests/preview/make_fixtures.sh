@@ -3,7 +3,7 @@
 # directory (shared by build trees; a lock keeps parallel runs apart).
 set -euo pipefail
 out="$1/preview"
-version=3
+version=6
 mkdir -p "$out"
 exec 9>"$out/.lock"
 flock 9
@@ -25,6 +25,8 @@ ff -f lavfi -i "$src:rate=25" -t 0.4 -c:v libx264 notc.mp4
 # Keyframes every second (25 frames), B-frames between; ffmpeg's own keyframe pictures.
 ff -f lavfi -i "$src:rate=25" -t 8 -c:v libx264 -bf 2 -g 25 -keyint_min 25 -sc_threshold 0 -pix_fmt yuv420p gop.mp4
 ff -f lavfi -i "$src:rate=25" -t 8 -c:v mpeg4 -bf 2 -g 25 -q:v 3 gop.mkv
+# The same H.264 in MPEG-TS: times from 1.4 s, no index to seek by.
+ff -i gop.mp4 -c copy gop.ts
 for f in gop.mp4 gop.mkv; do
   ff -skip_frame nokey -i "$f" -fps_mode passthrough -f rawvideo -pix_fmt bgra "$f.keys.bgra"
 done
@@ -36,6 +38,15 @@ read -r pos size < <(ffprobe -v error -select_streams v -show_entries packet=pos
                      tr '|' ' ' | awk '/flags=K/ { if (++n == 3) { for (i = 1; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
                                                                   print v["pos"], v["size"]; exit } }')
 dd if=/dev/zero of=badkey.mp4 bs=1 seek="$pos" count="$size" conv=notrunc status=none
+
+# Pictures that are all keyframes (MJPEG in AVI), the eleventh (0.4 s) zeroed after its
+# 8-byte chunk header: the container is whole, the picture does not decode.
+ff -f lavfi -i "$src:rate=25" -t 2 -c:v mjpeg -q:v 3 jpeg.avi
+cp jpeg.avi badjpeg.avi
+read -r pos size < <(ffprobe -v error -select_streams v -show_entries packet=pos,size -of compact=p=0 jpeg.avi |
+                     tr '|' ' ' | awk 'NR == 11 { for (i = 1; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
+                                                 print v["pos"], v["size"]; exit }')
+dd if=/dev/zero of=badjpeg.avi bs=1 seek="$((pos + 8))" count="$size" conv=notrunc status=none
 
 # Sound: 3 s of stereo noise as AAC at 44.1 kHz, 1 s of a 48 kHz mono tone, and
 # ffmpeg's decode of each to 44.1 kHz stereo signed 16-bit.
