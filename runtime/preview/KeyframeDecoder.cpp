@@ -15,6 +15,11 @@ constexpr int kMaxRetryKeyframes = 32;    // damaged keyframes skipped before a 
 constexpr int kMaxSeekAttempts = 5;       // seeks to find the keyframe shown at or before a time (the last from the start)
 constexpr int kMaxScanKeyframes = 4096;   // keyframes read forward to the last one at or before a time
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
+// Frame threads decode the independent keyframes of a call side by side. A few keep
+// the pipeline full; each one more costs a decoder context of its own (on 1080p H.264,
+// FFmpeg's choice of one per core doubled the peak memory to 186 MB and the page faults,
+// and made a 100-picture strip slower).
+constexpr int kDecoderThreads = 4;
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 void FillBlack(const media::BgraTarget& t) {
@@ -79,7 +84,7 @@ HRESULT KeyframeDecoder::EnsureCodec(int width, int height, std::string* message
     int err = avcodec_parameters_to_context(m_codec.get(), m_params);
     if (err < 0) return media::AvResult(err, "bad codec parameters", message);
     m_codec->pkt_timebase = m_stream->time_base;
-    m_codec->thread_count = 0;               // frame threads pipeline independent keyframes
+    m_codec->thread_count = kDecoderThreads;
     m_codec->max_pixels = kMaxPixels;
     m_codec->lowres = lowres;
     m_codec->skip_frame = AVDISCARD_NONKEY;  // what the demuxer lets through is key anyway
