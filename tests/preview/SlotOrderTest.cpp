@@ -1,20 +1,12 @@
 // The preview interface's slots as the Itanium ABI places them (hosts reach the
 // operations by these positions only), and the object's identity rules.
 #include <gtest/gtest.h>
-#include <cstdint>
-#include <cstring>
 #include "PreviewTestUtil.h"
+#include "SlotOf.h"
 
 namespace {
 
-/// The vtable slot of a virtual member function (Itanium: 1 + byte offset).
-template <class Member>
-std::size_t SlotOf(Member member) {
-    static_assert(sizeof(member) == 2 * sizeof(std::uintptr_t), "Itanium member-function pointer");
-    std::uintptr_t words[2];
-    std::memcpy(words, &member, sizeof words);
-    return (words[0] - 1) / sizeof(void*);
-}
+using moxtest::SlotOf;
 
 TEST(PreviewSlots, OperationsSitAtTheirSlots) {
     EXPECT_EQ(0u, SlotOf(&IMoxPreview::QueryInterface));
