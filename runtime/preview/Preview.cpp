@@ -25,8 +25,13 @@ HRESULT CopyText(const std::wstring& text, wchar_t* buffer, std::uint32_t count)
     return S_OK;
 }
 
-/// The end of a stream's sound in 100 ns from time zero (late sound starts late).
-std::int64_t SoundEnd(const AVStream* st, const media::StreamDesc& desc, std::int64_t timeZero) {
+/// The end of a stream's sound in 100 ns from time zero: its start (late sound starts
+/// late) plus its own duration, or the container's end where the stream gives none.
+std::int64_t SoundEnd(const AVFormatContext* fmt, const AVStream* st, const media::StreamDesc& desc, std::int64_t timeZero) {
+    if (st->duration == AV_NOPTS_VALUE && fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0 && fmt->duration < INT64_MAX / 10) {
+        std::int64_t start = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time * 10 : timeZero;
+        return std::max<std::int64_t>(0, start + fmt->duration * 10 - timeZero);
+    }
     std::int64_t start = st->start_time != AV_NOPTS_VALUE ? media::To100ns(st->start_time, st->time_base) : timeZero;
     return std::max<std::int64_t>(0, start - timeZero + desc.duration);
 }
@@ -86,7 +91,7 @@ HRESULT CPreview::OpenFile(const std::string& path) {
             m_info.height = s.height;
             m_info.videoDuration = s.duration;
         } else if (s.index == file.firstAudio) {
-            m_info.audioDuration = SoundEnd(probe->Get()->streams[s.index], s, file.timeZero);
+            m_info.audioDuration = SoundEnd(probe->Get(), probe->Get()->streams[s.index], s, file.timeZero);
         }
     }
     m_timecode = StartTimecode(m_source, probe->Get());

@@ -72,6 +72,26 @@ TEST(Peaks, ATimeRangeCoversItsOwnSamples) {
     ExpectMatchesFfmpeg(peaks, 50, 44100, 110250 - 44100, Samples("noise.m4a.raw"));
 }
 
+TEST(Peaks, SoundThatStartsLateIsSilenceUntilItStarts) {
+    // 2 s of picture; the tone's samples start at 0.5 s and last 1 s.
+    CMoxComPtr<IMoxPreview> preview = OpenFixture("late.mkv");
+    MoxPreviewInfo info{};
+    ASSERT_EQ(preview->GetInfo(&info), S_OK);
+    EXPECT_EQ(info.audioDuration, 20000000);  // the container's end
+    std::vector<MoxPeak> peaks(2 * 4);
+    ASSERT_EQ(preview->GetPeaks(0, -1, 4, peaks.data()), S_OK) << LastError(preview.Get());
+    for (int c = 0; c < 2; ++c) {
+        for (int b : {0, 3}) {
+            EXPECT_EQ(peaks[c * 4 + b].min, 0) << c << " " << b;
+            EXPECT_EQ(peaks[c * 4 + b].max, 0) << c << " " << b;
+        }
+    }
+    // Buckets 1 and 2 are the tone's two halves, as ffmpeg decodes it.
+    std::vector<MoxPeak> tone(peaks.begin() + 1, peaks.begin() + 3);
+    tone.insert(tone.end(), peaks.begin() + 5, peaks.begin() + 7);
+    ExpectMatchesFfmpeg(tone, 2, 0, 44100, Samples("late.mkv.raw"));
+}
+
 TEST(Peaks, BadCountsAndRangesAreRefusedWithAMessage) {
     CMoxComPtr<IMoxPreview> preview = OpenFixture("mono48.wav");  // 44100 samples
     std::vector<MoxPeak> peaks(4, MoxPeak{7, 7});

@@ -3,7 +3,7 @@
 # directory (shared by build trees; a lock keeps parallel runs apart).
 set -euo pipefail
 out="$1/preview"
-version=6
+version=7
 mkdir -p "$out"
 exec 9>"$out/.lock"
 flock 9
@@ -53,4 +53,8 @@ dd if=/dev/zero of=badjpeg.avi bs=1 seek="$((pos + 8))" count="$size" conv=notru
 ff -f lavfi -i "anoisesrc=d=3:c=pink:r=44100:a=0.5" -ac 2 -c:a aac -b:a 128k noise.m4a
 ff -f lavfi -i "sine=frequency=1000:sample_rate=48000:duration=1" -ac 1 -c:a pcm_s16le mono48.wav
 for f in noise.m4a mono48.wav; do ff -i "$f" -f s16le -ar 44100 -ac 2 -c:a pcm_s16le "$f.raw"; done
+# 2 s of picture with 1 s of tone whose times start at 0.5 s (no samples before it).
+ff -f lavfi -i "$src:rate=25" -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1" \
+   -filter_complex "[1:a]asetpts=PTS+0.5/TB[a]" -map 0:v -map "[a]" -t 2 -c:v mjpeg -c:a pcm_s16le late.mkv
+ff -i late.mkv -map 0:a -f s16le -ar 44100 -ac 2 -c:a pcm_s16le late.mkv.raw
 echo "$version" > .stamp

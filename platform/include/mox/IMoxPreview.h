@@ -18,7 +18,7 @@ struct MoxPreviewInfo {
     std::int32_t width;          ///< the video's picture size (0 without video)
     std::int32_t height;
     std::int64_t videoDuration;  ///< 0 without video
-    std::int64_t audioDuration;  ///< 0 without sound
+    std::int64_t audioDuration;  ///< where the sound ends (its start plus its length), 0 without sound
 };
 
 /// CLSID_MoxPreview, created with MoxCommon::GetInterface. One object serves one file;
