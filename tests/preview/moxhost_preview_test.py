@@ -77,6 +77,15 @@ for args, code, text in [
     r = run(*args)
     check(r.returncode == code and text in r.stderr, f"{' '.join(args)}: exit {r.returncode}, {r.stderr!r}")
 
+# probe: the start timecode under its key where the file has one, and no such key where not.
+for name, want in [("tc.mov", "01:02:03:04"), ("tcdrop.mov", "00:59:59;28"), ("notc.mp4", None)]:
+    r = run("probe", fixture(name), "--json")
+    props = json.loads(r.stdout) if r.returncode == 0 else {}
+    got = props.get("Source.kSource_Timecode", {}).get("text")
+    check(r.returncode == 0 and got == want, f"probe {name}: exit {r.returncode}, timecode {got!r}, {r.stderr!r}")
+r = run("probe", fixture("tc.mov"))
+check(r.returncode == 0 and "Source.kSource_Timecode\tstd::wstring\t01:02:03:04\n" in r.stdout, f"probe text: {r.stdout!r}")
+
 # sheet: a file with a start timecode (drop-frame too) still makes its sheet.
 for name in ["tc.mov", "tcdrop.mov", "notc.mp4"]:
     sheet = os.path.join(WORK, name + ".png")

@@ -26,7 +26,8 @@ const std::vector<Command>& Commands() {
         {"probe", "print every property a source timeline publishes for a file",
          "usage: moxhost probe FILE [--video-stream N] [--audio-stream N] [--json]\n"
          "Opens FILE in a source timeline and prints each published property: key, type\n"
-         "name and value text (tab-separated), or one JSON object with --json.\n"
+         "name and value text (tab-separated), or one JSON object with --json. The file's\n"
+         "start timecode (Source.kSource_Timecode, HH:MM:SS:FF) is among them when it has one.\n"
          "--video-stream N / --audio-stream N choose a stream by index (-1: none); choosing\n"
          "one makes the other the first stream of its type unless it is given too.\n"
          "Exit 0 when the file opened, 1 (with the reason) when it did not.\n",
