@@ -37,16 +37,16 @@ std::int64_t SoundEnd(const AVFormatContext* fmt, const AVStream* st, const medi
 }
 }  // namespace
 
-HRESULT CPreview::Create(REFIID iid, void** out) {
+HRESULT CMoxPreview::Create(REFIID iid, void** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
     return media::Guarded([&] {
-        CMoxComPtr<CPreview> preview = CMoxComPtr<CPreview>::Attach(new CPreview());
+        CMoxComPtr<CMoxPreview> preview = CMoxComPtr<CMoxPreview>::Attach(new CMoxPreview());
         return preview->QueryInterface(iid, out);
     });
 }
 
-HRESULT CPreview::QueryInterface(REFIID iid, void** out) {
+HRESULT CMoxPreview::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IMoxPreview)) return E_NOINTERFACE;
@@ -55,13 +55,13 @@ HRESULT CPreview::QueryInterface(REFIID iid, void** out) {
     return S_OK;
 }
 
-HRESULT CPreview::Fail(HRESULT hr, const std::string& message) {
+HRESULT CMoxPreview::Fail(HRESULT hr, const std::string& message) {
     m_error = media::Utf8ToWide(message + (m_source.path.empty() ? "" : " (" + m_source.path + ")"));
     MOX_LOG(MoxLogLevel::kError, L"preview: %s [0x%x]", m_error.c_str(), static_cast<unsigned>(hr));
     return hr;
 }
 
-HRESULT CPreview::Open(const wchar_t* path) {
+HRESULT CMoxPreview::Open(const wchar_t* path) {
     return media::Guarded([&] {
         std::lock_guard<std::mutex> hold(m_lock);
         m_probe.reset();
@@ -75,7 +75,7 @@ HRESULT CPreview::Open(const wchar_t* path) {
     });
 }
 
-HRESULT CPreview::OpenFile(const std::string& path) {
+HRESULT CMoxPreview::OpenFile(const std::string& path) {
     m_source = media::MediaSource{path, nullptr};
     auto probe = std::make_unique<media::MediaInput>();
     std::string message;
@@ -100,18 +100,18 @@ HRESULT CPreview::OpenFile(const std::string& path) {
     return S_OK;
 }
 
-const AVCodecParameters* CPreview::Params(int index) const {
+const AVCodecParameters* CMoxPreview::Params(int index) const {
     return m_probe->Get()->streams[index]->codecpar;
 }
 
-HRESULT CPreview::GetLastErrorText(wchar_t* buffer, std::uint32_t count) {
+HRESULT CMoxPreview::GetLastErrorText(wchar_t* buffer, std::uint32_t count) {
     return media::Guarded([&] {
         std::lock_guard<std::mutex> hold(m_lock);
         return CopyText(m_error, buffer, count);
     });
 }
 
-HRESULT CPreview::GetInfo(MoxPreviewInfo* out) {
+HRESULT CMoxPreview::GetInfo(MoxPreviewInfo* out) {
     if (!out) return E_POINTER;
     std::lock_guard<std::mutex> hold(m_lock);
     if (!m_probe) return Fail(E_FAIL, "no file is open");
@@ -119,7 +119,7 @@ HRESULT CPreview::GetInfo(MoxPreviewInfo* out) {
     return S_OK;
 }
 
-HRESULT CPreview::GetThumbnails(const std::int64_t* times, std::int32_t count, std::int32_t width,
+HRESULT CMoxPreview::GetThumbnails(const std::int64_t* times, std::int32_t count, std::int32_t width,
                                 std::int32_t height, std::uint8_t* bgra, std::int32_t stride, std::int64_t* shown) {
     if (!times || !bgra) return E_POINTER;
     return media::Guarded([&] {
@@ -128,7 +128,7 @@ HRESULT CPreview::GetThumbnails(const std::int64_t* times, std::int32_t count, s
     });
 }
 
-HRESULT CPreview::MakeThumbnails(const std::int64_t* times, std::int32_t count, std::int32_t width,
+HRESULT CMoxPreview::MakeThumbnails(const std::int64_t* times, std::int32_t count, std::int32_t width,
                                  std::int32_t height, std::uint8_t* bgra, std::int32_t stride, std::int64_t* shown) {
     if (!m_probe) return Fail(E_FAIL, "no file is open");
     if (!m_info.hasVideo) return Fail(MOX_E_MEDIA, "no video stream");
@@ -158,7 +158,7 @@ HRESULT CPreview::MakeThumbnails(const std::int64_t* times, std::int32_t count, 
     return all ? S_OK : S_FALSE;
 }
 
-HRESULT CPreview::GetPeaks(std::int64_t start, std::int64_t end, std::int32_t buckets, MoxPeak* out) {
+HRESULT CMoxPreview::GetPeaks(std::int64_t start, std::int64_t end, std::int32_t buckets, MoxPeak* out) {
     if (!out) return E_POINTER;
     return media::Guarded([&] {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -166,7 +166,7 @@ HRESULT CPreview::GetPeaks(std::int64_t start, std::int64_t end, std::int32_t bu
     });
 }
 
-HRESULT CPreview::MakePeaks(std::int64_t start, std::int64_t end, std::int32_t buckets, MoxPeak* out) {
+HRESULT CMoxPreview::MakePeaks(std::int64_t start, std::int64_t end, std::int32_t buckets, MoxPeak* out) {
     if (!m_probe) return Fail(E_FAIL, "no file is open");
     if (!m_info.hasAudio) return Fail(MOX_E_MEDIA, "no sound stream");
     if (end == -1 || end > m_info.audioDuration) end = m_info.audioDuration;
@@ -184,7 +184,7 @@ HRESULT CPreview::MakePeaks(std::int64_t start, std::int64_t end, std::int32_t b
     return FAILED(hr) ? Fail(hr, message) : S_OK;
 }
 
-HRESULT CPreview::GetTimecode(wchar_t* buffer, std::uint32_t count) {
+HRESULT CMoxPreview::GetTimecode(wchar_t* buffer, std::uint32_t count) {
     return media::Guarded([&] {
         std::lock_guard<std::mutex> hold(m_lock);
         if (!m_probe) return Fail(E_FAIL, "no file is open");
@@ -196,5 +196,5 @@ HRESULT CPreview::GetTimecode(wchar_t* buffer, std::uint32_t count) {
 }  // namespace moxrt::preview
 
 namespace moxrt {
-HRESULT CreatePreview(REFIID iid, void** out) { return preview::CPreview::Create(iid, out); }
+HRESULT CreatePreview(REFIID iid, void** out) { return preview::CMoxPreview::Create(iid, out); }
 }  // namespace moxrt

@@ -12,7 +12,7 @@
 
 namespace moxrt::preview {
 
-class CPreview final : public media::RtObject, public IMoxPreview {
+class CMoxPreview final : public media::RtObject, public IMoxPreview {
 public:
     static HRESULT Create(REFIID iid, void** out);
 
@@ -28,7 +28,7 @@ public:
     HRESULT GetTimecode(wchar_t* buffer, std::uint32_t count) override;
 
 private:
-    CPreview() = default;
+    CMoxPreview() = default;
     HRESULT Fail(HRESULT hr, const std::string& message);
     HRESULT OpenFile(const std::string& path);
     HRESULT MakeThumbnails(const std::int64_t* times, std::int32_t count, std::int32_t width, std::int32_t height,
