@@ -10,10 +10,10 @@
 
 namespace moxrt::preview {
 namespace {
-constexpr int kMaxErrorsInRow = 256;      // read errors tolerated before a stream counts as ended
-constexpr int kMaxRetryKeyframes = 32;    // damaged keyframes skipped before a time gives up
-constexpr int kMaxSeekAttempts = 5;       // seeks to find the keyframe shown at or before a time (the last from the start)
-constexpr int kMaxScanKeyframes = 4096;   // keyframes read forward to the last one at or before a time
+constexpr int kMaxErrorsInRow = 256;    // read errors tolerated before a stream counts as ended
+constexpr int kMaxRetryKeyframes = 32;  // damaged keyframes skipped before a time gives up
+constexpr int kMaxSeekAttempts = 5;  // seeks to find the keyframe shown at or before a time (the last from the start)
+constexpr int kMaxScanKeyframes = 4096;  // keyframes read forward to the last one at or before a time
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
 // Frame threads decode the independent keyframes of a call side by side. A few keep
 // the pipeline full; each one more costs a decoder context of its own (on 1080p H.264,
@@ -68,7 +68,8 @@ HRESULT KeyframeDecoder::Open(const media::MediaSource& source, int index, const
     m_ahead = media::NewPacket();
     m_frame = media::NewFrame();
     if (!m_params || !m_packet || !m_ahead || !m_frame) return E_OUTOFMEMORY;
-    return media::AvResult(avcodec_parameters_copy(m_params, params ? params : m_stream->codecpar), "bad codec parameters", message);
+    return media::AvResult(avcodec_parameters_copy(m_params, params ? params : m_stream->codecpar),
+                           "bad codec parameters", message);
 }
 
 HRESULT KeyframeDecoder::EnsureCodec(int width, int height, std::string* message) {
@@ -115,7 +116,8 @@ bool KeyframeDecoder::SeekToStart() {
 }
 
 bool KeyframeDecoder::KeyAtOrBefore(std::int64_t time) {
-    const std::int64_t ts = av_rescale_q_rnd(time + m_timeZero, AVRational{1, 10000000}, m_stream->time_base, AV_ROUND_DOWN);
+    const std::int64_t ts = av_rescale_q_rnd(time + m_timeZero, AVRational{1, 10000000}, m_stream->time_base,
+                                             AV_ROUND_DOWN);
     const std::int64_t second = std::max<std::int64_t>(1, av_rescale_q(1, AVRational{1, 1}, m_stream->time_base));
     std::int64_t back = 0;  // how far before ts the seek aims
     for (int attempt = 0; attempt < kMaxSeekAttempts; ++attempt) {
@@ -156,7 +158,8 @@ bool KeyframeDecoder::NextKeyPacket(AVPacket* packet) {
         int err = av_read_frame(m_input.Get(), packet);
         if (err < 0) {
             AVIOContext* pb = m_input.Get()->pb;
-            if (err == AVERROR_EOF || err == AVERROR(EIO) || err == AVERROR(ENOMEM) || !pb || avio_feof(pb)) return false;
+            if (err == AVERROR_EOF || err == AVERROR(EIO) || err == AVERROR(ENOMEM) || !pb || avio_feof(pb))
+                return false;
             ++errors;
             continue;
         }
@@ -166,10 +169,12 @@ bool KeyframeDecoder::NextKeyPacket(AVPacket* packet) {
     return false;
 }
 
-HRESULT KeyframeDecoder::Deliver(const AVFrame* frame, std::vector<ThumbRequest>* requests, std::vector<Pending>* pending) {
+HRESULT KeyframeDecoder::Deliver(const AVFrame* frame, std::vector<ThumbRequest>* requests,
+                                 std::vector<Pending>* pending) {
     std::int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
     auto it = std::find_if(pending->begin(), pending->end(), [&](const Pending& p) {
-        return !p.waiting.empty() && ((pts != AV_NOPTS_VALUE && p.pts == pts) || (p.dts != AV_NOPTS_VALUE && p.dts == frame->pkt_dts));
+        return !p.waiting.empty() &&
+               ((pts != AV_NOPTS_VALUE && p.pts == pts) || (p.dts != AV_NOPTS_VALUE && p.dts == frame->pkt_dts));
     });
     if (it == pending->end()) return S_OK;  // a picture no request waits for
     std::int64_t shown = TimeOf(it->pts != AV_NOPTS_VALUE ? it->pts : pts);
@@ -187,7 +192,10 @@ HRESULT KeyframeDecoder::ReceiveReady(std::vector<ThumbRequest>* requests, std::
         int err = avcodec_receive_frame(m_codec.get(), m_frame.get());
         if (err == AVERROR(ENOMEM)) return E_OUTOFMEMORY;
         if (err == AVERROR_EOF || (err == AVERROR(EAGAIN))) break;
-        if (err < 0) { ++errors; continue; }  // a damaged keyframe: its requests take the slow path
+        if (err < 0) {
+            ++errors;
+            continue;
+        }  // a damaged keyframe: its requests take the slow path
         HRESULT hr = Deliver(m_frame.get(), requests, pending);
         av_frame_unref(m_frame.get());
         if (FAILED(hr)) return hr;
@@ -226,13 +234,15 @@ HRESULT KeyframeDecoder::Decode(std::vector<ThumbRequest>* requests, std::string
     if (FAILED(hr)) return hr;
     std::vector<std::size_t> order(requests->size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return (*requests)[a].time < (*requests)[b].time; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return (*requests)[a].time < (*requests)[b].time; });
     std::vector<Pending> pending;
     std::vector<std::pair<std::size_t, std::size_t>> copies;  // (request, the request whose picture it shares)
-    std::size_t last = kNone;  // the request that owns the last key packet sent
+    std::size_t last = kNone;                                 // the request that owns the last key packet sent
     for (std::size_t i : order) {
         if (!KeyAtOrBefore((*requests)[i].time)) continue;
-        if (last != kNone && !pending.empty() && pending.back().pts == m_packet->pts && pending.back().dts == m_packet->dts) {
+        if (last != kNone && !pending.empty() && pending.back().pts == m_packet->pts &&
+            pending.back().dts == m_packet->dts) {
             copies.emplace_back(i, last);  // the same keyframe as the request before
             continue;
         }

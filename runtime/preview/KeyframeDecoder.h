@@ -13,7 +13,7 @@ namespace moxrt::preview {
 
 /// One thumbnail to make: the time asked and where its picture goes.
 struct ThumbRequest {
-    std::int64_t time = 0;    ///< 100 ns from the file's time zero
+    std::int64_t time = 0;  ///< 100 ns from the file's time zero
     media::BgraTarget target;
     std::int64_t shown = -1;  ///< out: the keyframe's time, -1 when none was decodable
 };
@@ -22,13 +22,13 @@ class KeyframeDecoder {
 public:
     /// Opens its own demux context for video stream `index` (params: the probed codec
     /// parameters). The decoder itself opens on the first Decode, sized for its targets.
-    HRESULT Open(const media::MediaSource& source, int index, const AVCodecParameters* params,
-                 std::int64_t timeZero, std::string* message);
+    HRESULT Open(const media::MediaSource& source, int index, const AVCodecParameters* params, std::int64_t timeZero,
+                 std::string* message);
     /// Fills every request's target (black where no keyframe decodes) and its shown time.
     HRESULT Decode(std::vector<ThumbRequest>* requests, std::string* message);
 
 private:
-    struct Pending {               // a key packet sent to the decoder, and who waits for it
+    struct Pending {  // a key packet sent to the decoder, and who waits for it
         std::int64_t pts, dts;
         std::vector<std::size_t> waiting;
     };
@@ -54,7 +54,7 @@ private:
     media::PacketPtr m_packet, m_ahead;
     media::FramePtr m_frame;
     media::Scaler m_scaler;
-    int m_lowres = -1;             // the open decoder's reduction, -1 before it opens
+    int m_lowres = -1;  // the open decoder's reduction, -1 before it opens
     std::int64_t m_timeZero = 0;
 
 public:

@@ -15,8 +15,8 @@ std::int64_t BucketStart(std::int64_t b, std::int64_t n, std::int32_t buckets) {
     return b * n / buckets;
 }
 
-void FoldSamples(const std::int16_t* samples, std::int64_t count, std::int64_t at, std::int64_t n,
-                 std::int32_t buckets, MoxPeak* out) {
+void FoldSamples(const std::int16_t* samples, std::int64_t count, std::int64_t at, std::int64_t n, std::int32_t buckets,
+                 MoxPeak* out) {
     std::int64_t b = std::min<std::int64_t>(buckets - 1, at * buckets / n);
     while (b + 1 < buckets && BucketStart(b + 1, n, buckets) <= at) ++b;
     for (std::int64_t i = 0; i < count;) {
@@ -35,7 +35,8 @@ void FoldSamples(const std::int16_t* samples, std::int64_t count, std::int64_t a
 }
 
 HRESULT ComputePeaks(const PeakSource& sound, std::int32_t buckets, MoxPeak* out, std::string* message) {
-    constexpr std::int16_t kLow = std::numeric_limits<std::int16_t>::min(), kHigh = std::numeric_limits<std::int16_t>::max();
+    constexpr std::int16_t kLow = std::numeric_limits<std::int16_t>::min(),
+                           kHigh = std::numeric_limits<std::int16_t>::max();
     std::fill(out, out + 2 * static_cast<std::ptrdiff_t>(buckets), MoxPeak{kHigh, kLow});
     media::AudioDecoder decoder;
     HRESULT hr = decoder.Open(sound.source, sound.index, sound.params, sound.timeZero, nullptr, message);
@@ -46,8 +47,8 @@ HRESULT ComputePeaks(const PeakSource& sound, std::int32_t buckets, MoxPeak* out
         auto count = static_cast<std::uint32_t>(std::min<std::int64_t>(kChunkBytes, sound.to - offset));
         hr = decoder.Read(offset, count, reinterpret_cast<std::uint8_t*>(chunk.data()));
         if (FAILED(hr)) return hr;
-        FoldSamples(chunk.data(), count / media::kOutBytesPerSample, (offset - sound.from) / media::kOutBytesPerSample, n,
-                    buckets, out);
+        FoldSamples(chunk.data(), count / media::kOutBytesPerSample, (offset - sound.from) / media::kOutBytesPerSample,
+                    n, buckets, out);
         offset += count;
     }
     return S_OK;

@@ -24,8 +24,8 @@ std::int64_t BucketStart(std::int64_t b, std::int64_t n, std::int32_t buckets);
 
 /// Folds interleaved stereo 16-bit samples (the first at sample position `at` of the
 /// range) into out (2 * buckets peaks: channel 0's, then channel 1's).
-void FoldSamples(const std::int16_t* samples, std::int64_t count, std::int64_t at, std::int64_t n,
-                 std::int32_t buckets, MoxPeak* out);
+void FoldSamples(const std::int16_t* samples, std::int64_t count, std::int64_t at, std::int64_t n, std::int32_t buckets,
+                 MoxPeak* out);
 
 /// Decodes the range and writes 2 * buckets peaks (buckets between 1 and the range's
 /// sample count, checked by the caller).

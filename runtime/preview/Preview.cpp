@@ -27,8 +27,10 @@ HRESULT CopyText(const std::wstring& text, wchar_t* buffer, std::uint32_t count)
 
 /// The end of a stream's sound in 100 ns from time zero: its start (late sound starts
 /// late) plus its own duration, or the container's end where the stream gives none.
-std::int64_t SoundEnd(const AVFormatContext* fmt, const AVStream* st, const media::StreamDesc& desc, std::int64_t timeZero) {
-    if (st->duration == AV_NOPTS_VALUE && fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0 && fmt->duration < INT64_MAX / 10) {
+std::int64_t SoundEnd(const AVFormatContext* fmt, const AVStream* st, const media::StreamDesc& desc,
+                      std::int64_t timeZero) {
+    if (st->duration == AV_NOPTS_VALUE && fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0 &&
+        fmt->duration < INT64_MAX / 10) {
         std::int64_t start = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time * 10 : timeZero;
         return std::max<std::int64_t>(0, start + fmt->duration * 10 - timeZero);
     }
@@ -100,9 +102,7 @@ HRESULT CMoxPreview::OpenFile(const std::string& path) {
     return S_OK;
 }
 
-const AVCodecParameters* CMoxPreview::Params(int index) const {
-    return m_probe->Get()->streams[index]->codecpar;
-}
+const AVCodecParameters* CMoxPreview::Params(int index) const { return m_probe->Get()->streams[index]->codecpar; }
 
 HRESULT CMoxPreview::GetLastErrorText(wchar_t* buffer, std::uint32_t count) {
     return media::Guarded([&] {
@@ -120,7 +120,7 @@ HRESULT CMoxPreview::GetInfo(MoxPreviewInfo* out) {
 }
 
 HRESULT CMoxPreview::GetThumbnails(const std::int64_t* times, std::int32_t count, std::int32_t width,
-                                std::int32_t height, std::uint8_t* bgra, std::int32_t stride, std::int64_t* shown) {
+                                   std::int32_t height, std::uint8_t* bgra, std::int32_t stride, std::int64_t* shown) {
     if (!times || !bgra) return E_POINTER;
     return media::Guarded([&] {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -129,14 +129,15 @@ HRESULT CMoxPreview::GetThumbnails(const std::int64_t* times, std::int32_t count
 }
 
 HRESULT CMoxPreview::MakeThumbnails(const std::int64_t* times, std::int32_t count, std::int32_t width,
-                                 std::int32_t height, std::uint8_t* bgra, std::int32_t stride, std::int64_t* shown) {
+                                    std::int32_t height, std::uint8_t* bgra, std::int32_t stride, std::int64_t* shown) {
     if (!m_probe) return Fail(E_FAIL, "no file is open");
     if (!m_info.hasVideo) return Fail(MOX_E_MEDIA, "no video stream");
     if (count < 1 || count > kMaxThumbnails)
         return Fail(E_INVALIDARG, "thumbnail count " + std::to_string(count) + " is outside 1..4096");
     if (width < 1 || height < 1 || width > kMaxThumbnailSide || height > kMaxThumbnailSide || stride / 4 < width)
         return Fail(E_INVALIDARG, "thumbnail size " + std::to_string(width) + "x" + std::to_string(height) +
-                                      " (stride " + std::to_string(stride) + ") is outside 1..4096 or wider than its rows");
+                                      " (stride " + std::to_string(stride) +
+                                      ") is outside 1..4096 or wider than its rows");
     std::string message;
     if (!m_keyframes) {
         auto keyframes = std::make_unique<KeyframeDecoder>();
@@ -147,7 +148,8 @@ HRESULT CMoxPreview::MakeThumbnails(const std::int64_t* times, std::int32_t coun
     std::vector<ThumbRequest> requests(static_cast<std::size_t>(count));
     const std::size_t picture = static_cast<std::size_t>(height) * static_cast<std::size_t>(stride);
     for (std::size_t i = 0; i < requests.size(); ++i)
-        requests[i] = ThumbRequest{std::max<std::int64_t>(0, times[i]), media::BgraTarget{bgra + i * picture, stride, width, height}, -1};
+        requests[i] = ThumbRequest{std::max<std::int64_t>(0, times[i]),
+                                   media::BgraTarget{bgra + i * picture, stride, width, height}, -1};
     HRESULT hr = m_keyframes->Decode(&requests, &message);
     if (FAILED(hr)) return Fail(hr, message);
     bool all = true;
@@ -170,11 +172,16 @@ HRESULT CMoxPreview::MakePeaks(std::int64_t start, std::int64_t end, std::int32_
     if (!m_probe) return Fail(E_FAIL, "no file is open");
     if (!m_info.hasAudio) return Fail(MOX_E_MEDIA, "no sound stream");
     if (end == -1 || end > m_info.audioDuration) end = m_info.audioDuration;
-    PeakSource sound{m_source, m_file.firstAudio, Params(m_file.firstAudio), m_file.timeZero,
-                     media::ByteOffsetOfTime(std::max<std::int64_t>(0, start)), media::ByteOffsetOfTime(end)};
+    PeakSource sound{m_source,
+                     m_file.firstAudio,
+                     Params(m_file.firstAudio),
+                     m_file.timeZero,
+                     media::ByteOffsetOfTime(std::max<std::int64_t>(0, start)),
+                     media::ByteOffsetOfTime(end)};
     if (start < 0 || sound.to <= sound.from)
         return Fail(E_INVALIDARG, "the range " + std::to_string(start) + " .. " + std::to_string(end) +
-                                      " holds no sound (the sound lasts " + std::to_string(m_info.audioDuration) + " x 100 ns)");
+                                      " holds no sound (the sound lasts " + std::to_string(m_info.audioDuration) +
+                                      " x 100 ns)");
     const std::int64_t samples = (sound.to - sound.from) / media::kOutBytesPerSample;
     if (buckets < 1 || buckets > samples)
         return Fail(E_INVALIDARG, std::to_string(buckets) + " buckets: the range has " + std::to_string(samples) +

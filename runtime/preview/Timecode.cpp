@@ -32,7 +32,9 @@ std::string FirstGopTimecode(const media::MediaSource& source, int index) {
         fmt->streams[i]->discard = static_cast<int>(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     media::PacketPtr packet = media::NewPacket();
     for (int n = 0; packet && n < kMaxGopPackets && av_read_frame(fmt, packet.get()) >= 0;) {
-        std::string tc = packet->stream_index == index ? GopTimecode(packet->data, static_cast<std::size_t>(packet->size)) : "";
+        std::string tc = packet->stream_index == index
+                             ? GopTimecode(packet->data, static_cast<std::size_t>(packet->size))
+                             : "";
         if (packet->stream_index == index) ++n;
         av_packet_unref(packet.get());
         if (!tc.empty()) return tc;

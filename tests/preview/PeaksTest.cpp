@@ -30,8 +30,8 @@ MoxPeak Reference(const std::vector<std::int16_t>& s, int c, std::int64_t from, 
 
 /// Every bucket's peaks lie between ffmpeg's over the bucket narrowed by one sample at
 /// each edge and over it widened by one: equal within one sample per bucket edge.
-void ExpectMatchesFfmpeg(const std::vector<MoxPeak>& peaks, std::int32_t buckets, std::int64_t first,
-                         std::int64_t n, const std::vector<std::int16_t>& ref) {
+void ExpectMatchesFfmpeg(const std::vector<MoxPeak>& peaks, std::int32_t buckets, std::int64_t first, std::int64_t n,
+                         const std::vector<std::int16_t>& ref) {
     for (int c = 0; c < 2; ++c)
         for (std::int32_t b = 0; b < buckets; ++b) {
             const std::int64_t from = first + b * n / buckets, to = first + (b + 1) * n / buckets;
@@ -50,8 +50,8 @@ struct PeakCase {
 };
 
 TEST(Peaks, WholeSoundEqualsFfmpegsDecode) {
-    const PeakCase cases[] = {{"noise.m4a", 1}, {"noise.m4a", 37}, {"noise.m4a", 1000}, {"mono48.wav", 441},
-                              {"mono48.wav", 44100}};
+    const PeakCase cases[] = {
+        {"noise.m4a", 1}, {"noise.m4a", 37}, {"noise.m4a", 1000}, {"mono48.wav", 441}, {"mono48.wav", 44100}};
     for (const PeakCase& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " / " + std::to_string(c.buckets));
         CMoxComPtr<IMoxPreview> preview = OpenFixture(c.file);

@@ -32,24 +32,27 @@ Strip Thumbs(IMoxPreview* preview, const std::vector<std::int64_t>& times, std::
     Strip s;
     s.bgra.assign(times.size() * static_cast<std::size_t>(w * h * 4), 0);
     s.shown.assign(times.size(), -2);
-    s.hr = preview->GetThumbnails(times.data(), static_cast<std::int32_t>(times.size()), w, h, s.bgra.data(), w * 4, s.shown.data());
+    s.hr = preview->GetThumbnails(times.data(), static_cast<std::int32_t>(times.size()), w, h, s.bgra.data(), w * 4,
+                                  s.shown.data());
     return s;
 }
 
 TEST(Thumbnails, EachIsTheKeyframeAtOrBeforeItsTime) {
-  for (const char* file : {"gop.mp4", "gop.ts"}) {  // an index by decoding time; none at all
-    SCOPED_TRACE(file);
-    CMoxComPtr<IMoxPreview> preview = OpenFixture(file);
-    const std::vector<std::int64_t> times = {25 * kSecond / 10, 0, kSecond - 1, 2 * kSecond, 79 * kSecond / 10, -kSecond, 60 * kSecond};
-    const std::vector<std::int64_t> keys = {2 * kSecond, 0, 0, 2 * kSecond, 7 * kSecond, 0, 7 * kSecond};
-    Strip s = Thumbs(preview.Get(), times, kW, kH);
-    ASSERT_EQ(s.hr, S_OK) << LastError(preview.Get());
-    EXPECT_EQ(s.shown, keys);
-    const std::vector<std::uint8_t> ref = ReadBytes(Fixture("gop.mp4.keys.bgra"));
-    ASSERT_EQ(ref.size(), 8u * kW * kH * 4);
-    for (std::size_t i = 0; i < times.size(); ++i)
-        EXPECT_LT(MeanDiff(s.bgra.data() + i * kW * kH * 4, kW, kH, ref, static_cast<int>(keys[i] / kSecond)), 2.0) << i;
-  }
+    for (const char* file : {"gop.mp4", "gop.ts"}) {  // an index by decoding time; none at all
+        SCOPED_TRACE(file);
+        CMoxComPtr<IMoxPreview> preview = OpenFixture(file);
+        const std::vector<std::int64_t> times = {25 * kSecond / 10, 0,        kSecond - 1, 2 * kSecond,
+                                                 79 * kSecond / 10, -kSecond, 60 * kSecond};
+        const std::vector<std::int64_t> keys = {2 * kSecond, 0, 0, 2 * kSecond, 7 * kSecond, 0, 7 * kSecond};
+        Strip s = Thumbs(preview.Get(), times, kW, kH);
+        ASSERT_EQ(s.hr, S_OK) << LastError(preview.Get());
+        EXPECT_EQ(s.shown, keys);
+        const std::vector<std::uint8_t> ref = ReadBytes(Fixture("gop.mp4.keys.bgra"));
+        ASSERT_EQ(ref.size(), 8u * kW * kH * 4);
+        for (std::size_t i = 0; i < times.size(); ++i)
+            EXPECT_LT(MeanDiff(s.bgra.data() + i * kW * kH * 4, kW, kH, ref, static_cast<int>(keys[i] / kSecond)), 2.0)
+                << i;
+    }
 }
 
 TEST(Thumbnails, SmallSizesDecodeAtReducedResolution) {
@@ -101,8 +104,8 @@ TEST(Thumbnails, BadArgumentsAreRefused) {
     struct Case {
         std::int32_t count, w, h, stride;
     };
-    const Case cases[] = {{0, 16, 16, 64}, {-1, 16, 16, 64}, {4097, 16, 16, 64}, {1, 0, 16, 64},
-                          {1, 16, -3, 64}, {1, 5000, 16, 20000}, {1, 16, 16, 63}, {1, 16, 16, -64}};
+    const Case cases[] = {{0, 16, 16, 64}, {-1, 16, 16, 64},     {4097, 16, 16, 64}, {1, 0, 16, 64},
+                          {1, 16, -3, 64}, {1, 5000, 16, 20000}, {1, 16, 16, 63},    {1, 16, 16, -64}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.count) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
         EXPECT_EQ(preview->GetThumbnails(times, c.count, c.w, c.h, bgra.data(), c.stride, nullptr), E_INVALIDARG);

@@ -15,7 +15,9 @@ constexpr std::int64_t kMaxStripPixels = std::int64_t{1} << 26;
 void PasteColumn(Picture* strip, const std::uint8_t* cell, std::int32_t cw, std::int32_t ch, std::int32_t x0) {
     const std::size_t row = static_cast<std::size_t>(cw) * 4;
     for (std::int32_t y = 0; y < ch; ++y)
-        std::memcpy(strip->bgra.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(strip->width) + static_cast<std::size_t>(x0)) * 4,
+        std::memcpy(strip->bgra.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(strip->width) +
+                                          static_cast<std::size_t>(x0)) *
+                                             4,
                     cell + static_cast<std::size_t>(y) * row, row);
 }
 
@@ -36,14 +38,17 @@ int RunFilmstrip(const Args& args) {
     preview->GetInfo(&info);
     if (!info.hasVideo || info.width < 1 || info.height < 1) return Fail(name, path + " has no video stream");
     const auto ch = static_cast<std::int32_t>(height);
-    const std::int32_t cw = std::max<std::int32_t>(2, static_cast<std::int32_t>((height * info.width + info.height / 2) / info.height) & ~1);
+    const std::int32_t cw = std::max<std::int32_t>(
+        2, static_cast<std::int32_t>((height * info.width + info.height / 2) / info.height) & ~1);
     if (count * cw * ch > kMaxStripPixels)
         return UsageError(name, "a strip of " + std::to_string(count) + " pictures " + std::to_string(cw) + "x" +
-                                    std::to_string(ch) + " is too large (2^26 pixels at most); lower --count or --height");
+                                    std::to_string(ch) +
+                                    " is too large (2^26 pixels at most); lower --count or --height");
     std::vector<std::int64_t> times(static_cast<std::size_t>(count)), shown(times.size());
     for (std::size_t i = 0; i < times.size(); ++i) times[i] = static_cast<std::int64_t>(i) * info.videoDuration / count;
     std::vector<std::uint8_t> cells(times.size() * static_cast<std::size_t>(cw) * static_cast<std::size_t>(ch) * 4);
-    if (FAILED(preview->GetThumbnails(times.data(), static_cast<std::int32_t>(count), cw, ch, cells.data(), cw * 4, shown.data())))
+    if (FAILED(preview->GetThumbnails(times.data(), static_cast<std::int32_t>(count), cw, ch, cells.data(), cw * 4,
+                                      shown.data())))
         return Fail(name, PreviewError(preview.Get()));
     Picture strip;
     strip.width = static_cast<std::int32_t>(count) * cw;
@@ -52,7 +57,8 @@ int RunFilmstrip(const Args& args) {
     const std::int32_t scale = std::max(1, ch / 90);
     for (std::size_t i = 0; i < times.size(); ++i) {
         const auto x0 = static_cast<std::int32_t>(i) * cw;
-        PasteColumn(&strip, cells.data() + i * static_cast<std::size_t>(cw) * static_cast<std::size_t>(ch) * 4, cw, ch, x0);
+        PasteColumn(&strip, cells.data() + i * static_cast<std::size_t>(cw) * static_cast<std::size_t>(ch) * 4, cw, ch,
+                    x0);
         if (shown[i] >= 0) DrawText(&strip, x0 + 2 * scale, ch - 7 * scale, scale, ClockText(shown[i]));
     }
     return WritePng(options.Text("out"), strip.bgra, strip.width, strip.height, &error) ? kExitOk : Fail(name, error);

@@ -42,16 +42,17 @@ std::string ClockText(std::int64_t time) {
 
 std::string StartTimecode(IMoxProperties* source, const std::string& path) {
     wchar_t text[64] = {};
-    if (source && SUCCEEDED(source->GetString(MoxKey::Source::kSource_Timecode, text, 64)) && text[0]) return Narrow(text);
+    if (source && SUCCEEDED(source->GetString(MoxKey::Source::kSource_Timecode, text, 64)) && text[0])
+        return Narrow(text);
     std::string error;
     CMoxComPtr<IMoxPreview> preview = OpenPreview(path, &error);
     return preview && preview->GetTimecode(text, 64) == S_OK ? Narrow(text) : std::string();
 }
 
-FrameLabels::FrameLabels(const std::string& startTimecode, const MoxRational& rate)
-    : m_fps(MoxFps(rate)) {
+FrameLabels::FrameLabels(const std::string& startTimecode, const MoxRational& rate) : m_fps(MoxFps(rate)) {
     if (startTimecode.empty() || rate.num <= 0 || rate.den <= 0 || rate.num > INT32_MAX || rate.den > INT32_MAX) return;
-    m_bTimecode = av_timecode_init_from_string(&m_tc, av_make_q(static_cast<int>(rate.num), static_cast<int>(rate.den)), startTimecode.c_str(), nullptr) >= 0;
+    m_bTimecode = av_timecode_init_from_string(&m_tc, av_make_q(static_cast<int>(rate.num), static_cast<int>(rate.den)),
+                                               startTimecode.c_str(), nullptr) >= 0;
 }
 
 std::string FrameLabels::Of(std::int32_t frame) const {

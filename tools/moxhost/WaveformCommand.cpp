@@ -18,7 +18,8 @@ constexpr std::int32_t kMaxPictureWidth = 16384;
 void PrintLines(const std::vector<MoxPeak>& peaks, std::int32_t buckets) {
     std::printf("bucket\tmin0\tmax0\tmin1\tmax1\n");
     for (std::int32_t b = 0; b < buckets; ++b)
-        std::printf("%d\t%d\t%d\t%d\t%d\n", b, peaks[b].min, peaks[b].max, peaks[buckets + b].min, peaks[buckets + b].max);
+        std::printf("%d\t%d\t%d\t%d\t%d\n", b, peaks[b].min, peaks[b].max, peaks[buckets + b].min,
+                    peaks[buckets + b].max);
 }
 
 void PrintJson(const std::vector<MoxPeak>& peaks, std::int32_t buckets) {
@@ -26,7 +27,8 @@ void PrintJson(const std::vector<MoxPeak>& peaks, std::int32_t buckets) {
     for (std::int32_t c = 0; c < kChannels; ++c) {
         std::printf(c ? ",\n [" : "[");
         for (std::int32_t b = 0; b < buckets; ++b) {
-            const MoxPeak& p = peaks[static_cast<std::size_t>(c) * static_cast<std::size_t>(buckets) + static_cast<std::size_t>(b)];
+            const MoxPeak& p =
+                peaks[static_cast<std::size_t>(c) * static_cast<std::size_t>(buckets) + static_cast<std::size_t>(b)];
             std::printf("%s[%d,%d]", b ? "," : "", p.min, p.max);
         }
         std::printf("]");
@@ -47,9 +49,13 @@ Picture Draw(const std::vector<MoxPeak>& peaks, std::int32_t buckets) {
     for (std::size_t i = 3; i < picture.bgra.size(); i += 4) picture.bgra[i] = 255;
     for (std::int32_t c = 0; c < kChannels; ++c)
         for (std::int32_t b = 0; b < buckets; ++b) {
-            const MoxPeak& p = peaks[static_cast<std::size_t>(c) * static_cast<std::size_t>(buckets) + static_cast<std::size_t>(b)];
+            const MoxPeak& p =
+                peaks[static_cast<std::size_t>(c) * static_cast<std::size_t>(buckets) + static_cast<std::size_t>(b)];
             for (std::int32_t y = RowOf(p.max, c); y <= RowOf(p.min, c); ++y) {
-                std::uint8_t* px = picture.bgra.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(buckets) + static_cast<std::size_t>(b)) * 4;
+                std::uint8_t* px = picture.bgra.data() +
+                                   (static_cast<std::size_t>(y) * static_cast<std::size_t>(buckets) +
+                                    static_cast<std::size_t>(b)) *
+                                       4;
                 px[0] = 255, px[1] = 200, px[2] = 80;  // light blue
             }
         }
@@ -63,7 +69,8 @@ int RunWaveform(const Args& args) {
     Options options;
     if (!options.Parse(name, {{"buckets", true}, {"json", false}, {"out", true}}, args, 1, 1)) return kExitUsage;
     std::int64_t buckets = 0;
-    constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min(), kHigh = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min(),
+                           kHigh = std::numeric_limits<std::int32_t>::max();
     if (!options.Has("buckets")) return UsageError(name, "--buckets N is required");
     if (!options.Int("buckets", kLow, kHigh, 0, &buckets)) return kExitUsage;
     if (options.Has("out") && options.Has("json")) return UsageError(name, "--json and --out exclude each other");
@@ -85,10 +92,13 @@ int RunWaveform(const Args& args) {
     if (FAILED(hr)) return Fail(name, PreviewError(preview.Get()));
     if (options.Has("out")) {
         Picture picture = Draw(peaks, n);
-        return WritePng(options.Text("out"), picture.bgra, picture.width, picture.height, &error) ? kExitOk : Fail(name, error);
+        return WritePng(options.Text("out"), picture.bgra, picture.width, picture.height, &error) ? kExitOk
+                                                                                                  : Fail(name, error);
     }
-    if (options.Has("json")) PrintJson(peaks, n);
-    else PrintLines(peaks, n);
+    if (options.Has("json"))
+        PrintJson(peaks, n);
+    else
+        PrintLines(peaks, n);
     return kExitOk;
 }
 

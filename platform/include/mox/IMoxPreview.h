@@ -13,9 +13,9 @@ struct MoxPeak {
 /// What an opened file offers the preview (times in 100 ns from the file's time zero,
 /// the same zero the renders use).
 struct MoxPreviewInfo {
-    std::int32_t hasVideo;       ///< 1 when the file has a video stream
-    std::int32_t hasAudio;       ///< 1 when the file has a sound stream
-    std::int32_t width;          ///< the video's picture size (0 without video)
+    std::int32_t hasVideo;  ///< 1 when the file has a video stream
+    std::int32_t hasAudio;  ///< 1 when the file has a sound stream
+    std::int32_t width;     ///< the video's picture size (0 without video)
     std::int32_t height;
     std::int64_t videoDuration;  ///< 0 without video
     std::int64_t audioDuration;  ///< where the sound ends (its start plus its length), 0 without sound
@@ -27,10 +27,10 @@ struct IMoxPreview : IUnknown {
     /// Opens a local file under the media reader's rules (file protocol only, no formats
     /// that name other files). E_INVALIDARG for a null or empty path; the reader's codes
     /// for files that do not open; MOX_E_MEDIA for a file with neither video nor sound.
-    virtual HRESULT Open(const wchar_t* path) = 0;                                       // 3
+    virtual HRESULT Open(const wchar_t* path) = 0;  // 3
     /// The reason of the last failure, as GetLastErrorText of the media reader.
-    virtual HRESULT GetLastErrorText(wchar_t* buffer, std::uint32_t count) = 0;          // 4
-    virtual HRESULT GetInfo(MoxPreviewInfo* out) = 0;                                    // 5
+    virtual HRESULT GetLastErrorText(wchar_t* buffer, std::uint32_t count) = 0;  // 4
+    virtual HRESULT GetInfo(MoxPreviewInfo* out) = 0;                            // 5
     /// Thumbnails at `count` times: for each, the nearest keyframe at or before the time
     /// (the next decodable keyframe when that one is damaged), decoded with the cheapest
     /// options the codec has (non-key frames skipped, reduced resolution where offered)
@@ -41,7 +41,7 @@ struct IMoxPreview : IUnknown {
     /// at or after it is filled black with shown[i] = -1, and the call answers S_FALSE.
     virtual HRESULT GetThumbnails(const std::int64_t* times, std::int32_t count, std::int32_t width,
                                   std::int32_t height, std::uint8_t* bgra, std::int32_t stride,
-                                  std::int64_t* shown) = 0;                               // 6
+                                  std::int64_t* shown) = 0;  // 6
     /// Peaks of the sound between start and end (end -1: the end of the sound) in
     /// `buckets` equal parts: for each bucket and channel, the smallest and largest
     /// sample of the sound the audio render delivers (44.1 kHz, stereo, signed 16-bit),
@@ -53,5 +53,5 @@ struct IMoxPreview : IUnknown {
     virtual HRESULT GetPeaks(std::int64_t start, std::int64_t end, std::int32_t buckets, MoxPeak* out) = 0;  // 7
     /// The file's start timecode, "HH:MM:SS:FF" (";" before the frames when drop-frame):
     /// S_OK with the text, S_FALSE with an empty text when the file carries none.
-    virtual HRESULT GetTimecode(wchar_t* buffer, std::uint32_t count) = 0;               // 8
+    virtual HRESULT GetTimecode(wchar_t* buffer, std::uint32_t count) = 0;  // 8
 };
