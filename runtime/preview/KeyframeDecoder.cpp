@@ -39,6 +39,12 @@ void CopyPicture(const media::BgraTarget& from, const media::BgraTarget& to) {
                     static_cast<std::size_t>(to.width) * 4);
 }
 
+/// Whether the decoded picture (after the reduction) is shrunk to half its size or less
+/// in both directions: its deblocking then disappears in the shrink, and is skipped.
+bool ShrunkAtLeastHalf(const AVCodecParameters* par, int lowres, int width, int height) {
+    return (par->width >> lowres) >= 2 * width && (par->height >> lowres) >= 2 * height;
+}
+
 /// The largest reduction (a power of two per level) that keeps the picture at least as
 /// large as the target, within what the decoder offers.
 int LowresFor(const AVCodecParameters* par, int maxLowres, int width, int height) {
@@ -78,8 +84,9 @@ HRESULT KeyframeDecoder::EnsureCodec(int width, int height, std::string* message
         if (message) *message = std::string("no decoder for ") + avcodec_get_name(m_params->codec_id);
         return MOX_E_MEDIA;
     }
-    int lowres = LowresFor(m_params, codec->max_lowres, width, height);
-    if (m_codec && lowres == m_lowres) return S_OK;
+    const int lowres = LowresFor(m_params, codec->max_lowres, width, height);
+    const bool skipLoopFilter = ShrunkAtLeastHalf(m_params, lowres, width, height);
+    if (m_codec && lowres == m_lowres && skipLoopFilter == m_bSkipLoopFilter) return S_OK;
     m_codec.reset(avcodec_alloc_context3(codec));
     if (!m_codec) return E_OUTOFMEMORY;
     int err = avcodec_parameters_to_context(m_codec.get(), m_params);
@@ -90,12 +97,14 @@ HRESULT KeyframeDecoder::EnsureCodec(int width, int height, std::string* message
     m_codec->lowres = lowres;
     m_codec->skip_frame = AVDISCARD_NONKEY;  // what the demuxer lets through is key anyway
     m_codec->flags2 |= AV_CODEC_FLAG2_FAST;
+    if (skipLoopFilter) m_codec->skip_loop_filter = AVDISCARD_ALL;
     err = avcodec_open2(m_codec.get(), codec, nullptr);
     if (err < 0) {
         m_codec.reset();
         return media::AvResult(err, "cannot open the decoder", message);
     }
     m_lowres = lowres;
+    m_bSkipLoopFilter = skipLoopFilter;
     return S_OK;
 }
 

@@ -1,5 +1,6 @@
 // Thumbnails from keyframes: one demux context and one decoder that sees only key
-// packets (non-key frames skipped, reduced-resolution decoding where the codec has it),
+// packets (non-key frames skipped, reduced-resolution decoding where the codec has it,
+// no deblocking where the picture is shrunk to half or less),
 // so a strip of pictures costs one keyframe decode each, pipelined over FFmpeg's
 // frame threads, and never touches the frame-exact decoders of the renders.
 #pragma once
@@ -54,7 +55,8 @@ private:
     media::PacketPtr m_packet, m_ahead;
     media::FramePtr m_frame;
     media::Scaler m_scaler;
-    int m_lowres = -1;  // the open decoder's reduction, -1 before it opens
+    int m_lowres = -1;               // the open decoder's reduction, -1 before it opens
+    bool m_bSkipLoopFilter = false;  // the open decoder skips deblocking
     std::int64_t m_timeZero = 0;
 
 public:

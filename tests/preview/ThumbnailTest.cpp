@@ -77,6 +77,23 @@ TEST(Thumbnails, SmallSizesDecodeAtReducedResolution) {
     EXPECT_LT(MeanDiff(big.bgra.data(), kW, kH, ref, 5), 2.0);
 }
 
+TEST(Thumbnails, ShrunkPicturesWithoutDeblockingStayThePicture) {
+    // H.264 has no reduced resolution: shrunk to a quarter, the deblocking is skipped,
+    // and the pictures stay those of ffmpeg's full decode shrunk alike (bicubic).
+    CMoxComPtr<IMoxPreview> preview = OpenFixture("gop.mp4");
+    const std::vector<std::int64_t> times = {0, 3 * kSecond, 6 * kSecond};
+    constexpr std::int32_t w = kW / 4, h = kH / 4;
+    Strip s = Thumbs(preview.Get(), times, w, h);
+    ASSERT_EQ(s.hr, S_OK) << LastError(preview.Get());
+    const std::vector<std::uint8_t> ref = ReadBytes(Fixture("gop.mp4.keys32.bgra"));
+    ASSERT_EQ(ref.size(), 8u * w * h * 4);
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const int key = static_cast<int>(times[i] / kSecond);
+        const std::uint8_t* ours = s.bgra.data() + i * w * h * 4;
+        EXPECT_LT(MeanDiff(ours, w, h, ref, key), 2.0) << i;
+    }
+}
+
 TEST(Thumbnails, AKeyframeDestroyedPastRecognitionLeavesThePreviousOne) {
     // The keyframe at 2 s is zeroed: the demuxer no longer sees a keyframe there, so the
     // keyframe at or before 2.5 s is the one at 1 s.

@@ -3,7 +3,7 @@
 # directory (shared by build trees; a lock keeps parallel runs apart).
 set -euo pipefail
 out="$1/preview"
-version=7
+version=8
 mkdir -p "$out"
 exec 9>"$out/.lock"
 flock 9
@@ -30,6 +30,8 @@ ff -i gop.mp4 -c copy gop.ts
 for f in gop.mp4 gop.mkv; do
   ff -skip_frame nokey -i "$f" -fps_mode passthrough -f rawvideo -pix_fmt bgra "$f.keys.bgra"
 done
+# The H.264 keyframes shrunk to a quarter (32 x 24) by ffmpeg's bicubic scaler.
+ff -skip_frame nokey -i gop.mp4 -fps_mode passthrough -vf scale=32:24:flags=bicubic -f rawvideo -pix_fmt bgra gop.mp4.keys32.bgra
 # The MPEG-4 keyframes decoded at a quarter of their size (32 x 24).
 ff -lowres 2 -skip_frame nokey -i gop.mkv -fps_mode passthrough -f rawvideo -pix_fmt bgra gop.mkv.lowres2.bgra
 # The same H.264 with its third keyframe (2 s) destroyed: every byte of that packet zeroed.

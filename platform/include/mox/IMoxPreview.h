@@ -33,7 +33,8 @@ struct IMoxPreview : IUnknown {
     virtual HRESULT GetInfo(MoxPreviewInfo* out) = 0;                            // 5
     /// Thumbnails at `count` times: for each, the nearest keyframe at or before the time
     /// (the next decodable keyframe when that one is damaged), decoded with the cheapest
-    /// options the codec has (non-key frames skipped, reduced resolution where offered)
+    /// options the codec has (non-key frames skipped, reduced resolution where offered,
+    /// no deblocking where the picture shrinks to half or less)
     /// and scaled to width x height BGRA. Picture i is written to bgra + i * height *
     /// stride; shown[i] (shown may be null) receives its keyframe's time. MOX_E_MEDIA
     /// "no video stream" without video; E_INVALIDARG for a count outside 1..4096, a size
