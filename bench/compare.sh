@@ -127,3 +127,7 @@ read -r ff_wall ff_peak < <(measure ffmpeg -nostdin -v error -y -i "$work/1080p.
 frames=$(frames_of "$work/1080p.mp4")
 echo "component $(ratio "$frames" "$mox_wall") fps ($mox_peak KiB), ffmpeg $(ratio "$frames" "$ff_wall") fps" \
      "($ff_peak KiB), speed ratio $(ratio "$ff_wall" "$mox_wall") (goal >= 0.95)"
+
+echo
+echo "== timeline previews (filmstrip, waveform peaks) on 10-minute files"
+bash bench/preview/compare_preview.sh "$build"

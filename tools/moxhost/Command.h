@@ -43,5 +43,7 @@ int RunSheet(const Args& args);
 int RunExport(const Args& args);
 int RunBench(const Args& args);
 int RunMakeRecording(const Args& args);
+int RunFilmstrip(const Args& args);
+int RunWaveform(const Args& args);
 
 }  // namespace moxhost

@@ -26,7 +26,8 @@ const std::vector<Command>& Commands() {
         {"probe", "print every property a source timeline publishes for a file",
          "usage: moxhost probe FILE [--video-stream N] [--audio-stream N] [--json]\n"
          "Opens FILE in a source timeline and prints each published property: key, type\n"
-         "name and value text (tab-separated), or one JSON object with --json.\n"
+         "name and value text (tab-separated), or one JSON object with --json. The file's\n"
+         "start timecode (Source.kSource_Timecode, HH:MM:SS:FF) is among them when it has one.\n"
          "--video-stream N / --audio-stream N choose a stream by index (-1: none); choosing\n"
          "one makes the other the first stream of its type unless it is given too.\n"
          "Exit 0 when the file opened, 1 (with the reason) when it did not.\n",
@@ -53,8 +54,24 @@ const std::vector<Command>& Commands() {
         {"sheet", "a contact sheet of evenly spaced frames with their time codes",
          "usage: moxhost sheet FILE --out SHEET.png [--cols C] [--rows R] [--width W]\n"
          "Renders C x R evenly spaced frames (default 4 x 4) into one PNG W pixels wide\n"
-         "(default 1024), each with its time code.\n",
+         "(default 1024), each with its time: the file's timecode counted on when it has one\n"
+         "(HH:MM:SS:FF, ';' before the frames for drop-frame), else HH:MM:SS.mmm.\n",
          &RunSheet},
+        {"filmstrip", "a row of keyframe thumbnails evenly spaced across a file",
+         "usage: moxhost filmstrip FILE --out OUT.png [--count N] [--height H]\n"
+         "Writes one PNG of N (default 10, at most 1000) thumbnails H pixels high (default\n"
+         "90), at evenly spaced times across the video, each the keyframe at or before its\n"
+         "time, labelled with that keyframe's time. Made by the platform's preview object\n"
+         "(keyframes only, reduced-resolution decoding): fast, not frame-exact.\n",
+         &RunFilmstrip},
+        {"waveform", "the peaks of a file's sound in N equal buckets",
+         "usage: moxhost waveform FILE --buckets N [--json | --out OUT.png]\n"
+         "Prints, for N equal parts of the sound as the audio render delivers it (44.1 kHz\n"
+         "stereo 16-bit), the smallest and largest sample of each channel: a line per bucket,\n"
+         "or with --json an array per channel of [min, max] pairs; --out draws them as a\n"
+         "PNG N pixels wide (at most 16384), one 128-pixel lane per channel. N must lie\n"
+         "between 1 and the sound's sample count.\n",
+         &RunWaveform},
         {"export", "compose inputs on a timeline and encode H.264 + AAC",
          "usage: moxhost export INPUT... --out OUT.mp4 [--size WxH] [--fps N/D]\n"
          "                      [--filters highlight,clicks] [--quiet]\n"

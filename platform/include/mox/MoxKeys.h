@@ -13,7 +13,8 @@
     X(NS, kSource_HasVideoStream, P) X(NS, kSource_RangeFrameNumber, P) X(NS, kSource_Region, P) \
     X(NS, kSource_SampleRate, P) X(NS, kSource_Size, P) X(NS, kSource_Stream, P) \
     X(NS, kSource_StreamCount, P) X(NS, kSource_TotalFrameCount, P) \
-    X(NS, kSource_LastOpenError, P)
+    X(NS, kSource_LastOpenError, P) \
+    X(NS, kSource_Timecode, P)
 #define MOX_KEYS_SOURCERENDER(X, NS, P) X(NS, kSourceRender_CurrentAudioStreamIndex, P) \
     X(NS, kSourceRender_CurrentVideoStreamIndex, P)
 #define MOX_KEYS_RENDER(X, NS, P) X(NS, kRender_AnchorPointF, P) X(NS, kRender_AudioEnable, P) \
