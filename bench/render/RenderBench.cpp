@@ -60,4 +60,28 @@ void SoundOfClips(benchmark::State& state) {
 }
 BENCHMARK(SoundOfClips)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The same over silent clips (plain audio renders without children): what is left is the
+// framework's and the post-processor's own cost per frame.
+void SilenceOfClips(benchmark::State& state) {
+    Held<CMoxTimelineBase> timeline = MakePlain();
+    std::vector<Held<CProbeTimeline>> clips;
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        clips.push_back(Make<CProbeTimeline>());
+        clips.back().props()->SetGuid(MoxKey::Base::kCLSID, CLSID_TestColourClip);  // not plain: keeps its range
+        Place(clips.back().props(), static_cast<std::int32_t>(i + 1), 0, 1 << 20);
+        clips.back().props()->SetInt(MoxKey::Render::kRender_AudioEnable, 1);
+        timeline->AppendClip(clips.back().timeline.Get());
+    }
+    CMoxComPtr<IMoxRender> render = AudioOf(timeline.timeline.Get());
+    CMoxComPtr<IMoxFrame> target = NewAudioFrame(7056);
+    render->Seek(0, nullptr);
+    for (auto _ : state) {
+        render->Prepare(target.Get());
+        render->Render(target.Get());
+        render->Advance(1, nullptr);
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(SilenceOfClips)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 BENCHMARK_MAIN();

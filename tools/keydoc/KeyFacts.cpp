@@ -1,4 +1,4 @@
-// The key table of the documentation: value type and writer of each of the 91 keys.
+// The key table of the documentation: value type and writer of each key.
 #include "KeyFacts.h"
 
 namespace keydoc {
@@ -59,6 +59,7 @@ const KeyFact kFacts[] = {
     {"MoxKey::Render::kRender_TotalFrameCount", "int", kOpenHost},
     {"MoxKey::Render::kRender_VideoEnable", "int", kOpenHost},
     {"MoxKey::Render::kRender_VideoStabilizerEnable", "int", kHost},
+    {"MoxKey::Render::kRender_AudioGain", "double", "host (a clip's gain in its parent's mix; 1.0 when unset, 0 mutes)"},
     {"MoxKey::Codec::kAudio_Disable", "int", kReader},
     {"MoxKey::Codec::kFourCC", "int", kReaderCopied},
     {"MoxKey::Codec::kVideo_Disable", "int", kReader},

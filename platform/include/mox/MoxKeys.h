@@ -23,7 +23,8 @@
     X(NS, kRender_PrepareConcurrency, P) X(NS, kRender_RangFrameNumber, P) X(NS, kRender_RawEnabled, P) \
     X(NS, kRender_Region, P) X(NS, kRender_ResizeScale, P) X(NS, kRender_RotationAngle, P) \
     X(NS, kRender_SampleRate, P) X(NS, kRender_Scale, P) X(NS, kRender_Size, P) \
-    X(NS, kRender_TotalFrameCount, P) X(NS, kRender_VideoEnable, P) X(NS, kRender_VideoStabilizerEnable, P)
+    X(NS, kRender_TotalFrameCount, P) X(NS, kRender_VideoEnable, P) X(NS, kRender_VideoStabilizerEnable, P) \
+    X(NS, kRender_AudioGain, P)
 #define MOX_KEYS_CODEC(X, NS, P) X(NS, kAudio_Disable, P) X(NS, kFourCC, P) X(NS, kVideo_Disable, P)
 #define MOX_KEYS_CODEC_VIDEO(X, NS, P) X(NS, kBitrate, P) X(NS, kDescription, P) X(NS, kFourCC, P) \
     X(NS, kFrameRate, P) X(NS, kHeight, P) X(NS, kID, P) X(NS, kName, P) X(NS, kState, P) \
@@ -84,5 +85,10 @@ struct KeyRow {
 /// All keys, group by group in the order above.
 MOX_PLATFORM_API const KeyRow* KeyTable();
 MOX_PLATFORM_API std::size_t KeyCount();
-constexpr std::size_t kKeyCount = 91;
+// The contract's 91 keys and the ones appended to their groups since.
+#define MOX_KEY_COUNT_ONE(NS, name, P) +1
+#define MOX_KEY_COUNT_GROUP(LIST, X, NS, PREFIX) LIST(X, , )
+constexpr std::size_t kKeyCount = 0 MOX_KEY_GROUPS(MOX_KEY_COUNT_GROUP, MOX_KEY_COUNT_ONE);
+#undef MOX_KEY_COUNT_GROUP
+#undef MOX_KEY_COUNT_ONE
 }  // namespace MoxKey
