@@ -288,6 +288,39 @@ def case_export_rates():
         check(got == want, f"output frame {n} shows picture {got}, expected {want}")
 
 
+def tone_level(samples, frequency, rate=44100):
+    """The level in dB (full scale = 0) of one frequency in mono 16-bit samples (Goertzel)."""
+    import math
+    k = 2 * math.cos(2 * math.pi * frequency / rate)
+    a = b = 0.0
+    for x in samples:
+        a, b = x / 32768.0 + k * a - b, a
+    power = a * a + b * b - k * a * b
+    amplitude = 2 * math.sqrt(max(power, 1e-30)) / len(samples)
+    return 20 * math.log10(max(amplitude, 1e-12))
+
+
+def case_export_mix():
+    # A 440 Hz clip under a 1000 Hz clip: both are heard where they overlap.
+    low = make_colour_clip("low.mp4", "0x2040C0", 4, 440)
+    high = make_colour_clip("high.mp4", "0xC08020", 2, 1000)
+    out = os.path.join(WORK, "mix.mp4")
+    r = run("export", low + ":1", high + "@25:2", "--out", out, "--quiet")
+    check(r.returncode == 0, f"export of overlapping sound: exit {r.returncode}: {r.stderr}")
+    if r.returncode != 0:
+        return
+    raw = os.path.join(WORK, "mix.s16")
+    ffmpeg("-i", out, "-vn", "-ac", "1", "-ar", "44100", "-f", "s16le", raw)
+    data = open(raw, "rb").read()
+    samples = struct.unpack(f"<{len(data) // 2}h", data)
+    both = samples[int(1.4 * 44100):int(2.6 * 44100)]  # inside the overlap, 1 s to 3 s
+    alone = samples[int(3.2 * 44100):int(3.8 * 44100)]  # after the upper clip
+    for name, part, frequency, want in [("overlap", both, 440, True), ("overlap", both, 1000, True),
+                                        ("after", alone, 440, True), ("after", alone, 1000, False)]:
+        level = tone_level(part, frequency)
+        check((level > -40) == want, f"{frequency} Hz {'heard' if not want else 'not heard'} in the {name}: {level:.1f} dB")
+
+
 def case_export_interrupt():
     clip = os.path.join(WORK, "long.mp4")
     ffmpeg("-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25", "-t", "60", "-c:v", "libx264", "-preset",
