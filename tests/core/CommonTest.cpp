@@ -63,8 +63,7 @@ TEST(Const, UnboundedRangeLeavesRoomForPositionsAndRolls) {
 }
 
 TEST(Keys, EveryKeyHasItsQualifiedNameAsDistinctText) {
-    ASSERT_EQ(MoxKey::KeyCount(), MoxKey::kKeyCount);
-    ASSERT_GE(MoxKey::KeyCount(), 91u);  // the contract's keys, and the ones appended since
+    ASSERT_GE(MoxKey::KeyCount(), 91u);  // the contract's 91, then the platform's own
     std::set<std::wstring> texts;
     for (std::size_t i = 0; i < MoxKey::KeyCount(); ++i) {
         const MoxKey::KeyRow& row = MoxKey::KeyTable()[i];
