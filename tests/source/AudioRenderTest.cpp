@@ -82,6 +82,22 @@ TEST_F(AudioRender, ANewPathDropsTheOpenStreamAtOnce) {
     EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
+// A file without sound fails the first open; a later path with sound decodes, without a
+// Close in between.
+TEST_F(AudioRender, ARenderWhoseFirstOpenFailedDecodesOnceALaterOpenSucceeds) {
+    Open("media/mjpeg.avi");
+    CMoxComPtr<IMoxFrame> frame = NewAudioFrame(7056);
+    ASSERT_EQ(render->Seek(0, nullptr), S_OK);
+    render->Prepare(frame.Get());  // the open fails here
+    ASSERT_EQ(render->Render(frame.Get()), S_OK);
+    ASSERT_EQ(SetPath(timeline.Get(), Wide(Fixture("media/noise.wav"))), S_OK);
+    fps = FpsOf(props.Get());
+    const std::vector<std::uint8_t> raw = ReadFile(Fixture("media/noise.raw"));
+    const std::vector<std::uint8_t> sound = Play(12, 4);
+    ASSERT_EQ(sound.size(), 4u * 7056u);
+    EXPECT_TRUE(std::equal(sound.begin(), sound.end(), raw.begin() + 12 * 7056));
+}
+
 TEST_F(AudioRender, FramesRebuildTheDecodedSoundByteForByte) {
     Open("media/noise.wav");
     const std::vector<std::uint8_t> raw = ReadFile(Fixture("media/noise.raw"));
