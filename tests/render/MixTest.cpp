@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 #include "RenderTestClips.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxKeys.h"
+#include "mox/MoxLogger.h"
 
 using namespace rendertest;
 namespace R = MoxKey::Render;
@@ -115,8 +117,8 @@ TEST(Mix, HiddenAndDisabledClipsAreLeftOut) {
     ExpectSound(mix.Frame(1), {{3000, 1.0}}, 1);
 }
 
-// A gain that is negative, NaN, infinite or not a number is refused, and the one set
-// before stays.
+// A gain that is negative, NaN, infinite or not a number is refused with a log line, and
+// the one set before stays.
 TEST(Mix, BadGainsAreRefused) {
     Mix mix({1000});
     IMoxProperties* props = mix.clips[0].props();
@@ -124,7 +126,14 @@ TEST(Mix, BadGainsAreRefused) {
     EXPECT_EQ(props->SetDouble(R::kRender_AudioGain, -0.5), E_INVALIDARG);
     EXPECT_EQ(props->SetDouble(R::kRender_AudioGain, std::nan("")), E_INVALIDARG);
     EXPECT_EQ(props->SetDouble(R::kRender_AudioGain, INFINITY), E_INVALIDARG);
+    std::vector<std::wstring> lines;
+    MoxSetLogSink([](void* to, std::int32_t, const wchar_t* text, const wchar_t*, std::int32_t) {
+        static_cast<std::vector<std::wstring>*>(to)->push_back(text);
+    }, &lines);
     EXPECT_EQ(props->SetString(R::kRender_AudioGain, L"loud"), E_INVALIDARG);
+    MoxSetLogSink(nullptr, nullptr);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), L"Invalid audio gain: loud (a number of at least 0)");
     double gain = 0;
     ASSERT_EQ(props->GetDouble(R::kRender_AudioGain, &gain), S_OK);
     EXPECT_EQ(gain, 0.5);
