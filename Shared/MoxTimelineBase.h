@@ -155,4 +155,6 @@ private:
     void WriteDefaults();
     HRESULT SetClipRates(const wchar_t* key, const MoxRational& rate, float fps);
     void RescalePosition(const wchar_t* key, float fps);
+    /// A clip's gain in its parent's mix: a finite number of at least 0, else E_INVALIDARG.
+    HRESULT OnRenderAudioGain(const wchar_t* key, const CMoxValue& value);
 };

@@ -101,11 +101,10 @@ HRESULT CMoxVideoRenderBase::RenderComposition(IMoxFrame* target) {
     const bool covered = BottomChildCovers();
     if (!covered) FillOwnFrame();
     HRESULT hr = WillRender(m_pOwnFrame.Get());
-    if (SUCCEEDED(hr))
-        hr = RenderChildren(m_pOwnFrame.Get(), [&](std::size_t index, HRESULT result) {
-            if (covered && index == 0 && FAILED(result)) FillOwnFrame();
-        });
     if (FAILED(hr)) return hr;
+    RenderChildren(m_pOwnFrame.Get(), MoxChildFrames(), [&](std::size_t index, HRESULT result) {
+        if (covered && index == 0 && FAILED(result)) FillOwnFrame();
+    });
     CMoxComPtr<IMoxImage> image = moxrender::ImageOf(m_pOwnFrame.Get());
     if (image && image->GetBlendFlag() == 0 && m_pRegionFrame)
         if (CMoxComPtr<IMoxFrameData> data = moxrender::FrameDataOf(m_pRegionFrame.Get())) data->SetAlphaFlag(0);

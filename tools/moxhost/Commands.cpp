@@ -79,7 +79,8 @@ const std::vector<Command>& Commands() {
          "(default 0) on LEVEL (default: the input's place, 1, 2 ...), inside REGION =\n"
          "left,top,width,height as fractions of the picture (default the whole picture).\n"
          "--size defaults to the first input's size (width down to a multiple of 4), --fps\n"
-         "to its frame rate; inputs of another rate are refused. --filters adds the\n"
+         "to its frame rate; inputs of any rate play at their real speed, and the sound of\n"
+         "overlapping inputs is mixed. --filters adds the\n"
          "cursor highlight and click animation filters to every input. Ctrl-C stops\n"
          "and keeps what was encoded.\n",
          &RunExport},
