@@ -70,8 +70,9 @@ void BM_ReadPropertySet(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadPropertySet)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_ReadTimelineKeys(benchmark::State& state) {
-    const auto document = Loaded(Document(TimelineOpen() + Keys(state.range(0)) + L"</timeline>"), state);
+/// Reads a plain timeline document of the given body (its properties and clips) again and again.
+void ReadTimeline(benchmark::State& state, const std::wstring& body) {
+    const auto document = Loaded(Document(TimelineOpen() + body + L"</timeline>"), state);
     const auto serializer = Create<IMoxTimelineSerializer>(CLSID_MoxTimelineSerializer, IID_IMoxTimelineSerializer);
     for (auto _ : state) {
         CMoxComPtr<IUnknown> read;
@@ -79,17 +80,11 @@ void BM_ReadTimelineKeys(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+void BM_ReadTimelineKeys(benchmark::State& state) { ReadTimeline(state, Keys(state.range(0))); }
 BENCHMARK(BM_ReadTimelineKeys)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_ReadTimelineClips(benchmark::State& state) {
-    const auto document = Loaded(Document(TimelineOpen() + Clips(state.range(0)) + L"</timeline>"), state);
-    const auto serializer = Create<IMoxTimelineSerializer>(CLSID_MoxTimelineSerializer, IID_IMoxTimelineSerializer);
-    for (auto _ : state) {
-        CMoxComPtr<IUnknown> read;
-        if (FAILED(serializer->Read(read.Out(), document.Get()))) state.SkipWithError("Read failed");
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
+void BM_ReadTimelineClips(benchmark::State& state) { ReadTimeline(state, Clips(state.range(0))); }
 BENCHMARK(BM_ReadTimelineClips)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 /// The plain timeline lives in the filters module: registered into a private hive.
