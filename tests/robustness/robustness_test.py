@@ -5,6 +5,7 @@ dozen variants), each opened and rendered by robustness_host in its own process 
 watchdog: no crash, no sanitizer report, no hang, and every rendered success a real
 picture. `special_files`: a FIFO, devices, folders and dangling symlinks through moxhost
 (a one-line failure) and through the component (refused, never a hang).
+`moxhost_outputs`: a --count past the end, and the parts killed processes leave.
 Usage: robustness_test.py ROBUSTNESS_HOST MOXHOST CASE"""
 import concurrent.futures, os, random, subprocess, sys, tempfile
 
@@ -147,6 +148,41 @@ def special_file(kind, path):
 def case_special_files():
     with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
         list(pool.map(lambda item: special_file(*item), special_files().items()))
+
+
+def case_moxhost_outputs():
+    """A --count past the end renders what exists; parts of dead processes go, a live
+    process's part stays."""
+    seed = seeds()[0]  # 25 frames
+    code, output = run([MOXHOST, "framemd5", seed, "--start", "20", "--count", "50"])
+    lines = [l for l in output.splitlines() if l[:1].isdigit()]
+    check(code == 0, f"framemd5 --count past the end: exit {code}: {output}")
+    check([l.split(",")[0] for l in lines] == ["20", "21", "22", "23", "24"], f"frames rendered: {lines}")
+    check("goes past the end (25 frames): 5 frames are rendered" in output, f"no word of the end: {output}")
+    pictures = os.path.join(WORK, "pictures")
+    os.mkdir(pictures)
+    code, output = run([MOXHOST, "frames", seed, "--out", pictures, "--count", "100"])
+    check(code == 0 and len(os.listdir(pictures)) == 25, f"frames --count 100: exit {code}, {os.listdir(pictures)}")
+
+    subprocess.run([MOXHOST, "register"], env=ENV, capture_output=True, check=True)
+    gone = subprocess.Popen(["true"])
+    gone.wait()  # reaped: no process has this id now
+    alive = subprocess.Popen(["sleep", "120"])
+    try:
+        for out, command in ((os.path.join(WORK, "out.mp4"), ["export", seed, "--quiet"]),
+                             (os.path.join(WORK, "out.wav"), ["audio", seed])):
+            dead_part, live_part = f"{out}.part-{gone.pid}", f"{out}.part-{alive.pid}"
+            kept = [live_part, f"{out}.part-x{gone.pid}", os.path.join(WORK, f"other.part-{gone.pid}")]
+            for part in [dead_part] + kept:
+                open(part, "wb").write(b"half")
+            code, output = run([MOXHOST, *command, "--out", out])
+            check(code == 0 and os.path.exists(out), f"{command[0]} beside stale parts: exit {code}: {output}")
+            check(not os.path.exists(dead_part), f"{command[0]}: the part of a dead process was left")
+            for part in kept:
+                check(os.path.exists(part), f"{command[0]}: removed {os.path.basename(part)}")
+    finally:
+        alive.kill()
+        alive.wait()
 
 
 CASES = {name[5:]: f for name, f in globals().items() if name.startswith("case_")}
