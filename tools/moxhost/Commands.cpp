@@ -110,8 +110,12 @@ int UsageError(const char* command, const std::string& message) {
     return kExitUsage;
 }
 
-int Fail(const char* command, const std::string& message) {
+void Note(const char* command, const std::string& message) {
     std::fprintf(stderr, "moxhost %s: %s\n", command, message.c_str());
+}
+
+int Fail(const char* command, const std::string& message) {
+    Note(command, message);
     return kExitFailure;
 }
 
