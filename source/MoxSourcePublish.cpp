@@ -110,6 +110,7 @@ MoxRational RationalFromFps(double fps) {
 
 void CMoxSourcePublisher::Reset() {
     if (!m_pStore) return;
+    m_pStore->RemoveValue(S::kSource_Timecode);  // absent until a file with one opens
     for (const ResetRow& row : ResetRows()) {
         if (row.value.IsEmpty()) {
             MoxRational existing{0, 1};
@@ -128,6 +129,9 @@ void CMoxSourcePublisher::PublishPair(const wchar_t* sourceKey, const wchar_t* r
 void CMoxSourcePublisher::PublishContainer(IMoxProperties* info) {
     m_pStore->SetInt(MoxKey::Codec::kFourCC, ReadInt(info, MoxKey::Codec::kFourCC));
     m_pStore->SetInt(S::kSource_FileType, ReadInt(info, S::kSource_FileType));
+    // The start timecode as the reader's information gives it; a file without one leaves
+    // the key absent, also after a file that had one.
+    if (FAILED(info->CopyValueTo(m_pStore, S::kSource_Timecode, 0))) m_pStore->RemoveValue(S::kSource_Timecode);
 }
 
 void CMoxSourcePublisher::PublishVideo(IMoxProperties* desc, const MoxRange* range) {

@@ -54,6 +54,9 @@ private:
     HRESULT OnAudioEnableChanged(const wchar_t* key, const CMoxValue& value);
     HRESULT OnVideoEnableChanged(const wchar_t* key, const CMoxValue& value);
     HRESULT OnStreamIndexChanged(const wchar_t* own, const wchar_t* other, const CMoxValue& value);
+    HRESULT OnRenderRateChanged(const wchar_t* key, const CMoxValue& value);
+    /// kRender_TotalFrameCount and kRender_RangFrameNumber counted again on another clock.
+    void RecountFrames(const moxsource::MoxSourceRates& before, const moxsource::MoxSourceRates& after);
 
     /// The per-stream way first, the flat way when it fails.
     HRESULT OpenFile();
