@@ -217,6 +217,7 @@ void CMediaReader::BeforeRead() {
         m_pStore->SetInt64(CounterKey(s, L"Packets").c_str(), c.packets.load());
         m_pStore->SetInt64(CounterKey(s, L"Decoded").c_str(), c.decoded.load());
         m_pStore->SetInt64(CounterKey(s, L"Converted").c_str(), c.converted.load());
+        m_pStore->SetInt64(CounterKey(s, L"Cached").c_str(), c.cached.load());
     }
 }
 

@@ -15,6 +15,7 @@ struct StreamCounters {
     std::atomic<std::int64_t> packets{0};    ///< packets of this stream read
     std::atomic<std::int64_t> decoded{0};    ///< frames out of the decoder
     std::atomic<std::int64_t> converted{0};  ///< pictures converted / sound chunks resampled
+    std::atomic<std::int64_t> cached{0};     ///< pictures shown from the process's picture cache
 };
 
 class StreamDecoder {

@@ -1,5 +1,6 @@
 // The frame grid over the decoder: keep the picture on screen and the next one decoded,
-// decode forward while the target is near, seek to the keyframe before it otherwise.
+// decode forward while the target is near, seek to the keyframe before it otherwise;
+// look in the picture cache first and offer it every sound picture passed on the way.
 #include "media/VideoDecoder.h"
 #include <algorithm>
 #include <utility>
@@ -21,6 +22,14 @@ HRESULT VideoDecoder::Open(const MediaSource& source, int index, const AVCodecPa
     m_cur = NewFrame();
     m_next = NewFrame();
     if (!m_prev || !m_cur || !m_next) return E_OUTOFMEMORY;
+    m_bCacheable = !source.path.empty();
+    if (m_bCacheable) {
+        // What changes the decoder's pictures or their times: the stream, the rate grid
+        // and time zero. Size, colour, rotation and filters apply after the cache.
+        m_key.file = cache::FileIdentity::Of(source.path);
+        m_key.stream = index;
+        m_key.settings.Add(rate.num).Add(rate.den).Add(timeZero);
+    }
     return m_decoder.Open(source, index, params, std::move(counters), message);
 }
 
@@ -39,9 +48,42 @@ HRESULT VideoDecoder::DecodeNext() {
         m_bEnd = SUCCEEDED(hr);
         return hr;
     }
-    m_nextTime = PictureTime(m_next.get());
+    const AVFrame* f = m_next.get();
+    m_bNextStamped = f->best_effort_timestamp != AV_NOPTS_VALUE || f->pts != AV_NOPTS_VALUE;
+    m_nextTime = PictureTime(f);
     m_bHasNext = true;
+    Judge();
     return S_OK;
+}
+
+// Decides whether the picture just decoded may be cached. A damaged picture, and every
+// picture after it until the next keyframe (its references may be damaged too), is not;
+// nor are the leading pictures of an open group decoded after a seek (their references
+// were never seen), pictures without a time of their own, or pictures whose time repeats
+// or goes back (the cache could not tell them apart from the ones they shadow).
+void VideoDecoder::Judge() {
+    const AVFrame* f = m_next.get();
+    if ((f->flags & AV_FRAME_FLAG_CORRUPT) || f->decode_error_flags != 0) m_bSound = false;
+    else if (f->key_frame) m_bSound = true;
+    bool ordered = !m_bHasCur || m_nextTime > m_curTime;
+    m_bNextKeepable = m_bSound && m_bNextStamped && ordered;
+}
+
+// Offers the current picture to the cache with the time of the one after it, once.
+void VideoDecoder::Keep(std::int64_t next) {
+    if (!UsesCache() || !m_bKeeping || !m_bCurKeepable || m_bCurKept) return;
+    m_bCurKept = true;
+    if (next != cache::kEndOfStream && next <= m_curTime) next = cache::kUnknown;  // what follows is no later
+    cache::PictureCache::Process().Insert(m_key, m_cur.get(), m_curTime, next);
+}
+
+void VideoDecoder::MakeNextCurrent() {
+    std::swap(m_cur, m_next);
+    m_curTime = m_nextTime;
+    m_bCurKeepable = m_bNextKeepable;
+    m_bCurKept = false;
+    m_bHasCur = true;
+    m_bHasNext = false;
 }
 
 HRESULT VideoDecoder::DecodeUpTo(std::int64_t bound) {
@@ -53,12 +95,10 @@ HRESULT VideoDecoder::DecodeUpTo(std::int64_t bound) {
             continue;
         }
         if (m_nextTime > bound) return S_OK;
+        if (m_bHasCur) Keep(m_nextTime);
         if (m_bKeepNeighbours && m_bHasCur) std::swap(m_prev, m_cur);
         m_bHasPrev = m_bKeepNeighbours && m_bHasCur;
-        std::swap(m_cur, m_next);
-        m_curTime = m_nextTime;
-        m_bHasCur = true;
-        m_bHasNext = false;
+        MakeNextCurrent();
     }
 }
 
@@ -82,6 +122,9 @@ HRESULT VideoDecoder::Seek(std::int64_t time) {
         const std::int64_t early = m_bKeepNeighbours ? FrameNumberToPTS(1, m_fps) : 0;
         std::int64_t ts = From100ns((back < 0 ? 0 : time - back - early) + m_timeZero, st->time_base);
         m_bHasPrev = m_bHasCur = m_bHasNext = m_bEnd = false;
+        m_bSound = false;  // a run never links across a seek, and starts at a keyframe
+        m_bFromStart = false;
+        m_bKeeping = true;
         m_decoder.SeekBefore(ts);
         HRESULT hr = DecodeUpTo(time + FrameNumberToPTS(1, m_fps) / 2);
         if (FAILED(hr)) return hr;
@@ -90,20 +133,31 @@ HRESULT VideoDecoder::Seek(std::int64_t time) {
     return S_OK;
 }
 
+// A cached picture for the frame: shown without touching the decoder, whose position
+// stays valid for the next miss.
+bool VideoDecoder::ShowCached(std::int32_t frame, std::int64_t bound) {
+    cache::CachedPicture hit;
+    if (!UsesCache() || !cache::PictureCache::Process().Find(m_key, bound, &hit)) return false;
+    m_shownCached = std::move(hit.frame);
+    m_shown = frame;
+    Counters().cached.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
 HRESULT VideoDecoder::Show(std::int32_t frame) {
-    if (frame == m_shown && m_bHasCur) return S_OK;
+    if (frame == m_shown && (m_shownCached || m_bHasCur)) return S_OK;
     std::int64_t time = FrameNumberToPTS(frame, m_fps);
     std::int64_t bound = time + FrameNumberToPTS(1, m_fps) / 2;
+    if (ShowCached(frame, bound)) return S_OK;
+    m_bKeeping = frame != m_shown + 1;
     HRESULT hr = WorthSeeking(time, bound) ? Seek(time) : DecodeUpTo(bound);
     m_bStarted = true;
     if (FAILED(hr)) return hr;
-    if (!m_bHasCur && m_bHasNext) {  // the target lies before the first picture: show that one
-        std::swap(m_cur, m_next);
-        m_curTime = m_nextTime;
-        m_bHasCur = true;
-        m_bHasNext = false;
-    }
+    m_shownCached.reset();
+    if (!m_bHasCur && m_bHasNext) MakeNextCurrent();  // the target lies before the first picture: show that one
     if (!m_bHasCur) return S_FALSE;
+    if (m_bHasNext) Keep(m_nextTime);
+    else if (m_bEnd) Keep(m_bFromStart ? cache::kEndOfStream : cache::kUnknown);
     m_shown = frame;
     return S_OK;
 }

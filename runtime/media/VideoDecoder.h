@@ -1,10 +1,18 @@
 // Frame-accurate pictures of one video stream on the reader's frame grid: frame n shows
 // the last picture whose time is at most the start of n plus half a frame (so rounded
 // container times and variable-rate files land where a player shows them).
+//
+// The pictures the decoder passes on the way to a frame it was sent to (a seek, a jump,
+// a step back) go into the process's picture cache, and a frame whose picture is cached
+// is shown from there without moving the decoder: stepping back then decodes one group
+// of pictures per group crossed, not one per step. Playing on (the frame after the one
+// shown) keeps nothing: every kept picture makes the decoder take fresh memory for the
+// next one, which costs playback and export more than a later step back would gain.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
+#include "cache/PictureCache.h"
 #include "media/StreamDecoder.h"
 
 namespace moxrt::media {
@@ -19,9 +27,10 @@ public:
     /// all; the previous picture stays when decoding fails.
     HRESULT Show(std::int32_t frame);
     /// The current picture (valid after a successful Show), or null.
-    const AVFrame* Picture() const { return m_bHasCur ? m_cur.get() : nullptr; }
+    const AVFrame* Picture() const { return m_shownCached ? m_shownCached.get() : m_bHasCur ? m_cur.get() : nullptr; }
     /// The pictures before and after the current one, or null where there is none (or,
-    /// for the one before, when neighbours are not kept).
+    /// for the one before, when neighbours are not kept). Neighbours kept, the cache is
+    /// not used, so these always go with Picture().
     const AVFrame* Previous() const { return m_bHasCur && m_bHasPrev ? m_prev.get() : nullptr; }
     const AVFrame* Next() const { return m_bHasCur && m_bHasNext ? m_next.get() : nullptr; }
     /// Keeps the picture before the current one too, also after a seek (which then starts
@@ -36,6 +45,11 @@ private:
     HRESULT DecodeNext();
     bool WorthSeeking(std::int64_t time, std::int64_t bound) const;
     std::int64_t PictureTime(const AVFrame* frame);
+    bool UsesCache() const { return m_bCacheable && !m_bKeepNeighbours; }
+    bool ShowCached(std::int32_t frame, std::int64_t bound);
+    void Judge();
+    void Keep(std::int64_t next);
+    void MakeNextCurrent();
 
     StreamDecoder m_decoder;
     FramePtr m_prev, m_cur, m_next;
@@ -44,7 +58,20 @@ private:
     std::int64_t m_curTime = 0, m_nextTime = 0, m_lastTime = 0;  // 100 ns from time zero
     std::int64_t m_timeZero = 0;
     double m_fps = 25.0;
-    std::int32_t m_shown = -1;  // frame whose picture m_cur is
+    std::int32_t m_shown = -1;  // frame whose picture m_cur (or m_shownCached) is
+
+    cache::TrackKey m_key;
+    bool m_bCacheable = false;  // a file (in-memory sources have no identity to key by)
+    std::shared_ptr<const AVFrame> m_shownCached;  // the picture shown, when it came from the cache
+    // Whether a picture may be cached: only intact pictures with their own time, from the
+    // first keyframe after a seek (or a damaged picture) on, in increasing time order.
+    bool m_bSound = false;       // since the last seek or damaged picture a keyframe came out
+    bool m_bNextKeepable = false, m_bCurKeepable = false, m_bCurKept = false;
+    bool m_bNextStamped = false;  // the picture in m_next carried its own time
+    // Decoding ran from the start without a seek: only then is its end the stream's end
+    // (after a seek into a last open group the decoder can drop the final pictures).
+    bool m_bFromStart = true;
+    bool m_bKeeping = false;  // this Show keeps what it decodes (it does not just play on)
 };
 
 }  // namespace moxrt::media

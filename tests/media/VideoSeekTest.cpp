@@ -214,7 +214,8 @@ TEST(VideoWork, ADisabledStreamDecodesNothing) {
     EXPECT_EQ(Count(reader.Get(), 0, L"Packets"), 0);
     ASSERT_EQ(reader->EnableStream(MoxStreamType::kStreamType_Video, 1), S_OK);
     EXPECT_EQ(stream->ReadFrame(&frame), S_OK);
-    EXPECT_GT(Count(reader.Get(), 0, L"Decoded"), 0);
+    // Decoded now, or (frames other tests read) shown from the process's picture cache.
+    EXPECT_GT(Count(reader.Get(), 0, L"Decoded") + Count(reader.Get(), 0, L"Cached"), 0);
 }
 
 }  // namespace

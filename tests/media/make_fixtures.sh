@@ -3,7 +3,7 @@
 # fixture directory (shared by build trees; a lock keeps parallel runs apart).
 set -euo pipefail
 out="$1/media"
-version=9
+version=10
 mkdir -p "$out"
 exec 9>"$out/.lock"
 flock 9
@@ -83,5 +83,22 @@ ff -f lavfi -i "$tiny" -t 0.4 -c:v mjpeg fuzz-seeds/mjpeg.avi
 ff -f lavfi -i "sine=duration=0.2:sample_rate=8000" -c:a pcm_u8 fuzz-seeds/sound.wav
 ff -f lavfi -i "sine=duration=0.3:sample_rate=8000" -c:a libmp3lame -b:a 8k fuzz-seeds/sound.mp3 || true
 ff -f lavfi -i "$tiny" -frames:v 1 fuzz-seeds/still.png
+
+# Long-GOP and hostile files for the picture cache: open-GOP H.264 (keyframes every 24
+# frames, three B-frames before each in display order), 10-bit HEVC, variable-rate H.264,
+# intra-only 10-bit 4:2:2, and pictures whose times bunch up (the muxer turns a repeated
+# or earlier time into one a tick later): picture 20 lands on 19's time, 40-44 on 39's.
+mkdir -p cache
+ff -f lavfi -i "$src:rate=25" -t 4 -c:v libx264 -pix_fmt yuv420p \
+   -x264-params bframes=3:b-adapt=0:open-gop=1:keyint=24:min-keyint=24:scenecut=0 cache/opengop.mp4
+ff -f lavfi -i "$src:rate=25" -t 3 -c:v libx265 -pix_fmt yuv420p10le \
+   -x265-params keyint=24:min-keyint=24:bframes=3:open-gop=1:log-level=error cache/hevc.mkv
+ff -f lavfi -i "$src:rate=25" -t 3 -vf "settb=1/1000,setpts='if(lt(N,10),N*40,if(lt(N,30),400+(N-10)*80,2000+(N-30)*40))'" \
+   -fps_mode passthrough -c:v libx264 -bf 2 -g 20 cache/vfr.mkv
+ff -f lavfi -i "$src:rate=25" -t 2 -c:v prores_ks -profile:v 3 -pix_fmt yuv422p10le cache/intra.mov
+ff -f lavfi -i "$src:rate=25" -t 3 -c:v mjpeg -q:v 3 cache/plain.mkv
+ff -i cache/plain.mkv -c copy -bsf:v "setts=pts='if(eq(N,20),PREV_INPTS,if(between(N,40,44),PTS-8*DURATION,PTS))'" \
+   -f matroska cache/bunched.mkv
+rm cache/plain.mkv
 
 echo "$version" > .stamp

@@ -1,0 +1,193 @@
+// Pictures served from the process's picture cache: the same bytes as a decode with the
+// cache off, whatever order the frames are asked in (sequential, backwards, random, and
+// from a second reader of the same file), on open-GOP H.264, 10-bit HEVC, variable-rate
+// H.264, intra-only 10-bit 4:2:2 and a file whose picture times bunch up; stepping back
+// decodes one group of pictures per group crossed. The reference decode runs in a child
+// process of this test program with MOX_PICTURE_CACHE_BYTES=0.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include "MediaTestUtil.h"
+#include "TestFrame.h"
+#include "mox/MoxFrmRateCalc.h"
+
+extern char** environ;
+
+using namespace mediatest;
+
+namespace {
+
+constexpr int kWidth = 128, kHeight = 96;
+constexpr std::size_t kFrameBytes = static_cast<std::size_t>(kWidth) * kHeight * 4;
+
+CMoxComPtr<IMoxMediaStream> VideoOf(IMoxMediaReader* reader) {
+    return OpenStream(reader, MoxStreamType::kStreamType_Video);
+}
+
+std::vector<std::uint8_t> ReadAt(IMoxMediaStream* stream, int n) {
+    const double fps = 25;
+    EXPECT_EQ(stream->SeekTo(FrameNumberToPTS(n, fps), 1), FrameNumberToPTS(n, fps));
+    TestFrame frame(kWidth, kHeight);
+    EXPECT_EQ(stream->ReadFrame(&frame), S_OK) << "frame " << n;
+    return frame.Pixels();
+}
+
+int FrameCount(IMoxMediaStream* stream) { return PTSToFrameNumber(stream->GetDuration(), 25); }
+
+std::int64_t Work(IMoxMediaReader* reader, const wchar_t* name) { return Count(reader, 0, name); }
+
+// Runs this program's CacheOff test in a child with the cache turned off; it writes every
+// frame of `file`, read one after another, to `out`, then every frame reached by a seek
+// from far away.
+bool FreshDecode(const std::string& file, const std::string& out) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.push_back("MOX_PICTURE_CACHE_BYTES=0");
+    env.push_back("MOX_CACHE_TEST_FILE=" + file);
+    env.push_back("MOX_CACHE_TEST_OUT=" + out);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=CacheOff.WritesEveryFrame";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The child's part (skipped when run directly): a sequential read with the cache off,
+// which serves nothing from it.
+TEST(CacheOff, WritesEveryFrame) {
+    const char* file = std::getenv("MOX_CACHE_TEST_FILE");
+    const char* out = std::getenv("MOX_CACHE_TEST_OUT");
+    if (!file || !out) GTEST_SKIP() << "run by the cache tests in a child process";
+    auto reader = OpenFixture(file);
+    ASSERT_TRUE(reader);
+    auto stream = VideoOf(reader.Get());
+    ASSERT_TRUE(stream);
+    std::ofstream dump(out, std::ios::binary);
+    for (int n = 0, frames = FrameCount(stream.Get()); n < frames; ++n) {
+        TestFrame frame(kWidth, kHeight);
+        ASSERT_EQ(stream->ReadFrame(&frame), S_OK) << n;
+        std::vector<std::uint8_t> pixels = frame.Pixels();
+        dump.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+        stream->Skip(1, nullptr);
+    }
+    for (int n = 0, frames = FrameCount(stream.Get()); n < frames; ++n) {
+        ReadAt(stream.Get(), (n + frames / 2) % frames);
+        std::vector<std::uint8_t> pixels = ReadAt(stream.Get(), n);
+        dump.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    }
+    EXPECT_EQ(Work(reader.Get(), L"Cached"), 0);
+}
+
+class CacheServing : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        std::string name = std::string("cache/") + GetParam();
+        std::string out = ::testing::TempDir() + "fresh-" + std::to_string(getpid()) + "-" + GetParam() + ".bgra";
+        ASSERT_TRUE(FreshDecode(name, out)) << name;
+        fresh = ReadBytes(out);
+        std::remove(out.c_str());
+        ASSERT_FALSE(fresh.empty());
+        ASSERT_EQ(fresh.size() % (2 * kFrameBytes), 0u);
+        frames = static_cast<int>(fresh.size() / kFrameBytes / 2);
+        reader = OpenFixture(name);
+        ASSERT_TRUE(reader);
+        stream = VideoOf(reader.Get());
+        ASSERT_TRUE(stream);
+        ASSERT_EQ(FrameCount(stream.Get()), frames);
+    }
+    std::vector<std::uint8_t> Fresh(int n, bool seeked = false) const {
+        auto at = fresh.begin() + static_cast<std::ptrdiff_t>(kFrameBytes * (n + (seeked ? frames : 0)));
+        return std::vector<std::uint8_t>(at, at + static_cast<std::ptrdiff_t>(kFrameBytes));
+    }
+    // The picture of frame n is what a fresh decode shows there: the sequential one, or,
+    // where a seek shows another (the last picture of an open-GOP H.264 file, which the
+    // decoder drops after a seek into that group), that one.
+    ::testing::AssertionResult IsFresh(const std::vector<std::uint8_t>& pixels, int n) const {
+        if (pixels == Fresh(n) || pixels == Fresh(n, true)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "neither the sequential nor the seeked picture";
+    }
+    void ExpectFreshInOrder(IMoxMediaStream* s, const std::vector<int>& order, const char* what) {
+        for (int n : order) {
+            ASSERT_TRUE(IsFresh(ReadAt(s, n), n)) << GetParam() << " " << what << " frame " << n;
+        }
+    }
+
+    std::vector<std::uint8_t> fresh;
+    int frames = 0;
+    CMoxComPtr<IMoxMediaReader> reader;
+    CMoxComPtr<IMoxMediaStream> stream;
+};
+
+TEST_P(CacheServing, ServesTheBytesOfAFreshDecodeInAnyOrder) {
+    std::vector<int> forward(static_cast<std::size_t>(frames));
+    for (int n = 0; n < frames; ++n) forward[static_cast<std::size_t>(n)] = n;
+    std::vector<int> backward(forward.rbegin(), forward.rend());
+    std::vector<int> random = forward;
+    std::shuffle(random.begin(), random.end(), std::mt19937(99));
+
+    ExpectFreshInOrder(stream.Get(), backward, "backwards");
+    ExpectFreshInOrder(stream.Get(), forward, "sequential");
+    ExpectFreshInOrder(stream.Get(), random, "random");
+    EXPECT_GT(Work(reader.Get(), L"Cached"), frames);  // the later passes came from the cache
+
+    auto second = OpenFixture(std::string("cache/") + GetParam());
+    ASSERT_TRUE(second);
+    auto other = VideoOf(second.Get());
+    ExpectFreshInOrder(other.Get(), random, "second reader");
+    EXPECT_GT(Work(second.Get(), L"Cached"), 0);
+}
+
+TEST_P(CacheServing, RepeatedFramesShowTheirOwnPicture) {
+    std::mt19937 pick(7);
+    std::uniform_int_distribution<int> any(0, frames - 1);
+    for (int i = 0; i < 40; ++i) {
+        int n = any(pick);
+        for (int again = 0; again < 2; ++again) ASSERT_TRUE(IsFresh(ReadAt(stream.Get(), n), n)) << GetParam() << " frame " << n;
+        if (n > 0) {
+            ASSERT_TRUE(IsFresh(ReadAt(stream.Get(), n - 1), n - 1)) << GetParam() << " frame " << n - 1;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CacheServing,
+                         ::testing::Values("opengop.mp4", "hevc.mkv", "vfr.mkv", "intra.mov", "bunched.mkv"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
+
+// Stepping back one frame at a time through groups of 24 pictures: the first step decodes
+// the group that holds it, the next steps are served until that group's keyframe. (A copy
+// of the file under a name of its own, so no other test's pictures are cached for it.)
+TEST(CacheWork, SteppingBackDecodesAGroupPerGroupCrossed) {
+    std::string copy = ::testing::TempDir() + "stepback-" + std::to_string(getpid()) + ".mp4";
+    std::filesystem::copy_file(Fixture("cache/opengop.mp4"), copy, std::filesystem::copy_options::overwrite_existing);
+    auto reader = NewReader();
+    ASSERT_EQ(reader->Open(Wide(copy).c_str()), S_OK);
+    auto stream = VideoOf(reader.Get());
+    ASSERT_TRUE(stream);
+    ReadAt(stream.Get(), 90);
+    std::int64_t decoded = Work(reader.Get(), L"Decoded");
+    for (int n = 89; n >= 60; --n) ReadAt(stream.Get(), n);
+    // 30 steps cross from the group at 72 into the one at 48: two groups and the
+    // decoder's delay each, against about 12 pictures per step without the cache.
+    EXPECT_LE(Work(reader.Get(), L"Decoded") - decoded, 2 * (24 + 8));
+    EXPECT_GE(Work(reader.Get(), L"Cached"), 25);
+    reader.Reset();
+    std::filesystem::remove(copy);
+}
+
+}  // namespace
