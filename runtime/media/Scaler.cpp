@@ -1,16 +1,37 @@
-// The BGRA converter over libswscale: one context reused across frames of one shape.
+// The BGRA converter over libswscale: one context reused across frames of one shape,
+// with threads of its own for large pictures (each converts a band of the rows).
 #include "media/Scaler.h"
+#include <algorithm>
 #include <cstring>
+#include <thread>
 #include "mox/MoxLogger.h"
+extern "C" {
+#include <libavutil/opt.h>
+}
 #include "mox/MoxResults.h"
 
 namespace moxrt::media {
+namespace {
+// Below about a quarter of 720p a band's set-up costs more than the rows it converts.
+// The unscaled 8-bit 4:2:0 conversion has vector code of its own, about seven times
+// cheaper per pixel: there a band is worth a thread from a whole 1080p picture on
+// (measured: 1080p H.264 decoded sequentially lost 3-20% with bands, 10-bit HEVC gained
+// 1.8-2.2x at 1080p and 4K).
+constexpr long kPixelsPerBandThread = 230400;
+constexpr long kFastPixelsPerBandThread = 1920L * 1080;
+constexpr int kMaxBandThreads = 8;
+
+bool FastPath(AVPixelFormat format, int width, int height, int dstW, int dstH) {
+    return (format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_NV12) &&
+           width == dstW && height == dstH;
+}
+}  // namespace
 
 HRESULT Scaler::Convert(const AVFrame* frame, const BgraTarget& target) {
     if (!frame || frame->width <= 0 || frame->height <= 0) return E_INVALIDARG;
     const int turns = QuarterTurns(FrameRotation(frame), m_settings);
     if (turns != 0) return ConvertTurned(frame, ColourOf(frame), turns, target);
-    return Convert(frame->data, frame->linesize, static_cast<AVPixelFormat>(frame->format), frame->width,
+    return Convert(frame, frame->data, frame->linesize, static_cast<AVPixelFormat>(frame->format), frame->width,
                    frame->height, ColourOf(frame), target);
 }
 
@@ -25,7 +46,7 @@ HRESULT Scaler::ConvertTurned(const AVFrame* frame, const PictureColour& colour,
     // Convert at the stored orientation, then turn the pixels clockwise into the target.
     const int w = turns % 2 ? target.height : target.width, h = turns % 2 ? target.width : target.height;
     m_turned.resize(static_cast<std::size_t>(w) * h * 4);
-    HRESULT hr = Convert(frame->data, frame->linesize, static_cast<AVPixelFormat>(frame->format), frame->width,
+    HRESULT hr = Convert(frame, frame->data, frame->linesize, static_cast<AVPixelFormat>(frame->format), frame->width,
                          frame->height, colour, BgraTarget{m_turned.data(), w * 4, w, h});
     if (FAILED(hr)) return hr;
     const std::uint8_t* src = m_turned.data();
@@ -44,13 +65,14 @@ HRESULT Scaler::ConvertTurned(const AVFrame* frame, const PictureColour& colour,
 HRESULT Scaler::Convert(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format, int width,
                         int height, const BgraTarget& target) {
     const int unsaid = AVCOL_SPC_UNSPECIFIED;
-    return Convert(planes, strides, format, width, height,
+    return Convert(nullptr, planes, strides, format, width, height,
                    ResolveColour(unsaid, AVCOL_RANGE_UNSPECIFIED, AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_UNSPECIFIED, format, height),
                    target);
 }
 
-HRESULT Scaler::Convert(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format, int width,
-                        int height, const PictureColour& colour, const BgraTarget& target) {
+HRESULT Scaler::Convert(const AVFrame* frame, const std::uint8_t* const planes[4], const int strides[4],
+                        AVPixelFormat format, int width, int height, const PictureColour& colour,
+                        const BgraTarget& target) {
     if (!target.bits || target.width <= 0 || target.height <= 0 || target.stride < target.width * 4)
         return E_INVALIDARG;
     if (width <= 0 || height <= 0 || format == AV_PIX_FMT_NONE) return E_INVALIDARG;
@@ -59,7 +81,8 @@ HRESULT Scaler::Convert(const std::uint8_t* const planes[4], const int strides[4
         HRESULT hr = Rebuild(format, width, height, colour, target);
         if (FAILED(hr)) return hr;
     }
-    HRESULT hr = DirectlyWritable(target) ? Scale(planes, strides, height, target) : ScaleViaScratch(planes, strides, height, target);
+    HRESULT hr = DirectlyWritable(target) ? Scale(frame, planes, strides, height, target)
+                                          : ScaleViaScratch(frame, planes, strides, height, target);
     if (SUCCEEDED(hr)) ++m_nConversions;
     return hr;
 }
@@ -67,9 +90,20 @@ HRESULT Scaler::Convert(const std::uint8_t* const planes[4], const int strides[4
 HRESULT Scaler::Rebuild(AVPixelFormat format, int width, int height, const PictureColour& colour,
                         const BgraTarget& target) {
     m_srcFormat = AV_PIX_FMT_NONE;
-    m_sws.reset(sws_getContext(width, height, format, target.width, target.height, AV_PIX_FMT_BGRA, SWS_BICUBIC,
-                               nullptr, nullptr, nullptr));
-    if (!m_sws) return MOX_E_MEDIA;
+    m_threads = BandThreads(std::max(width, target.width), std::max(height, target.height),
+                            FastPath(format, width, height, target.width, target.height));
+    m_sws.reset(sws_alloc_context());
+    if (!m_sws) return E_OUTOFMEMORY;
+    SwsContext* sws = m_sws.get();
+    bool set = av_opt_set_int(sws, "srcw", width, 0) >= 0 && av_opt_set_int(sws, "srch", height, 0) >= 0 &&
+               av_opt_set_int(sws, "src_format", format, 0) >= 0 && av_opt_set_int(sws, "dstw", target.width, 0) >= 0 &&
+               av_opt_set_int(sws, "dsth", target.height, 0) >= 0 &&
+               av_opt_set_int(sws, "dst_format", AV_PIX_FMT_BGRA, 0) >= 0 &&
+               av_opt_set_int(sws, "sws_flags", SWS_BICUBIC, 0) >= 0 && av_opt_set_int(sws, "threads", m_threads, 0) >= 0;
+    if (!set || sws_init_context(sws, nullptr, nullptr) < 0) {
+        m_sws.reset();
+        return MOX_E_MEDIA;
+    }
     if (IsYuvFormat(format)) {
         // The picture's own matrix and range; the BGRA side is always full-range RGB.
         const int* coefficients = sws_getCoefficients(colour.matrix);
@@ -96,19 +130,48 @@ bool Scaler::DirectlyWritable(const BgraTarget& target) {
     return target.width % kBlockPixels == 0 && address % kAlign == 0 && target.stride % kAlign == 0;
 }
 
-HRESULT Scaler::Scale(const std::uint8_t* const planes[4], const int strides[4], int height, const BgraTarget& target) {
+// Threads for a conversion of this size: one per band (see kPixelsPerBandThread), at
+// most kMaxBandThreads and no more than the machine's cores.
+int Scaler::BandThreads(int width, int height, bool fast) {
+    const long pixels = static_cast<long>(width) * height;
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const long band = fast ? kFastPixelsPerBandThread : kPixelsPerBandThread;
+    return static_cast<int>(std::clamp<long>(pixels / band, 1, std::min(cores, kMaxBandThreads)));
+}
+
+// The converter's threads each take a band of the target's rows. The target's rows are
+// handed over as a frame whose buffer is not owned (the caller's memory).
+HRESULT Scaler::ScaleInBands(const AVFrame* frame, const BgraTarget& target) {
+    FramePtr dst = NewFrame();
+    if (!dst) return E_OUTOFMEMORY;
+    dst->format = AV_PIX_FMT_BGRA;
+    dst->width = target.width;
+    dst->height = target.height;
+    dst->data[0] = target.bits;
+    dst->linesize[0] = target.stride;
+    dst->buf[0] = av_buffer_create(target.bits, static_cast<std::size_t>(target.stride) * target.height,
+                                   [](void*, std::uint8_t*) {}, nullptr, 0);
+    if (!dst->buf[0]) return E_OUTOFMEMORY;
+    int err = sws_scale_frame(m_sws.get(), dst.get(), frame);
+    if (err == AVERROR(ENOMEM)) return E_OUTOFMEMORY;
+    return err >= 0 ? S_OK : MOX_E_MEDIA;
+}
+
+HRESULT Scaler::Scale(const AVFrame* frame, const std::uint8_t* const planes[4], const int strides[4], int height,
+                      const BgraTarget& target) {
+    if (frame && m_threads > 1) return ScaleInBands(frame, target);
     std::uint8_t* dst[4] = {target.bits, nullptr, nullptr, nullptr};
     int dstStride[4] = {target.stride, 0, 0, 0};
     return sws_scale(m_sws.get(), planes, strides, 0, height, dst, dstStride) > 0 ? S_OK : MOX_E_MEDIA;
 }
 
-HRESULT Scaler::ScaleViaScratch(const std::uint8_t* const planes[4], const int strides[4], int height,
-                                const BgraTarget& target) {
+HRESULT Scaler::ScaleViaScratch(const AVFrame* frame, const std::uint8_t* const planes[4], const int strides[4],
+                                int height, const BgraTarget& target) {
     std::size_t rowBytes = (static_cast<std::size_t>(target.width) * 4 + kAlign - 1) / kAlign * kAlign + kAlign;
     m_scratch.resize(rowBytes * static_cast<std::size_t>(target.height) + kAlign);
     auto address = reinterpret_cast<std::uintptr_t>(m_scratch.data());
     std::uint8_t* rows = m_scratch.data() + (kAlign - address % kAlign) % kAlign;
-    HRESULT hr = Scale(planes, strides, height, BgraTarget{rows, static_cast<std::int32_t>(rowBytes), target.width, target.height});
+    HRESULT hr = Scale(frame, planes, strides, height, BgraTarget{rows, static_cast<std::int32_t>(rowBytes), target.width, target.height});
     if (FAILED(hr)) return hr;
     for (int y = 0; y < target.height; ++y)
         std::memcpy(target.bits + static_cast<std::size_t>(y) * target.stride, rows + rowBytes * y,

@@ -1,5 +1,6 @@
 // Picture conversion to 32-bit BGRA at any size, written straight into the caller's
-// rows; the converter is kept while source and destination formats stay the same.
+// rows; the converter is kept while source and destination formats stay the same. Large
+// pictures are converted in bands of rows on several cores at once.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -37,13 +38,18 @@ public:
 private:
     static constexpr int kBlockPixels = 16;
     static constexpr std::uintptr_t kAlign = 64;
-    HRESULT Convert(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format, int width,
-                    int height, const PictureColour& colour, const BgraTarget& target);
+    /// `frame`, when given, holds the planes (and lets the conversion run in bands).
+    HRESULT Convert(const AVFrame* frame, const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format,
+                    int width, int height, const PictureColour& colour, const BgraTarget& target);
     HRESULT Rebuild(AVPixelFormat format, int width, int height, const PictureColour& colour, const BgraTarget& target);
     HRESULT ConvertTurned(const AVFrame* frame, const PictureColour& colour, int turns, const BgraTarget& target);
     static bool DirectlyWritable(const BgraTarget& target);
-    HRESULT ScaleViaScratch(const std::uint8_t* const planes[4], const int strides[4], int height, const BgraTarget& target);
-    HRESULT Scale(const std::uint8_t* const planes[4], const int strides[4], int height, const BgraTarget& target);
+    HRESULT ScaleViaScratch(const AVFrame* frame, const std::uint8_t* const planes[4], const int strides[4], int height,
+                            const BgraTarget& target);
+    HRESULT Scale(const AVFrame* frame, const std::uint8_t* const planes[4], const int strides[4], int height,
+                  const BgraTarget& target);
+    HRESULT ScaleInBands(const AVFrame* frame, const BgraTarget& target);
+    static int BandThreads(int width, int height, bool fast);
 
     SwsPtr m_sws;
     std::vector<std::uint8_t> m_scratch;  // rows for targets the converter may not write into directly
@@ -51,6 +57,7 @@ private:
     PictureSettings m_settings;
     AVPixelFormat m_srcFormat = AV_PIX_FMT_NONE;
     int m_srcW = 0, m_srcH = 0, m_dstW = 0, m_dstH = 0;
+    int m_threads = 1;  // threads of the converter (1: the caller's thread only)
     PictureColour m_colour;
     std::int64_t m_nConversions = 0;
 };
