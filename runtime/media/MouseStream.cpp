@@ -7,6 +7,7 @@
 #include "media/DecodedSample.h"
 #include "media/MediaStreams.h"
 #include "media/MouseText.h"
+#include "mox/MoxLogger.h"
 
 namespace moxrt::media {
 namespace {
@@ -104,7 +105,12 @@ private:
             if (packet->stream_index == m_args.desc.index) Add(st, movText, ass, *packet);
             av_packet_unref(packet.get());
         }
-        return err == AVERROR_EOF || err >= 0 ? S_OK : AvResult(err);
+        if (err == AVERROR_EOF || err >= 0) return S_OK;
+        if (m_events.empty()) return AvResult(err);
+        // Damage part way: the events before it are still the recording's.
+        MOX_LOG(MoxLogLevel::kWarning, L"mouse track: demux error after %zu events (%s); the events before it are kept",
+                m_events.size(), Utf8ToWide(AvErrorText(err)).c_str());
+        return S_OK;
     }
 
     /// Keeps one packet's event; packets that do not hold one are skipped.

@@ -3,8 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include "MouseTestUtil.h"
 #include "media/MouseText.h"
+#include "mox/MoxLogger.h"
 
 using namespace mousetest;
 
@@ -190,4 +194,107 @@ TEST(MouseTrackFromText, ACutOffRecordingGivesTheEventsBeforeTheCut) {
     for (; Read(stream.Get(), &e); ++count) EXPECT_EQ(e.start, plan.events[count].time);
     EXPECT_GT(count, 10u);
     EXPECT_LT(count, plan.events.size());
+}
+
+// MP4 boxes of a recording, to damage its mouse track's chunk offsets in place.
+struct Box {
+    std::size_t at, size;
+    std::string type;
+};
+
+std::uint32_t Be32(const std::vector<std::uint8_t>& d, std::size_t at) {
+    return static_cast<std::uint32_t>(d[at] << 24 | d[at + 1] << 16 | d[at + 2] << 8 | d[at + 3]);
+}
+void PutBe32(std::vector<std::uint8_t>* d, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) (*d)[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+std::vector<Box> Children(const std::vector<std::uint8_t>& d, std::size_t from, std::size_t to) {
+    std::vector<Box> out;
+    for (std::size_t at = from; at + 8 <= to;) {
+        const std::size_t size = Be32(d, at);
+        if (size < 8 || at + size > to) break;
+        out.push_back({at, size, std::string(reinterpret_cast<const char*>(&d[at + 4]), 4)});
+        at += size;
+    }
+    return out;
+}
+// The first child of a type, or a box of size 0.
+Box Child(const std::vector<Box>& boxes, const char* type) {
+    for (const Box& b : boxes)
+        if (b.type == type) return b;
+    return Box{0, 0, ""};
+}
+
+// Rewrites the subtitle track's 32-bit chunk offsets (stco) as 64-bit ones (co64) whose
+// second half points far past any file system's largest file: the demuxer cannot go there and
+// reports an error for those packets. The index is the file's last box (as the recorder
+// writes it), so growing it moves no data.
+bool DamageSecondHalfOfTheMouseTrack(std::vector<std::uint8_t>* d) {
+    const Box moov = Child(Children(*d, 0, d->size()), "moov");
+    if (!moov.size || moov.at + moov.size != d->size()) return false;
+    for (const Box& trak : Children(*d, moov.at + 8, moov.at + moov.size)) {
+        if (trak.type != "trak") continue;
+        const Box mdia = Child(Children(*d, trak.at + 8, trak.at + trak.size), "mdia");
+        if (!mdia.size) continue;
+        const std::vector<Box> inMdia = Children(*d, mdia.at + 8, mdia.at + mdia.size);
+        const Box hdlr = Child(inMdia, "hdlr"), minf = Child(inMdia, "minf");
+        if (!hdlr.size || !minf.size || std::memcmp(&(*d)[hdlr.at + 16], "sbtl", 4) != 0) continue;
+        const Box stbl = Child(Children(*d, minf.at + 8, minf.at + minf.size), "stbl");
+        const Box stco = stbl.size ? Child(Children(*d, stbl.at + 8, stbl.at + stbl.size), "stco") : Box{0, 0, ""};
+        if (!stco.size) return false;
+        const std::uint32_t count = Be32(*d, stco.at + 12);
+        std::vector<std::uint8_t> co64(16 + 8 * static_cast<std::size_t>(count));
+        PutBe32(&co64, 0, static_cast<std::uint32_t>(co64.size()));
+        std::memcpy(&co64[4], "co64", 4);
+        PutBe32(&co64, 12, count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint64_t offset = i < count / 2 ? Be32(*d, stco.at + 16 + 4 * i) : 0x7FFFFFFFFFFF0000ull;
+            PutBe32(&co64, 16 + 8 * i, static_cast<std::uint32_t>(offset >> 32));
+            PutBe32(&co64, 20 + 8 * i, static_cast<std::uint32_t>(offset));
+        }
+        const std::size_t grow = co64.size() - stco.size;
+        for (const Box& b : {moov, trak, mdia, minf, stbl}) PutBe32(d, b.at, static_cast<std::uint32_t>(b.size + grow));
+        d->erase(d->begin() + static_cast<std::ptrdiff_t>(stco.at), d->begin() + static_cast<std::ptrdiff_t>(stco.at + stco.size));
+        d->insert(d->begin() + static_cast<std::ptrdiff_t>(stco.at), co64.begin(), co64.end());
+        return true;
+    }
+    return false;
+}
+
+// A recording whose mouse track the demuxer cannot read past its middle (an error, not
+// the end of the file): the events before it are kept, and the error is logged once.
+TEST(MouseTrackFromText, ADemuxErrorKeepsTheEventsReadBeforeIt) {
+    std::string damaged = (TempDir() / "damaged.mp4").string();
+    std::vector<std::uint8_t> bytes;
+    {
+        std::ifstream in(Recording("mp4"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_TRUE(DamageSecondHalfOfTheMouseTrack(&bytes));
+    {
+        std::ofstream out(damaged, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::vector<std::wstring> lines;
+    MoxSetLogSink([](void* to, std::int32_t, const wchar_t* text, const wchar_t*, std::int32_t) {
+        static_cast<std::vector<std::wstring>*>(to)->push_back(text);
+    }, &lines);
+    auto reader = OpenReader(damaged);
+    CMoxComPtr<IMoxMediaStream> stream;
+    if (reader) stream = OpenMouseStream(reader.Get());
+    MoxSetLogSink(nullptr, nullptr);
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(stream);
+    moxrec::RecordingSpec plan = moxrec::DefaultRecording();
+    ReadEvent e;
+    std::size_t count = 0;
+    for (; Read(stream.Get(), &e) && count < plan.events.size(); ++count) {
+        EXPECT_EQ(e.start, plan.events[count].time);
+        EXPECT_TRUE(SameSample(e.sample, plan.events[count].sample)) << "event " << count;
+    }
+    EXPECT_GT(count, 10u);
+    EXPECT_LT(count, plan.events.size());
+    std::size_t logged = 0;
+    for (const std::wstring& line : lines) logged += line.find(L"mouse track: demux error after") != std::wstring::npos;
+    EXPECT_EQ(logged, 1u);
 }
