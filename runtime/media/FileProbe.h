@@ -74,8 +74,8 @@ bool RotationInPictures(const FileDesc& file, const StreamDesc& d);
 /// From a video stream's first decoded picture: its rotation where RotationInPictures
 /// (the size made upright), and for the file's first video stream the delay of that
 /// picture after time zero (up to 1 s) as pictureOffset. A stream whose first picture
-/// cannot be read keeps what the container said.
-void ReadFirstPicture(const MediaSource& source, const PictureSettings& settings, const FileDesc& file, StreamDesc* d);
+/// cannot be read keeps what the container said; false then.
+bool ReadFirstPicture(const MediaSource& source, const PictureSettings& settings, const FileDesc& file, StreamDesc* d);
 /// Duration and frame count of a video stream whose container states no length, from
 /// its packets' times (reads the container on; at most 65536 packets).
 void CountPictures(AVFormatContext* fmt, StreamDesc* d);

@@ -17,18 +17,19 @@ bool RotationInPictures(const FileDesc& file, const StreamDesc& d) {
     return file.fileType == FileType::kStillImage || d.codecId == AV_CODEC_ID_H264 || d.codecId == AV_CODEC_ID_HEVC;
 }
 
-void ReadFirstPicture(const MediaSource& source, const PictureSettings& settings, const FileDesc& file, StreamDesc* d) {
+bool ReadFirstPicture(const MediaSource& source, const PictureSettings& settings, const FileDesc& file, StreamDesc* d) {
     StreamDecoder decoder;
     FramePtr frame = NewFrame();
-    if (!frame || FAILED(decoder.Open(source, d->index, nullptr, nullptr, nullptr))) return;
-    if (decoder.Receive(frame.get()) != S_OK) return;  // an unreadable stream keeps the container's facts
+    if (!frame || FAILED(decoder.Open(source, d->index, nullptr, nullptr, nullptr))) return false;
+    if (decoder.Receive(frame.get()) != S_OK) return false;  // an unreadable stream keeps the container's facts
     if (RotationInPictures(file, *d)) SetRotation(d, FrameRotation(frame.get()), settings);
     std::int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
-    if (ts == AV_NOPTS_VALUE || d->index != file.firstVideo) return;
+    if (ts == AV_NOPTS_VALUE || d->index != file.firstVideo) return true;
     // Decoders that reorder pictures out of a container without presentation times (AVI)
     // give the first picture the second one's time: that picture is frame 0 all the same.
     const std::int64_t delay = To100ns(ts, decoder.Stream()->time_base) - file.timeZero;
     if (delay > 0 && delay <= kMaxPictureDelay) d->pictureOffset = delay;
+    return true;
 }
 
 void CountPictures(AVFormatContext* fmt, StreamDesc* d) {

@@ -92,7 +92,11 @@ HRESULT CMediaReader::OpenFile(const std::string& path) {
     if (file.firstVideo < 0 && file.firstAudio < 0) return Fail(MOX_E_MEDIA, "no video or audio stream", path);
     for (StreamDesc& d : file.streams) {
         if (d.type != MoxStreamType::kStreamType_Video) continue;
-        ReadFirstPicture(m_source, m_picture, file, &d);
+        const bool readable = ReadFirstPicture(m_source, m_picture, file, &d);
+        // A still is its one picture: a file that only looks like an image (a JPEG
+        // marker and then junk) is not one.
+        if (!readable && file.fileType == FileType::kStillImage && d.index == file.firstVideo)
+            return Fail(MOX_E_MEDIA, "not a readable image", path);
         if (d.duration == 0 && file.fileType != FileType::kStillImage) CountPictures(m_probe->Get(), &d);
     }
     return Publish(file);

@@ -26,6 +26,8 @@ const BadCase kBadInput[] = {
     {"truncated.mp4", false, L"Invalid data"},
     {"unknown.bin", false, L"Invalid data"},
     {"empty.mp4", false, L"Invalid data"},
+    {"junk.jpg", false, L"not a readable image"},
+    {"junk-header.jpg", false, L"not a readable image"},
     {"playlist.m3u8", false, L"refused format hls"},
     {"list.ffconcat", false, L"refused format concat"},
     {"truncated.mkv", true, L""},

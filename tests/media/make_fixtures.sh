@@ -3,7 +3,7 @@
 # fixture directory (shared by build trees; a lock keeps parallel runs apart).
 set -euo pipefail
 out="$1/media"
-version=10
+version=11
 mkdir -p "$out"
 exec 9>"$out/.lock"
 flock 9
@@ -71,6 +71,9 @@ open("corrupt.mkv", "wb").write(data)
 open("unknown.bin", "wb").write(bytes(random.randrange(256) for _ in range(65536)))
 PY
 : > empty.mp4
+# Junk named as a picture: text, and a JPEG start marker followed by junk.
+echo "not a picture at all" > junk.jpg
+printf '\xff\xd8\xff\xe0 and then nothing a decoder can use' > junk-header.jpg
 printf '#EXTM3U\n#EXT-X-TARGETDURATION:5\n#EXTINF:5.0,\nh264.mp4\n#EXTINF:5.0,\nhttp://127.0.0.1:9/x.ts\n#EXT-X-ENDLIST\n' > playlist.m3u8
 printf "ffconcat version 1.0\nfile 'h264.mp4'\nfile 'http://127.0.0.1:9/x.mp4'\n" > list.ffconcat
 

@@ -114,12 +114,6 @@ def case_mutations():
     check(opened >= 3, "not even the seeds opened")
 
 
-# Kinds the component's reader does not refuse by itself yet (moxhost does): it may
-# still block on them. A hang of these is reported, not failed; once the reader checks
-# for regular files, take them out of this set and a hang fails like any other.
-PENDING_READER_REFUSAL = {"fifo", "symlink-to-fifo"}
-
-
 def special_files():
     fifo = os.path.join(WORK, "pipe.mp4")
     os.mkfifo(fifo)
@@ -137,10 +131,7 @@ def special_file(kind, path):
     code, output = run([MOXHOST, "probe", path])
     check(code == 1, f"moxhost probe of a {kind}: exit {code}: {output}")
     check(output.count("\n") == 1, f"moxhost probe of a {kind}: not one line: {output!r}")
-    code, output = run([HOST, path], timeout=5 if kind in PENDING_READER_REFUSAL else WATCHDOG_S)
-    if code is None and kind in PENDING_READER_REFUSAL:
-        print(f"PENDING: the component still blocks on a {kind} (the reader does not refuse it yet)", flush=True)
-        return
+    code, output = run([HOST, path])
     judge(kind, code, output)
     check(code != 0 or "open: 0x8" in output, f"the component opened a {kind}: {output}")
 
