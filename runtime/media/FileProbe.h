@@ -57,6 +57,7 @@ struct FileDesc {
     std::int32_t fileType = 0;
     std::int64_t timeZero = 0;  ///< 100 ns, the first video frame's time (audio start if none)
     std::int32_t firstVideo = -1, firstAudio = -1;
+    std::string timecode;  ///< start timecode "HH:MM:SS:FF" (";" for drop-frame), or empty
 };
 
 /// Describes every stream of an opened container; picture sizes upright as the reader

@@ -104,6 +104,8 @@ HRESULT WriteFlat(const FileDesc& file, IMoxProperties* info) {
         if (SUCCEEDED(hr)) hr = info->SetRange(MoxKey::Source::kSource_RangeFrameNumber, MoxRange{0, v.frameCount - 1});
     }
     if (SUCCEEDED(hr) && file.firstAudio >= 0) hr = WriteAudio(file.streams[static_cast<std::size_t>(file.firstAudio)], info);
+    if (SUCCEEDED(hr) && !file.timecode.empty())
+        hr = info->SetString(MoxKey::Source::kSource_Timecode, Utf8ToWide(file.timecode).c_str());
     return hr;
 }
 

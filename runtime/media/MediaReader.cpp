@@ -7,6 +7,7 @@
 #include "media/MediaInfo.h"
 #include "media/MediaStreams.h"
 #include "media/TimelapseImages.h"
+#include "media/Timecode.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxLogger.h"
 #include "mox/MoxResults.h"
@@ -90,6 +91,7 @@ HRESULT CMediaReader::OpenFile(const std::string& path) {
     if (FAILED(hr)) return Fail(hr, message, path);
     FileDesc file = DescribeFile(m_probe->Get(), m_picture);
     if (file.firstVideo < 0 && file.firstAudio < 0) return Fail(MOX_E_MEDIA, "no video or audio stream", path);
+    file.timecode = StartTimecode(m_source, m_probe->Get());
     for (StreamDesc& d : file.streams) {
         if (d.type != MoxStreamType::kStreamType_Video) continue;
         const bool readable = ReadFirstPicture(m_source, m_picture, file, &d);

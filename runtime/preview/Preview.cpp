@@ -10,7 +10,7 @@
 #include "mox/MoxPtr.h"
 #include "mox/MoxResults.h"
 #include "preview/Peaks.h"
-#include "preview/Timecode.h"
+#include "media/Timecode.h"
 
 namespace moxrt::preview {
 namespace {
@@ -96,7 +96,7 @@ HRESULT CMoxPreview::OpenFile(const std::string& path) {
             m_info.audioDuration = SoundEnd(probe->Get(), probe->Get()->streams[s.index], s, file.timeZero);
         }
     }
-    m_timecode = StartTimecode(m_source, probe->Get());
+    m_timecode = media::StartTimecode(m_source, probe->Get());
     m_file = std::move(file);
     m_probe = std::move(probe);
     return S_OK;

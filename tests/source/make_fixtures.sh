@@ -3,7 +3,7 @@
 # ffmpeg command, once per fixture directory.
 set -euo pipefail
 out="$1/source"
-version=3
+version=4
 mkdir -p "$out"
 exec 9>"$out/.lock"
 flock 9
@@ -17,4 +17,9 @@ ff -f lavfi -i "anoisesrc=d=10:c=white:r=44100:a=0.3" -ac 2 -c:a pcm_s16le tone1
 # cannot see.
 ff -f lavfi -i "testsrc2=size=128x96:rate=25" -f lavfi -i "anoisesrc=d=21:c=pink:r=44100:a=0.5" -t 21 \
    -c:v mjpeg -q:v 3 -c:a pcm_s16le -ac 2 av21.mkv
+# Start timecodes: a QuickTime timecode track, drop-frame, an MPEG-2 GOP header only, none.
+ff -f lavfi -i "testsrc2=size=128x96:rate=25" -t 0.4 -c:v libx264 -timecode 01:02:03:04 tc.mov
+ff -f lavfi -i "testsrc2=size=128x96:rate=30000/1001" -t 0.4 -c:v libx264 -timecode "00:59:59;28" tcdrop.mov
+ff -f lavfi -i "testsrc2=size=128x96:rate=25" -t 0.4 -c:v mpeg2video -timecode 10:00:00:00 -f mpeg tc.mpg
+ff -f lavfi -i "testsrc2=size=128x96:rate=25" -t 0.4 -c:v libx264 notc.mp4
 echo "$version" > .stamp

@@ -53,8 +53,8 @@ const KeyFact kFacts[] = {
     {"MoxKey::Source::kSource_LastOpenError", "std::wstring", "source timeline, after each attempt to open a file",
      "why the last open failed, in the reader's words (\"\" after a successful open; absent before the first)"},
     {"MoxKey::Source::kSource_Timecode", "std::wstring", "source timeline, from the reader's information when it has a start timecode",
-     "\"HH:MM:SS:FF\" (\";\" before the frames for drop-frame), absent when the file has none; the media reader does "
-     "not give it yet, so the timeline publishes it for no file today: the preview object reads it (docs/preview.md)"},
+     "\"HH:MM:SS:FF\" (\";\" before the frames for drop-frame), absent when the file has none; the media reader "
+     "reads it as the preview object does (docs/preview.md)"},
     {"MoxKey::SourceRender::kSourceRender_CurrentAudioStreamIndex", "int", "host (setting it re-opens the file)"},
     {"MoxKey::SourceRender::kSourceRender_CurrentVideoStreamIndex", "int", "host (setting it re-opens the file)"},
     {"MoxKey::Render::kRender_AnchorPointF", "MoxPointF", kHost},

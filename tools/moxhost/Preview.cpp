@@ -40,13 +40,11 @@ std::string ClockText(std::int64_t time) {
     return text;
 }
 
-std::string StartTimecode(IMoxProperties* source, const std::string& path) {
+std::string StartTimecode(IMoxProperties* source) {
     wchar_t text[64] = {};
     if (source && SUCCEEDED(source->GetString(MoxKey::Source::kSource_Timecode, text, 64)) && text[0])
         return Narrow(text);
-    std::string error;
-    CMoxComPtr<IMoxPreview> preview = OpenPreview(path, &error);
-    return preview && preview->GetTimecode(text, 64) == S_OK ? Narrow(text) : std::string();
+    return {};
 }
 
 FrameLabels::FrameLabels(const std::string& startTimecode, const MoxRational& rate) : m_fps(MoxFps(rate)) {

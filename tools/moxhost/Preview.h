@@ -22,9 +22,9 @@ std::string PreviewError(IMoxPreview* preview);
 /// "HH:MM:SS.mmm" of a time in 100 ns.
 std::string ClockText(std::int64_t time);
 
-/// The file's start timecode: the source's Source.kSource_Timecode when published, else
-/// read through a preview object of path; empty when the file has none.
-std::string StartTimecode(IMoxProperties* source, const std::string& path);
+/// The file's start timecode as the source publishes it (Source.kSource_Timecode);
+/// empty when the file has none.
+std::string StartTimecode(IMoxProperties* source);
 
 /// Frame labels: the start timecode counted on by frames when there is a usable one,
 /// else the frame's clock time.

@@ -52,7 +52,7 @@ int RunSheet(const Args& args) {
     for (std::int64_t i = 0; i < cells; ++i) plan.order.push_back(static_cast<std::int32_t>(i * source.frames / cells));
     std::int64_t index = 0;
     const std::int32_t scale = std::max(1, cw / 120);
-    const FrameLabels labels(StartTimecode(source.props.Get(), options.Positional()[0]), source.rate);
+    const FrameLabels labels(StartTimecode(source.props.Get()), source.rate);
     const bool ok = DriveVideo(VideoRenderOf(source.timeline.Get()).Get(), plan, cw, ch,
         [&](std::int32_t frame, IMoxFrame* target) {
             const auto x0 = static_cast<std::int32_t>(index % cols) * cw, y0 = static_cast<std::int32_t>(index / cols) * ch;

@@ -1,9 +1,9 @@
 // Start timecode: tags by precedence (the container's, then a timecode track's, then
 // any stream's), and the GOP header of MPEG video as the last resort.
-#include "preview/Timecode.h"
+#include "media/Timecode.h"
 #include <cstdio>
 
-namespace moxrt::preview {
+namespace moxrt::media {
 namespace {
 
 constexpr int kMaxGopPackets = 16;  // the first GOP header sits in the first packets
@@ -23,14 +23,14 @@ bool IsMpegVideo(const AVStream* st) {
     return st->codecpar->codec_id == AV_CODEC_ID_MPEG1VIDEO || st->codecpar->codec_id == AV_CODEC_ID_MPEG2VIDEO;
 }
 
-std::string FirstGopTimecode(const media::MediaSource& source, int index) {
-    media::MediaInput input;
+std::string FirstGopTimecode(const MediaSource& source, int index) {
+    MediaInput input;
     if (FAILED(input.Open(source, false, nullptr))) return {};
     AVFormatContext* fmt = input.Get();
     if (index >= static_cast<int>(fmt->nb_streams)) return {};
     for (unsigned i = 0; i < fmt->nb_streams; ++i)
         fmt->streams[i]->discard = static_cast<int>(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    media::PacketPtr packet = media::NewPacket();
+    PacketPtr packet = NewPacket();
     for (int n = 0; packet && n < kMaxGopPackets && av_read_frame(fmt, packet.get()) >= 0;) {
         std::string tc = packet->stream_index == index
                              ? GopTimecode(packet->data, static_cast<std::size_t>(packet->size))
@@ -67,7 +67,7 @@ std::string GopTimecode(const std::uint8_t* data, std::size_t size) {
     return {};
 }
 
-std::string StartTimecode(const media::MediaSource& source, AVFormatContext* fmt) {
+std::string StartTimecode(const MediaSource& source, AVFormatContext* fmt) {
     if (!fmt) return {};
     std::string tc = TagOf(fmt->metadata);
     for (int pass = 0; pass < 2 && tc.empty(); ++pass)  // timecode tracks first, then the rest
@@ -81,4 +81,4 @@ std::string StartTimecode(const media::MediaSource& source, AVFormatContext* fmt
     return tc;
 }
 
-}  // namespace moxrt::preview
+}  // namespace moxrt::media

@@ -5,7 +5,7 @@
 #include <string>
 #include "media/MediaInput.h"
 
-namespace moxrt::preview {
+namespace moxrt::media {
 
 /// "HH:MM:SS:FF", with ';' before the frames for drop-frame, or empty for text that is
 /// no timecode. Accepts ':' or ';' / '.' / ',' (drop-frame) before the frames.
@@ -18,6 +18,6 @@ std::string GopTimecode(const std::uint8_t* data, std::size_t size);
 /// The start timecode of the opened container fmt (the tags first); for MPEG-1/2 video
 /// without a tag, source is opened once more under the reader's rules to read the first
 /// GOP header. Empty when the file has none.
-std::string StartTimecode(const media::MediaSource& source, AVFormatContext* fmt);
+std::string StartTimecode(const MediaSource& source, AVFormatContext* fmt);
 
-}  // namespace moxrt::preview
+}  // namespace moxrt::media
