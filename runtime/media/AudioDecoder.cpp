@@ -4,6 +4,7 @@
 #include "media/AudioDecoder.h"
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 #include "mox/MoxResults.h"
 
 namespace moxrt::media {
@@ -97,22 +98,64 @@ HRESULT AudioDecoder::Resample(const AVFrame* frame) {
     }
     if (!m_swr) return S_OK;
     std::int64_t position = m_writePos;
+    int skip = 0;  // input samples of this frame left out (before the seek's anchor)
     if (frame) {
         std::int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
         if (ts != AV_NOPTS_VALUE) {
             std::int64_t t = To100ns(ts, m_decoder.Stream()->time_base) - m_timeZero;
             position = av_rescale(t, kOutRate, 10000000) - swr_get_delay(m_swr.get(), kOutRate);
+            if (m_bAnchor && !AnchorAfterSeek(frame, t, &skip, &position)) return S_OK;  // wholly before the anchor
         }
+        m_bAnchor = false;
     }
-    int capacity = swr_get_out_samples(m_swr.get(), frame ? frame->nb_samples : 0);
+    const int samples = frame ? frame->nb_samples - skip : 0;
+    int capacity = swr_get_out_samples(m_swr.get(), samples);
     if (capacity <= 0) return S_OK;
     m_chunk.resize(static_cast<std::size_t>(capacity) * kOutBytesPerSample);
     std::uint8_t* out[1] = {m_chunk.data()};
-    int n = swr_convert(m_swr.get(), out, capacity, frame ? const_cast<const std::uint8_t**>(frame->extended_data) : nullptr,
-                        frame ? frame->nb_samples : 0);
+    const std::uint8_t* in[AV_NUM_DATA_POINTERS] = {};
+    const std::uint8_t** input = nullptr;
+    if (frame) {
+        // The frame's planes from sample `skip` on (one plane per channel, or one for all).
+        const auto format = static_cast<AVSampleFormat>(frame->format);
+        const int planar = av_sample_fmt_is_planar(format);
+        const int planes = planar ? frame->ch_layout.nb_channels : 1;
+        const int step = av_get_bytes_per_sample(format) * (planar ? 1 : frame->ch_layout.nb_channels);
+        if (planes > AV_NUM_DATA_POINTERS && skip > 0) return S_OK;  // too many planes to offset: not anchored
+        input = skip > 0 ? in : const_cast<const std::uint8_t**>(frame->extended_data);
+        for (int p = 0; skip > 0 && p < planes; ++p) in[p] = frame->extended_data[p] + static_cast<std::ptrdiff_t>(skip) * step;
+    }
+    int n = swr_convert(m_swr.get(), out, capacity, input, samples);
     if (n <= 0) return n < 0 ? AvResult(n) : S_OK;
     Counters().converted.fetch_add(1, std::memory_order_relaxed);
     return Place(position, m_chunk.data(), n);
+}
+
+// A fresh resampler after a seek must stand on the phase the sequential read has there:
+// its input sample index, counted from the stream's first sample, a multiple of the
+// period after which input and output samples line up again (48 kHz: 160 input samples
+// for 147 output ones; 22.05 kHz: every sample). The frame's samples before the first
+// such index are left out (*skip), and the output position is counted from the
+// sequential read's first sample, not from a rounded timestamp. False when the whole
+// frame lies before that index.
+bool AudioDecoder::AnchorAfterSeek(const AVFrame* frame, std::int64_t time, int* skip, std::int64_t* position) const {
+    const AVStream* st = m_decoder.Stream();
+    const std::int64_t origin =
+        st->start_time != AV_NOPTS_VALUE ? To100ns(st->start_time, st->time_base) - m_timeZero : 0;
+    const std::int64_t rate = frame->sample_rate;
+    const std::int64_t g = std::gcd(rate, static_cast<std::int64_t>(kOutRate));
+    const std::int64_t period = rate / g, outPeriod = kOutRate / g;
+    std::int64_t first = av_rescale_rnd(time - origin, rate, 10000000, AV_ROUND_NEAR_INF);
+    // Times coarser than a sample (Matroska's milliseconds) name the frame, not its first
+    // sample: with frames of one size from the start, the frame's index says which sample.
+    const std::int64_t size = frame->nb_samples;
+    if (static_cast<std::int64_t>(st->time_base.num) * rate > st->time_base.den && size > 0)
+        first = (first >= 0 ? (first + size / 2) / size : -((-first + size / 2) / size)) * size;
+    std::int64_t anchor = first >= 0 ? (first + period - 1) / period * period : -(-first / period * period);
+    if (anchor - first >= frame->nb_samples) return false;
+    *skip = static_cast<int>(anchor - first);
+    *position = av_rescale(origin, kOutRate, 10000000) + anchor / period * outPeriod;
+    return true;
 }
 
 HRESULT AudioDecoder::DecodeMore() {
@@ -136,6 +179,7 @@ HRESULT AudioDecoder::Reposition(std::int64_t offset) {
     m_buf.clear();
     m_bufStart = m_heldFrom = offset;
     m_bSynced = m_bEnd = m_bFlushed = false;
+    m_bAnchor = true;
     return S_OK;
 }
 

@@ -36,6 +36,7 @@ private:
     HRESULT Resample(const AVFrame* frame);
     HRESULT Place(std::int64_t position, const std::uint8_t* data, std::int64_t samples);
     HRESULT EnsureResampler(const AVFrame* frame);
+    bool AnchorAfterSeek(const AVFrame* frame, std::int64_t time, int* skip, std::int64_t* position) const;
     std::int64_t BufferEnd() const { return m_bufStart + static_cast<std::int64_t>(m_buf.size()); }
     void Trim(std::int64_t keepFrom);
 
@@ -50,6 +51,7 @@ private:
     std::int64_t m_heldFrom = 0;       // known from here on: silence up to m_bufStart, then m_buf
     std::int64_t m_writePos = 0;       // sample position after the last placed chunk
     bool m_bSynced = false, m_bEnd = false, m_bFlushed = false;
+    bool m_bAnchor = false;  // after a seek: start the fresh resampler on the sequential read's phase
     std::int64_t m_timeZero = 0;
 };
 

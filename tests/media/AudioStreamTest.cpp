@@ -78,6 +78,43 @@ INSTANTIATE_TEST_SUITE_P(Rates, AudioContiguity,
                                            ContiguityCase{{25, 1}, 117, true}, ContiguityCase{{30000, 1001}, 117, true},
                                            ContiguityCase{{30000, 1001}, 5, true}));
 
+// Sound resampled to 44.1 kHz: a seek gives the bytes a sequential read gives at the same
+// frames, for PCM in Matroska (millisecond times) and AAC in MP4. The AAC is encoded
+// without noise substitution: the decoder's noise generator carries its state across
+// frames, so such sound cannot be exact after a seek, resampled or not.
+struct ResampledCase {
+    const char* file;
+    int frame;
+};
+
+class ResampledSeek : public ::testing::TestWithParam<ResampledCase> {};
+
+TEST_P(ResampledSeek, GivesTheBytesOfTheSequentialRead) {
+    const ResampledCase& c = GetParam();
+    const double fps = MoxFps({30000, 1001});
+    auto reader = OpenFixture(c.file);
+    auto sequential = OpenStream(reader.Get(), MoxStreamType::kStreamType_Audio);
+    ASSERT_TRUE(sequential);
+    const SoundRun whole = ReadFrames(sequential.Get(), fps, 0, c.frame + 4, false);
+    auto seeker = OpenFixture(c.file);
+    auto seeking = OpenStream(seeker.Get(), MoxStreamType::kStreamType_Audio);
+    ASSERT_TRUE(seeking);
+    ReadFrames(seeking.Get(), fps, 200, 2, true);  // decoded elsewhere first
+    const SoundRun run = ReadFrames(seeking.Get(), fps, c.frame, 4, true);
+    const std::size_t offset = static_cast<std::size_t>(FrameBytesAt(c.frame, fps));
+    ASSERT_EQ(run.bytes.size(), static_cast<std::size_t>(FrameBytesAt(c.frame + 4, fps)) - offset);
+    ASSERT_LE(offset + run.bytes.size(), whole.bytes.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < run.bytes.size(); ++i) differ += run.bytes[i] != whole.bytes[offset + i];
+    EXPECT_EQ(differ, 0u) << c.file << " frame " << c.frame;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ResampledSeek,
+                         ::testing::Values(ResampledCase{"tone48000.mkv", 100}, ResampledCase{"tone48000.mkv", 151},
+                                           ResampledCase{"tone22050.mkv", 100}, ResampledCase{"tone22050.mkv", 151},
+                                           ResampledCase{"tone48000aac.mp4", 100},
+                                           ResampledCase{"tone48000aac.mp4", 151}));
+
 std::size_t FirstNonZero(const std::vector<std::uint8_t>& b) {
     for (std::size_t i = 0; i < b.size(); ++i)
         if (b[i]) return i;

@@ -3,7 +3,7 @@
 # fixture directory (shared by build trees; a lock keeps parallel runs apart).
 set -euo pipefail
 out="$1/media"
-version=11
+version=12
 mkdir -p "$out"
 exec 9>"$out/.lock"
 flock 9
@@ -33,6 +33,13 @@ ff -f lavfi -i "anoisesrc=d=46:c=pink:r=44100:a=0.5" -ac 2 -c:a pcm_s16le noise.
 ff -i noise.wav -f s16le -c:a pcm_s16le noise.raw
 # 48 kHz mono 1 kHz tone, 2 s.
 ff -f lavfi -i "sine=frequency=1000:sample_rate=48000:duration=2" -ac 1 -c:a pcm_s16le mono48.wav
+# Tonal sound at rates the reader resamples (48 kHz, 22.05 kHz) beside 29.97 fps video.
+for r in 48000 22050; do
+  ff -f lavfi -i "$src:rate=30000/1001" -f lavfi -i "sine=frequency=441:sample_rate=$r:duration=8" -t 8 \
+     -c:v mjpeg -q:v 5 -af "volume=0.5" -ac 2 -c:a pcm_s16le "tone$r.mkv"
+done
+ff -f lavfi -i "$src:rate=30000/1001" -f lavfi -i "sine=frequency=441:sample_rate=48000:duration=8" -t 8 \
+   -c:v mjpeg -q:v 5 -ac 2 -c:a aac -aac_pns 0 -b:a 128k tone48000aac.mp4
 # Video with sound that starts 0.5 s after the picture.
 ff -f lavfi -i "$src:rate=25" -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=2" \
    -filter_complex "[1:a]adelay=500:all=1[a]" -map 0:v -map "[a]" -t 3 -c:v mjpeg -c:a pcm_s16le late.mkv
