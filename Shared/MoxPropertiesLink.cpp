@@ -27,7 +27,7 @@ ULONG CMoxPropertiesLink::Release() {
     return count;
 }
 
-#define MOX_LINK_DECLARE(name, params, args) \
+#define MOX_PROPERTIES_OP(name, params, args) \
     HRESULT CMoxPropertiesLink::name params { return m_pTarget ? m_pTarget->name args : E_UNEXPECTED; }
-#include "MoxPropertiesLinkOps.inc"
-#undef MOX_LINK_DECLARE
+#include "mox/IMoxPropertiesOps.h"
+#undef MOX_PROPERTIES_OP

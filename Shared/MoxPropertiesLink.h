@@ -19,9 +19,9 @@ public:
     ULONG AddRef() override;
     ULONG Release() override;
 
-#define MOX_LINK_DECLARE(name, params, args) HRESULT name params override;
-#include "MoxPropertiesLinkOps.inc"
-#undef MOX_LINK_DECLARE
+#define MOX_PROPERTIES_OP(name, params, args) HRESULT name params override;
+#include "mox/IMoxPropertiesOps.h"
+#undef MOX_PROPERTIES_OP
 
 private:
     explicit CMoxPropertiesLink(IMoxProperties* target) : m_pTarget(target) {}
