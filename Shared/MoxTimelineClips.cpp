@@ -2,7 +2,7 @@
 // by identifier and frame range, the length computation and the render format.
 #include <algorithm>
 #include <functional>
-#include "MoxGuard.h"
+#include "mox/MoxGuard.h"
 #include "values/MoxSingleLock.h"
 #include "MoxTimelineBase.h"
 #include "MoxTimelineDetail.h"

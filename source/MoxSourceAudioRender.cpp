@@ -3,7 +3,7 @@
 #include "MoxSourceAudioRender.h"
 #include <cstring>
 #include <utility>
-#include "MoxGuard.h"
+#include "mox/MoxGuard.h"
 #include "MoxSourceStreams.h"
 #include "values/MoxSingleLock.h"
 #include "mox/MoxFrmRateCalc.h"

@@ -3,6 +3,7 @@
 #include "CFactory.h"
 #include <new>
 #include "ModuleState.h"
+#include "mox/MoxGuard.h"
 
 namespace moxserver {
 
@@ -32,7 +33,7 @@ ULONG CFactory::Release() {
 HRESULT CFactory::CreateInstance(IUnknown* outer, REFIID iid, void** out) {
     if (!out) return E_POINTER;
     if (outer && !IsEqualIID(iid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
-    try {
+    return MoxGuarded([&] {
         HRESULT hr = E_UNEXPECTED;
         scombase::INonDelegatingUnknown* object = m_pRow->create(outer, &hr);
         if (!object) return FAILED(hr) ? hr : E_UNEXPECTED;
@@ -43,11 +44,7 @@ HRESULT CFactory::CreateInstance(IUnknown* outer, REFIID iid, void** out) {
         hr = object->NonDelegatingQueryInterface(iid, out);
         object->NonDelegatingRelease();  // drops the creation reference
         return hr;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CFactory::LockServer(BOOL lock) {

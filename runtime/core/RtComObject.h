@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <new>
 #include "compat/windows.h"
+#include "mox/MoxGuard.h"
 
 namespace moxrt {
 
@@ -43,30 +44,20 @@ template <class T, class... Args>
 HRESULT RtCreate(REFIID iid, void** out, Args&&... args) {
     if (!out) return E_POINTER;
     *out = nullptr;
-    T* object = nullptr;
-    try {
-        object = new T(static_cast<Args&&>(args)...);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
-    object->AddRef();
-    const HRESULT hr = object->QueryInterface(iid, out);
-    object->Release();
-    return hr;
+    return MoxGuarded([&] {
+        T* object = new T(static_cast<Args&&>(args)...);
+        object->AddRef();
+        const HRESULT hr = object->QueryInterface(iid, out);
+        object->Release();
+        return hr;
+    });
 }
 
-/// Runs an interface operation's body, turning exceptions into result codes.
+/// The one guard under its older runtime name, for the media objects that still spell
+/// it; the mapping itself is MoxGuarded's.
 template <class Body>
 HRESULT RtGuard(Body&& body) noexcept {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
+    return MoxGuarded(static_cast<Body&&>(body));
 }
 
 }  // namespace moxrt

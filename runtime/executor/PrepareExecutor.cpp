@@ -24,7 +24,7 @@ public:
     /// caller keeps its own and may empty the list at once.
     HRESULT Submit(std::vector<MoxPendingSeek>* seeks) override {
         if (!seeks) return E_POINTER;
-        return RtGuard([&] {
+        return MoxGuarded([&] {
             std::vector<SeekJob> jobs;
             jobs.reserve(seeks->size());
             for (const MoxPendingSeek& seek : *seeks)

@@ -40,7 +40,7 @@ public:
         if (HRESULT hr = Check(destination, &to, 0, 0); FAILED(hr)) return hr;
         if (HRESULT hr = Check(source, &from, 0, 0); FAILED(hr)) return hr;
         if (destination == source) return S_OK;  // the same picture at the same size
-        return RtGuard([&] {
+        return MoxGuarded([&] {
             ScaleBilinear(to, from, MakeScalePlan(from.width, from.height, to.width, to.height));
             return S_OK;
         });
@@ -86,7 +86,7 @@ private:
         PixelView to, from;
         if (HRESULT hr = Check(destination, &to, width, height); FAILED(hr)) return hr;
         if (HRESULT hr = Check(source, &from, width, height); FAILED(hr)) return hr;
-        return RtGuard([&] {
+        return MoxGuarded([&] {
             op(to, from, ClipPlacement(to, from, left, top, width, height));
             return S_OK;
         });

@@ -55,7 +55,7 @@ public:
 
     /// S_OK, or S_FALSE when the bytes were cut to the mix frame's capacity.
     HRESULT Process(IMoxPostRequest* request) override {
-        return RtGuard([&] {
+        return MoxGuarded([&] {
             RequestFrames frames;
             CMoxComPtr<IMoxFrameData> mix;
             if (HRESULT hr = TakeMix(request, &frames, &mix); FAILED(hr)) return hr;

@@ -34,7 +34,7 @@ public:
 
     /// Checks that the request holds two video frames and plans the scale for their sizes.
     HRESULT Prepare(IMoxPostRequest* request) override {
-        return RtGuard([&] {
+        return MoxGuarded([&] {
             RequestImages images;
             if (HRESULT hr = TakeImages(request, &images); FAILED(hr)) return hr;
             PlanFor(images);
@@ -43,7 +43,7 @@ public:
     }
 
     HRESULT Process(IMoxPostRequest* request) override {
-        return RtGuard([&] {
+        return MoxGuarded([&] {
             RequestImages images;
             if (HRESULT hr = TakeImages(request, &images); FAILED(hr)) return hr;
             if (images.source.Get() != images.region.Get()) ScaleBilinear(images.to, images.from, PlanFor(images));

@@ -5,6 +5,7 @@
 #include <cwchar>
 #include "core/ClassTable.h"
 #include "media/AudioDecoder.h"
+#include "mox/MoxGuard.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxLogger.h"
 #include "mox/MoxPtr.h"
@@ -42,7 +43,7 @@ std::int64_t SoundEnd(const AVFormatContext* fmt, const AVStream* st, const medi
 HRESULT CMoxPreview::Create(REFIID iid, void** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
-    return media::Guarded([&] {
+    return MoxGuarded([&] {
         CMoxComPtr<CMoxPreview> preview = CMoxComPtr<CMoxPreview>::Attach(new CMoxPreview());
         return preview->QueryInterface(iid, out);
     });
@@ -64,7 +65,7 @@ HRESULT CMoxPreview::Fail(HRESULT hr, const std::string& message) {
 }
 
 HRESULT CMoxPreview::Open(const wchar_t* path) {
-    return media::Guarded([&] {
+    return MoxGuarded([&] {
         std::lock_guard<std::mutex> hold(m_lock);
         m_probe.reset();
         m_keyframes.reset();
@@ -105,7 +106,7 @@ HRESULT CMoxPreview::OpenFile(const std::string& path) {
 const AVCodecParameters* CMoxPreview::Params(int index) const { return m_probe->Get()->streams[index]->codecpar; }
 
 HRESULT CMoxPreview::GetLastErrorText(wchar_t* buffer, std::uint32_t count) {
-    return media::Guarded([&] {
+    return MoxGuarded([&] {
         std::lock_guard<std::mutex> hold(m_lock);
         return CopyText(m_error, buffer, count);
     });
@@ -122,7 +123,7 @@ HRESULT CMoxPreview::GetInfo(MoxPreviewInfo* out) {
 HRESULT CMoxPreview::GetThumbnails(const std::int64_t* times, std::int32_t count, std::int32_t width,
                                    std::int32_t height, std::uint8_t* bgra, std::int32_t stride, std::int64_t* shown) {
     if (!times || !bgra) return E_POINTER;
-    return media::Guarded([&] {
+    return MoxGuarded([&] {
         std::lock_guard<std::mutex> hold(m_lock);
         return MakeThumbnails(times, count, width, height, bgra, stride, shown);
     });
@@ -162,7 +163,7 @@ HRESULT CMoxPreview::MakeThumbnails(const std::int64_t* times, std::int32_t coun
 
 HRESULT CMoxPreview::GetPeaks(std::int64_t start, std::int64_t end, std::int32_t buckets, MoxPeak* out) {
     if (!out) return E_POINTER;
-    return media::Guarded([&] {
+    return MoxGuarded([&] {
         std::lock_guard<std::mutex> hold(m_lock);
         return MakePeaks(start, end, buckets, out);
     });
@@ -192,7 +193,7 @@ HRESULT CMoxPreview::MakePeaks(std::int64_t start, std::int64_t end, std::int32_
 }
 
 HRESULT CMoxPreview::GetTimecode(wchar_t* buffer, std::uint32_t count) {
-    return media::Guarded([&] {
+    return MoxGuarded([&] {
         std::lock_guard<std::mutex> hold(m_lock);
         if (!m_probe) return Fail(E_FAIL, "no file is open");
         HRESULT hr = CopyText(media::Utf8ToWide(m_timecode), buffer, count);

@@ -28,7 +28,7 @@ public:
         if (!id) return E_POINTER;
         const TransitionKind* kind = FindTransition(id);
         if (!kind) return E_INVALIDARG;
-        return RtGuard([&] {
+        return MoxGuarded([&] {
             m_id = id;
             m_pKind = kind;
             return S_OK;
@@ -85,7 +85,7 @@ public:
         if (SUCCEEDED(hr)) hr = ViewOf(to, &coming);
         if (SUCCEEDED(hr)) hr = ViewOf(from, &going);
         if (FAILED(hr)) return hr;
-        return RtGuard([&] { return Mix(out, coming, going); });
+        return MoxGuarded([&] { return Mix(out, coming, going); });
     }
 
 private:

@@ -80,13 +80,13 @@ public:
 
     HRESULT Write(IMoxTimelineBase* timeline, IMoxXmlDocument* document) override {
         if (!timeline || !document) return E_INVALIDARG;
-        return Guarded([&] {
+        return MoxGuarded([&] {
             return WriteDocument(document, [&](pugi::xml_node root) { return WriteTimeline(timeline, root, 1); });
         });
     }
     HRESULT WriteProperties(IMoxProperties* properties, IMoxXmlDocument* document) override {
         if (!properties || !document) return E_INVALIDARG;
-        return Guarded([&] {
+        return MoxGuarded([&] {
             return WriteDocument(document, [&](pugi::xml_node root) {
                 const pugi::xml_node set = root.append_child(kPropertySetElement);
                 return set ? WritePropertySet(properties, set, 1) : E_OUTOFMEMORY;
@@ -97,7 +97,7 @@ public:
         if (!out) return E_INVALIDARG;
         *out = nullptr;
         if (!document) return E_INVALIDARG;
-        return Guarded([&] {
+        return MoxGuarded([&] {
             pugi::xml_node content;
             TimelineRecord record;
             CMoxComPtr<IUnknown> made;
@@ -112,7 +112,7 @@ public:
         if (!out) return E_INVALIDARG;
         *out = nullptr;
         if (!document) return E_INVALIDARG;
-        return Guarded([&] {
+        return MoxGuarded([&] {
             pugi::xml_node content;
             CMoxComPtr<IMoxProperties> set;
             HRESULT hr = ContentOf(document, kPropertySetElement, &content);

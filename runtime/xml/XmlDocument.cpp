@@ -99,18 +99,18 @@ public:
 
     HRESULT LoadXml(const wchar_t* text) override {
         if (!text) return E_INVALIDARG;
-        return Guarded([&] { return Replace(compat::ToUtf8(text)); });
+        return MoxGuarded([&] { return Replace(compat::ToUtf8(text)); });
     }
     HRESULT GetXml(std::wstring* out) override {
         if (!out) return E_INVALIDARG;
-        return Guarded([&] {
+        return MoxGuarded([&] {
             *out = compat::FromUtf8(Serialize(m_tree));
             return S_OK;
         });
     }
     HRESULT LoadFile(const wchar_t* path) override {
         if (!path || !*path) return E_INVALIDARG;
-        return Guarded([&] {
+        return MoxGuarded([&] {
             std::string bytes;
             const HRESULT hr = ReadRegularFile(compat::ToUtf8(path), &bytes);
             return FAILED(hr) ? hr : Replace(bytes);
@@ -118,7 +118,7 @@ public:
     }
     HRESULT SaveFile(const wchar_t* path) override {
         if (!path || !*path) return E_INVALIDARG;
-        return Guarded([&] { return WriteFileAtomically(compat::ToUtf8(path), Serialize(m_tree)); });
+        return MoxGuarded([&] { return WriteFileAtomically(compat::ToUtf8(path), Serialize(m_tree)); });
     }
     HRESULT Clear() override {
         m_tree.reset();
