@@ -1,5 +1,6 @@
-// A counted object base for the runtime's platform objects: one atomic reference count
-// and QueryInterface answered by the class's own Answer(iid) table.
+// The counted object base of every runtime object: one atomic reference count and
+// QueryInterface answered by the class's own Answer(iid) table. The count starts at 0;
+// RtCreate takes the first reference (so a new object is never seen at 0 by a caller).
 #pragma once
 #include <atomic>
 #include <cstdint>

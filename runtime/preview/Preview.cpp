@@ -40,22 +40,9 @@ std::int64_t SoundEnd(const AVFormatContext* fmt, const AVStream* st, const medi
 }
 }  // namespace
 
-HRESULT CMoxPreview::Create(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    return MoxGuarded([&] {
-        CMoxComPtr<CMoxPreview> preview = CMoxComPtr<CMoxPreview>::Attach(new CMoxPreview());
-        return preview->QueryInterface(iid, out);
-    });
-}
-
-HRESULT CMoxPreview::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IMoxPreview)) return E_NOINTERFACE;
-    *out = static_cast<IMoxPreview*>(this);
-    AddRef();
-    return S_OK;
+void* CMoxPreview::Answer(REFIID iid) {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMoxPreview)) return static_cast<IMoxPreview*>(this);
+    return nullptr;
 }
 
 HRESULT CMoxPreview::Fail(HRESULT hr, const std::string& message) {
@@ -204,5 +191,5 @@ HRESULT CMoxPreview::GetTimecode(wchar_t* buffer, std::uint32_t count) {
 }  // namespace moxrt::preview
 
 namespace moxrt {
-HRESULT CreatePreview(REFIID iid, void** out) { return preview::CMoxPreview::Create(iid, out); }
+HRESULT CreatePreview(REFIID iid, void** out) { return RtCreate<preview::CMoxPreview>(iid, out); }
 }  // namespace moxrt

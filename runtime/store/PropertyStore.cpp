@@ -10,31 +10,12 @@
 #include "mox/MoxResults.h"
 
 namespace moxrt {
-HRESULT CreatePropertyStore(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    auto* store = new (std::nothrow) CMoxPropertyStore();
-    if (!store) return E_OUTOFMEMORY;
-    const HRESULT hr = store->QueryInterface(iid, out);
-    store->Release();
-    return hr;
-}
 
-HRESULT CMoxPropertyStore::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IMoxProperties)) return E_NOINTERFACE;
-    *out = static_cast<IMoxProperties*>(this);
-    AddRef();
-    return S_OK;
-}
+HRESULT CreatePropertyStore(REFIID iid, void** out) { return RtCreate<CMoxPropertyStore>(iid, out); }
 
-ULONG CMoxPropertyStore::AddRef() { return ++m_cRef; }
-
-ULONG CMoxPropertyStore::Release() {
-    const ULONG left = --m_cRef;
-    if (left == 0) delete this;  // the entries release the interfaces they hold
-    return left;
+void* CMoxPropertyStore::Answer(REFIID iid) {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMoxProperties)) return static_cast<IMoxProperties*>(this);
+    return nullptr;
 }
 
 // The entry is built by the caller (taking its interface reference outside the lock);

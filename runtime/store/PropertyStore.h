@@ -1,27 +1,24 @@
 // The platform property store (CLSID_MoxPropertyStore): values as (type name, text)
 // by key text, in insertion order, safe for concurrent readers and a writer.
 #pragma once
-#include <atomic>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+#include "core/RtComObject.h"
 #include "mox/IMoxProperties.h"
 #include "mox/MoxResults.h"
 #include "values/MoxValue.h"
 
 namespace moxrt {
 
-class CMoxPropertyStore final : public IMoxProperties {
+/// Counted by RtComObject; the last Release destroys the entries, which release the
+/// interfaces they hold.
+class CMoxPropertyStore final : public RtComObject<CMoxPropertyStore, IMoxProperties> {
 public:
     CMoxPropertyStore() = default;
-    CMoxPropertyStore(const CMoxPropertyStore&) = delete;
-    CMoxPropertyStore& operator=(const CMoxPropertyStore&) = delete;
-
-    HRESULT QueryInterface(REFIID iid, void** out) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
+    void* Answer(REFIID iid);
 
 #define MOX_PROPERTIES_OP(name, params, args) HRESULT name params override;
 #include "mox/IMoxPropertiesOps.h"
@@ -42,6 +39,7 @@ private:
         std::size_t operator()(std::wstring_view key) const noexcept { return std::hash<std::wstring_view>{}(key); }
     };
 
+    friend class RtComObject<CMoxPropertyStore, IMoxProperties>;
     ~CMoxPropertyStore() = default;
 
     HRESULT Put(Entry entry);
@@ -56,7 +54,6 @@ private:
     HRESULT GetTyped(const wchar_t* key, T* out) const;
     static HRESULT Deliver(IMoxProperties* destination, const Entry& entry);
 
-    std::atomic<ULONG> m_cRef{1};
     // Readers share the lock, writers hold it alone. The only call that leaves the
     // store while it is held is AddRef on a stored interface that is being handed out
     // or copied (unlocked, a writer could drop the last reference first). Destination

@@ -1,6 +1,5 @@
 // CMoxTimelineSerializer: writes a timeline or a property set into a document of this
 // runtime and builds new objects back from one. Stateless, so any thread may use it.
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include "core/RtComObject.h"
@@ -59,23 +58,11 @@ HRESULT WriteDocument(IMoxXmlDocument* document, WriteBody&& body) {
     return hr;
 }
 
-class CMoxTimelineSerializer final : public IMoxTimelineSerializer {
+class CMoxTimelineSerializer final : public RtComObject<CMoxTimelineSerializer, IMoxTimelineSerializer> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (iid != IID_IUnknown && iid != IID_IMoxTimelineSerializer) {
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        *out = static_cast<IMoxTimelineSerializer*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(++m_cRef); }
-    ULONG Release() override {
-        const std::int32_t left = --m_cRef;
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
+    void* Answer(REFIID iid) {
+        if (iid == IID_IUnknown || iid == IID_IMoxTimelineSerializer) return static_cast<IMoxTimelineSerializer*>(this);
+        return nullptr;
     }
 
     HRESULT Write(IMoxTimelineBase* timeline, IMoxXmlDocument* document) override {
@@ -123,9 +110,8 @@ public:
     }
 
 private:
+    friend class RtComObject<CMoxTimelineSerializer, IMoxTimelineSerializer>;
     ~CMoxTimelineSerializer() = default;
-
-    std::atomic<std::int32_t> m_cRef{0};
 };
 
 }  // namespace

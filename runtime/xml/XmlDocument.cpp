@@ -1,7 +1,6 @@
 // CMoxXmlDocument: an XML document over pugixml. Public slots load and give out the text
 // and files; the serializer reaches the tree through the runtime-private IMoxXmlTree.
 #include <pugixml.hpp>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <sstream>
@@ -75,26 +74,12 @@ std::string Serialize(pugi::xml_document& tree) {
     return text.str();
 }
 
-class CMoxXmlDocument final : public IMoxXmlDocument, public IMoxXmlTree {
+class CMoxXmlDocument final : public RtComObject<CMoxXmlDocument, IMoxXmlDocument, IMoxXmlTree> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IMoxXmlDocument) {
-            *out = static_cast<IMoxXmlDocument*>(this);
-        } else if (iid == IID_IMoxXmlTree) {
-            *out = static_cast<IMoxXmlTree*>(this);
-        } else {
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(++m_cRef); }
-    ULONG Release() override {
-        const std::int32_t left = --m_cRef;
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
+    void* Answer(REFIID iid) {
+        if (iid == IID_IUnknown || iid == IID_IMoxXmlDocument) return static_cast<IMoxXmlDocument*>(this);
+        if (iid == IID_IMoxXmlTree) return static_cast<IMoxXmlTree*>(this);
+        return nullptr;
     }
 
     HRESULT LoadXml(const wchar_t* text) override {
@@ -153,6 +138,7 @@ public:
     pugi::xml_document& Tree() override { return m_tree; }
 
 private:
+    friend class RtComObject<CMoxXmlDocument, IMoxXmlDocument, IMoxXmlTree>;
     ~CMoxXmlDocument() = default;
 
     /// The document changes only when the new text parses.
@@ -163,7 +149,6 @@ private:
         return hr;
     }
 
-    std::atomic<std::int32_t> m_cRef{0};
     pugi::xml_document m_tree;
 };
 
