@@ -10,11 +10,6 @@
 
 using moxrender::ReadInt;
 
-std::int64_t MoxAudioByteOffset(std::int64_t p, std::int32_t bps, double fps) {
-    const std::int64_t offset = moxrender::TruncInt64(static_cast<double>(p * bps) / fps + 0.5);
-    return offset & ~static_cast<std::int64_t>(3);
-}
-
 CMoxAudioRenderBase::CMoxAudioRenderBase(IUnknown* outer) : CMoxRenderBase(outer) {}
 
 // Members go in reverse order: the mix frame, the own frame, then the frame buffer.

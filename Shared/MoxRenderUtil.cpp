@@ -47,8 +47,12 @@ CMoxComPtr<IMoxFrame> CreateVideoFrame(std::int32_t width, std::int32_t height) 
 CMoxComPtr<IMoxFrame> CreateAudioFrame(std::int32_t bytes) {
     CMoxComPtr<IMoxFrame> frame;
     if (bytes < 0) return frame;  // an absurd audio format: no frame rather than a huge one
+    namespace A = MoxAudioFormat;
     CMoxComPtr<IMoxMediaFactory> factory = CreateFactory();
-    if (factory && FAILED(factory->CreateAudioFrame(frame.Out(), bytes / 4, 44100, 2, 66))) frame.Reset();
+    const std::int32_t samples = bytes / A::kRenderBytesPerSamplePair;
+    if (factory && FAILED(factory->CreateAudioFrame(frame.Out(), samples, A::kRenderSampleRate, A::kRenderChannels,
+                                                    A::kAudioFormat_S16)))
+        frame.Reset();
     return frame;
 }
 

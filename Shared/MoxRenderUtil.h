@@ -20,15 +20,8 @@ using moxshared::ReadRange;
 using moxshared::ReadRational;
 using moxshared::ReadRectF;
 using moxshared::SatInt32;
+using moxshared::TruncInt64;
 
-/// Truncation toward zero, clamped into int64 (NaN gives 0): frame rates of 0 or
-/// absurd settings must not turn into undefined conversions.
-inline std::int64_t TruncInt64(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 9.2233720368547748e18) return std::numeric_limits<std::int64_t>::max();
-    if (v <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(v);
-}
 
 /// Truncation toward zero, clamped into int32 (NaN gives 0).
 inline std::int32_t TruncInt32(double v) { return SatInt32(TruncInt64(v)); }

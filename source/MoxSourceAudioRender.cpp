@@ -27,8 +27,7 @@ CMoxSourceAudioRender::~CMoxSourceAudioRender() {
 
 std::int64_t CMoxSourceAudioRender::FrameBytesAt(std::int64_t f) const {
     // A rate of 0 (nothing attached yet) gives an infinite quotient: saturated, not undefined.
-    const double bytes = static_cast<double>(f * m_nBytesPerSecond) / Fps() + 0.5;
-    return moxrender::TruncInt64(bytes) & ~static_cast<std::int64_t>(3);
+    return MoxAudioByteOffset(f, m_nBytesPerSecond, Fps());
 }
 
 HRESULT CMoxSourceAudioRender::AttachReader(CMoxComPtr<IMoxMediaReader> reader) {
