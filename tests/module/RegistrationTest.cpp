@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <cwchar>
 #include <string>
+#include <thread>
 #include "TempHive.h"
 #include "TestTable.h"
 #include "server/ModuleState.h"
@@ -62,12 +63,13 @@ protected:
     moxtest::TempHive hive;
 };
 
-TEST_F(RegistrationTest, DllMainRecordsTheHandleOnAttachOnly) {
+TEST_F(RegistrationTest, DllMainRecordsTheHandleOnProcessAttachOnly) {
     ASSERT_NE(handle, nullptr);  // the load hook reported this program itself
     HMODULE other = reinterpret_cast<HMODULE>(0x1000);
     struct Case { DWORD reason; HMODULE given; HMODULE after; };
     const Case cases[] = {
-        {DLL_PROCESS_DETACH, other, nullptr}, {DLL_THREAD_ATTACH, other, other}, {DLL_THREAD_DETACH, other, nullptr},
+        {DLL_THREAD_DETACH, other, handle}, {DLL_THREAD_ATTACH, other, handle},  // threads leave the handle alone
+        {DLL_PROCESS_DETACH, other, nullptr}, {DLL_THREAD_ATTACH, other, nullptr},
         {DLL_PROCESS_ATTACH, handle, handle}, {77, other, handle},  // unknown reasons change nothing
     };
     for (const Case& c : cases) {
@@ -91,11 +93,24 @@ TEST_F(RegistrationTest, RegisterWritesEveryRowsKeys) {
 }
 
 TEST_F(RegistrationTest, RegisterWithoutModuleHandleFailsAndWritesNothing) {
-    DllMain(handle, DLL_THREAD_DETACH, nullptr);
+    DllMain(handle, DLL_PROCESS_DETACH, nullptr);
     EXPECT_EQ(moxserver::ServerRegister(kTestTable), E_FAIL);
     EXPECT_FALSE(KeyExists(KeyOf(CLSID_TestThing)));
-    DllMain(handle, DLL_THREAD_ATTACH, nullptr);
+    DllMain(handle, DLL_PROCESS_ATTACH, nullptr);
     EXPECT_EQ(moxserver::ServerRegister(kTestTable), S_OK);
+}
+
+// The loader tells a DLL about every thread that starts and ends; registering after a
+// worker thread has ended must still find the module's own path.
+TEST_F(RegistrationTest, RegisterWorksAfterAThreadHasEnded) {
+    std::thread worker([this] {
+        DllMain(handle, DLL_THREAD_ATTACH, nullptr);
+        DllMain(handle, DLL_THREAD_DETACH, nullptr);
+    });
+    worker.join();
+    EXPECT_EQ(moxserver::ModuleHandle(), handle);
+    EXPECT_EQ(moxserver::ServerRegister(kTestTable), S_OK);
+    EXPECT_TRUE(KeyExists(KeyOf(CLSID_TestThing, L"InprocServer32")));
 }
 
 TEST_F(RegistrationTest, UnregisterRemovesTheWholeTreeAndNothingElse) {

@@ -2,6 +2,8 @@
 #pragma once
 #ifdef _WIN32
 #include <windows.h>
+/// Handle of the module that contains `address` (GetModuleHandleExW), or null.
+HMODULE compat_ModuleFromAddress(const void* address);
 #else
 #include "compat/hresult.h"
 

@@ -1,4 +1,5 @@
-// Wide text and UTF-8 conversion for paths handed to the OS (wchar_t is UTF-32 here).
+// Wide text and UTF-8 conversion for paths handed to the OS (wchar_t is UTF-32 on POSIX,
+// UTF-16 on Windows).
 #pragma once
 #include <string>
 

@@ -2,6 +2,9 @@
 #pragma once
 #ifdef _WIN32
 #include <windows.h>
+#include "compat/module.h"
+#include "compat/registry.h"
+#include "compat/text.h"
 #else
 #include "compat/guid.h"
 #include "compat/hresult.h"

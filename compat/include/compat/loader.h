@@ -1,0 +1,13 @@
+// Loading an in-process server and finding its entry points: dlopen/dlsym on POSIX,
+// LoadLibraryExW/GetProcAddress on Windows. Modules stay loaded for the process.
+#pragma once
+#include <string>
+#include "compat/text.h"
+
+namespace compat {
+using LoadedModule = void*;
+/// Loads the module at `path`; null on failure, with the loader's reason in `error`.
+LoadedModule LoadModule(const std::wstring& path, std::string* error);
+/// The address of an exported function, or null.
+void* ModuleSymbol(LoadedModule module, const char* name);
+}  // namespace compat

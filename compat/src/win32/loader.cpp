@@ -1,0 +1,38 @@
+// Loading in-process servers with the Windows loader. LOAD_WITH_ALTERED_SEARCH_PATH
+// makes a module's own folder the first place its dependencies are looked for, so the
+// platform DLLs beside a module are found without touching PATH.
+#include "compat/loader.h"
+#include <windows.h>
+#include <cstdio>
+
+namespace compat {
+namespace {
+
+std::string Win32Message(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = n && text ? std::wstring(text, n) : std::wstring();
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+        message.pop_back();
+    char number[32];
+    std::snprintf(number, sizeof number, "error %lu", static_cast<unsigned long>(code));
+    return message.empty() ? std::string(number) : ToUtf8(message) + " (" + number + ")";
+}
+
+}  // namespace
+
+LoadedModule LoadModule(const std::wstring& path, std::string* error) {
+    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!module && error) *error = Win32Message(GetLastError());
+    return module;
+}
+
+void* ModuleSymbol(LoadedModule module, const char* name) {
+    if (!module || !name) return nullptr;
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+
+}  // namespace compat
