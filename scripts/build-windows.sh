@@ -18,7 +18,7 @@ host=x86_64-w64-mingw32
 bash scripts/setup.sh windows
 
 cache=${MOX_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/mox/windows}
-mkdir -p "$cache/src"
+mkdir -p "$cache/src" "$cache/logs"
 cc_version=$($host-gcc-posix -dumpversion)
 
 # Debian's source packages come from the archive the binaries come from: a deb-src entry
@@ -84,6 +84,7 @@ cmake_dep() {  # cmake_dep SRC PREFIX ARGS...: a CMake library cross-built and i
 }
 
 build_zlib() {
+  echo "build-windows: zlib (log: $cache/logs/zlib.log)" >&2
   local v src prefix
   v=$(pick zlib) && prefix=$(prefix_of zlib "$v")
   built zlib "$v" && { echo "$prefix"; return; }
@@ -103,6 +104,7 @@ build_zlib() {
 }
 
 build_x264() {
+  echo "build-windows: x264 (log: $cache/logs/x264.log)" >&2
   local v src prefix
   v=$(pick x264) && prefix=$(prefix_of x264 "$v")
   built x264 "$v" && { echo "$prefix"; return; }
@@ -110,7 +112,7 @@ build_x264() {
   rm -rf "$prefix" "$prefix.build" && mkdir -p "$prefix.build"
   (cd "$prefix.build" && "$src/configure" --host=$host --cross-prefix=$host- --prefix="$prefix" \
     --enable-static --disable-cli --enable-pic --disable-opencl >/dev/null &&
-    make -s -j "$jobs" >/dev/null && make -s install >/dev/null) >&2
+    make -s -j "$jobs" >/dev/null && make -s install >/dev/null) >>"$cache/logs/$FUNCNAME.log" 2>&1
   rm -rf "$prefix.build"
   touch "$prefix/.complete"
   echo "$prefix"
@@ -119,6 +121,7 @@ build_x264() {
 # FFmpeg: shared DLLs of the five libraries the project uses, every decoder and demuxer
 # (the reader opens what FFmpeg demuxes), no programs, devices, filters or network.
 build_ffmpeg() {
+  echo "build-windows: ffmpeg (log: $cache/logs/ffmpeg.log)" >&2
   local v src prefix zlib=$1 x264=$2
   v=$(pick ffmpeg) && prefix=$(prefix_of ffmpeg "$v")-$(basename "$x264")
   [ -f "$prefix/.complete" ] && { echo "$prefix"; return; }
@@ -130,30 +133,33 @@ build_ffmpeg() {
     --disable-autodetect --enable-w32threads --disable-network --disable-avdevice --disable-avfilter \
     --disable-postproc --enable-zlib --enable-gpl --enable-libx264 \
     --extra-cflags="-I$zlib/include -I$x264/include" --extra-ldflags="-L$zlib/lib -L$x264/lib" \
-    >/dev/null && make -s -j "$jobs" >/dev/null && make -s install >/dev/null) >&2
+    >/dev/null && make -s -j "$jobs" >/dev/null && make -s install >/dev/null) >>"$cache/logs/$FUNCNAME.log" 2>&1
   rm -rf "$prefix.build"
   touch "$prefix/.complete"
   echo "$prefix"
 }
 
 build_pugixml() {
+  echo "build-windows: pugixml (log: $cache/logs/pugixml.log)" >&2
   local v prefix
   v=$(pick pugixml) && prefix=$(prefix_of pugixml "$v")
   built pugixml "$v" && { echo "$prefix"; return; }
-  cmake_dep "$(unpack pugixml "$v")" "$prefix" -DBUILD_SHARED_LIBS=OFF -DPUGIXML_BUILD_TESTS=OFF >&2
+  cmake_dep "$(unpack pugixml "$v")" "$prefix" -DBUILD_SHARED_LIBS=OFF -DPUGIXML_BUILD_TESTS=OFF >>"$cache/logs/$FUNCNAME.log" 2>&1
   touch "$prefix/.complete"
   echo "$prefix"
 }
 
 build_gtest() {
+  echo "build-windows: gtest (log: $cache/logs/gtest.log)" >&2
   local v prefix
   v=$(pick googletest) && prefix=$(prefix_of googletest "$v")
   built googletest "$v" && { echo "$prefix"; return; }
-  cmake_dep "$(unpack googletest "$v")" "$prefix" -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=ON >&2
+  cmake_dep "$(unpack googletest "$v")" "$prefix" -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=ON >>"$cache/logs/$FUNCNAME.log" 2>&1
   touch "$prefix/.complete"
   echo "$prefix"
 }
 
+trap 'echo "build-windows: failed (logs: $cache/logs)" >&2' ERR
 ensure_deb_src
 start=$(date +%s)
 zlib=$(build_zlib)

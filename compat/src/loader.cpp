@@ -19,4 +19,8 @@ void* ModuleSymbol(LoadedModule module, const char* name) {
     return dlsym(module, name);
 }
 
+void UnloadModule(LoadedModule module) {
+    if (module) dlclose(module);
+}
+
 }  // namespace compat

@@ -1,14 +1,17 @@
 // GUID texts, interlocked counters, critical sections, module names, file attributes
 // and UTF-8 conversion.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <unistd.h>
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <thread>
 #include "TempHive.h"
 #include "compat/windows.h"
 #include "mox/MoxGuids.h"
+#ifndef _WIN32
+#include <sqlite3.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -67,6 +70,7 @@ TEST(CriticalSection, OwnerReentersOthersWaitUntilFullyLeft) {
     DeleteCriticalSection(&cs);
 }
 
+#ifndef _WIN32  // the POSIX stand-ins for the loader's module names
 TEST(ModuleFileName, NamesTheLoadedObjectAndCutsShortBuffers) {
     HMODULE sqlite = compat_ModuleFromAddress(reinterpret_cast<const void*>(&sqlite3_libversion));
     ASSERT_NE(sqlite, nullptr);
@@ -86,6 +90,7 @@ TEST(ModuleFileName, NamesTheLoadedObjectAndCutsShortBuffers) {
     EXPECT_EQ(GetModuleFileNameW(reinterpret_cast<HMODULE>(&local), path, 1024), 0u);  // not a module base
     EXPECT_EQ(compat_ModuleFromAddress(nullptr), nullptr);
 }
+#endif
 
 TEST(FileAttributes, TellFoldersFromFilesAndMissingPaths) {
     moxtest::TempDir dir;

@@ -1,7 +1,6 @@
 // DllMain's reason codes and self-registration on a private hive: the key layout,
 // the recursive removal, and writes that fail.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <cwchar>
 #include <string>
 #include <thread>
@@ -10,6 +9,9 @@
 #include "server/ModuleState.h"
 #include "server/Registration.h"
 #include "server/Server.h"
+#ifndef _WIN32
+#include <sqlite3.h>
+#endif
 
 namespace {
 
@@ -46,14 +48,6 @@ void CreateKey(const std::wstring& path) {
     ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(key);
-}
-
-// Runs SQL on the hive file from outside (to make some writes fail).
-void OnHive(const moxtest::TempHive& hive, const char* sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(hive.File().c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
 }
 
 class RegistrationTest : public ::testing::Test {
@@ -126,6 +120,17 @@ TEST_F(RegistrationTest, UnregisterRemovesTheWholeTreeAndNothingElse) {
     EXPECT_TRUE(KeyExists(L"CLSID"));
 }
 
+#ifndef _WIN32
+// Writes that fail, made so from outside the POSIX hive (the Windows registry offers no
+// such handle on its writes).
+// Runs SQL on the hive file from outside (to make some writes fail).
+void OnHive(const moxtest::TempHive& hive, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(hive.File().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
 TEST_F(RegistrationTest, UnregisterStopsAtASubkeyThatCannotGo) {
     ASSERT_EQ(moxserver::ServerRegister(kTestTable), S_OK);
     CreateKey(KeyOf(CLSID_TestThing, L"Stuck"));
@@ -145,5 +150,6 @@ TEST_F(RegistrationTest, RegisterReportsAWriteThatFails) {
     EXPECT_EQ(moxserver::ServerRegister(kTestTable), moxserver::SELFREG_E_CLASS);
     EXPECT_EQ(Text(KeyOf(CLSID_TestThing, L"InprocServer32"), nullptr), L"<missing>");
 }
+#endif
 
 }  // namespace

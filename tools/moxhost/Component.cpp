@@ -1,11 +1,11 @@
 // Creating the component's objects, opening a source timeline and the frame helpers.
 #include "Component.h"
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include "Modules.h"
+#include "compat/loader.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
@@ -19,8 +19,8 @@ using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
 HRESULT CreateFromModules(REFCLSID clsid, REFIID iid, void** out) {
     HRESULT hr = REGDB_E_CLASSNOTREG;
     for (const std::string& path : DefaultModules()) {
-        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        auto get = module ? reinterpret_cast<GetClassObjectFn>(dlsym(module, "DllGetClassObject")) : nullptr;
+        compat::LoadedModule module = compat::LoadModule(compat::FromUtf8(path), nullptr);
+        auto get = reinterpret_cast<GetClassObjectFn>(compat::ModuleSymbol(module, "DllGetClassObject"));
         IClassFactory* factory = nullptr;
         if (!get || FAILED(get(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory))) || !factory) continue;
         hr = factory->CreateInstance(nullptr, iid, out);

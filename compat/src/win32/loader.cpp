@@ -35,4 +35,8 @@ void* ModuleSymbol(LoadedModule module, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
 }
 
+void UnloadModule(LoadedModule module) {
+    if (module) FreeLibrary(static_cast<HMODULE>(module));
+}
+
 }  // namespace compat
