@@ -20,6 +20,7 @@ TEST(GuidText, WritesBracedUpperCaseAndReadsItBack) {
     ASSERT_EQ(StringFromGUID2(CLSID_MoxSourceTimeline, text, 39), 39);
     EXPECT_STREQ(text, L"{8AFC8D9F-9E32-087D-64C9-5271630D6E83}");
     EXPECT_EQ(StringFromGUID2(CLSID_MoxSourceTimeline, text, 38), 0);
+#ifndef _WIN32  // the stand-in's reading; ole32's wants the braces and leaves a bad text's output alone
     struct Case { const wchar_t* text; HRESULT hr; };
     const Case cases[] = {
         {L"{8AFC8D9F-9E32-087D-64C9-5271630D6E83}", S_OK},
@@ -38,6 +39,7 @@ TEST(GuidText, WritesBracedUpperCaseAndReadsItBack) {
         EXPECT_EQ(CLSIDFromString(c.text, &parsed), c.hr) << (c.text ? compat::ToUtf8(c.text) : "null");
         EXPECT_EQ(parsed, c.hr == S_OK ? CLSID_MoxSourceTimeline : GUID{});
     }
+#endif
 }
 
 TEST(Interlocked, ReturnsTheNewValue) {
@@ -97,7 +99,8 @@ TEST(FileAttributes, TellFoldersFromFilesAndMissingPaths) {
     const auto file = dir.Path() / "still.png";
     std::ofstream(file) << "x";
     EXPECT_EQ(GetFileAttributesW(compat::FromUtf8(dir.Path().string()).c_str()), FILE_ATTRIBUTE_DIRECTORY);
-    EXPECT_EQ(GetFileAttributesW(compat::FromUtf8(file.string()).c_str()), FILE_ATTRIBUTE_NORMAL);
+    const DWORD attributes = GetFileAttributesW(compat::FromUtf8(file.string()).c_str());
+    EXPECT_TRUE(attributes == FILE_ATTRIBUTE_NORMAL || attributes == FILE_ATTRIBUTE_ARCHIVE) << attributes;  // Windows marks new files for backup
     EXPECT_EQ(GetFileAttributesW(compat::FromUtf8((dir.Path() / "none").string()).c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesW(L""), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesW(nullptr), INVALID_FILE_ATTRIBUTES);
