@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include "TempHive.h"
 #include "TestObject.h"
 #include "mox/MoxCommon.h"
@@ -64,6 +65,16 @@ TEST_F(GetInterfaceTest, CreatesARegisteredClassFromItsServer) {
     first->Release();
     second->Release();
     EXPECT_EQ(Entry("DllCanUnloadNow")(), S_OK);
+}
+
+// Windows tells a loaded DLL about every thread that starts and ends; the server must
+// still know its own file afterwards, or registering fails.
+TEST_F(GetInterfaceTest, ServerRegistersAgainAfterAThreadHasEnded) {
+    std::thread([] {}).join();
+    EXPECT_EQ(Entry("DllRegisterServer")(), S_OK);
+    void* out = nullptr;
+    ASSERT_EQ(MoxCommon::GetInterface(CLSID_TestThing, nullptr, 0, IID_ITestThing, &out), S_OK);
+    static_cast<IUnknown*>(out)->Release();
 }
 
 TEST_F(GetInterfaceTest, FailuresLeaveTheOutPointerNullAndAreLogged) {
