@@ -1,10 +1,9 @@
 // Creating the component's objects, opening a source timeline and the frame helpers.
 #include "Component.h"
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include "Modules.h"
+#include "compat/file.h"
 #include "compat/loader.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxGuids.h"
@@ -58,10 +57,10 @@ void ChooseStreams(IMoxProperties* props, const StreamChoice& streams) {
 // The reader would block forever on a FIFO waiting for a writer, or read a device without
 // end: only files and folders (of stills) are inputs.
 bool CheckInput(const std::string& path, std::string* error) {
-    struct stat info {};
-    if (::access(path.c_str(), R_OK) != 0 || ::stat(path.c_str(), &info) != 0)
-        return *error = "cannot read " + path + ": " + std::strerror(errno), false;
-    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+    compat::FileKind kind = compat::FileKind::kOther;
+    if (const int why = compat::ReadableKind(path, &kind))
+        return *error = "cannot read " + path + ": " + std::strerror(why), false;
+    if (kind == compat::FileKind::kOther)
         return *error = "cannot read " + path + ": not a file or folder", false;
     return true;
 }

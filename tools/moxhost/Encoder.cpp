@@ -3,6 +3,7 @@
 #include "Encoder.h"
 #include <cstdio>
 #include "Png.h"
+#include "compat/file.h"
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -41,7 +42,7 @@ struct Mp4Encoder::State {
         av_frame_free(&picture);
         av_frame_free(&sound);
         av_packet_free(&packet);
-        if (!finished && !temporary.empty()) std::remove(temporary.c_str());
+        if (!finished && !temporary.empty()) compat::RemoveFile(temporary);
     }
 
     // Sends a frame (null: flush) and writes every packet that comes out.
@@ -168,7 +169,7 @@ bool Mp4Encoder::Finish(std::string* error) {
     const bool flushed = s.Drain(s.video, s.videoStream, nullptr) && (!s.audio || (s.EncodeSound(true) && s.Drain(s.audio, s.audioStream, nullptr)));
     if (!flushed || av_write_trailer(s.format) < 0 || avio_closep(&s.format->pb) < 0)
         return *error = "cannot finish " + s.path, false;
-    if (std::rename(s.temporary.c_str(), s.path.c_str()) != 0) return *error = "cannot write " + s.path, false;
+    if (compat::RenameFile(s.temporary, s.path) != 0) return *error = "cannot write " + s.path, false;
     s.finished = true;
     return true;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include "Recording.h"
+#include "compat/file.h"
 #include "media/AvUtil.h"
 #include "media/MouseText.h"
 
@@ -220,11 +221,11 @@ bool MakeRecording(const std::string& path, const RecordingSpec& plan, std::stri
         return *error = "the picture must be at least 16x16 with even sides, with frames at a positive rate", false;
     std::string temporary = path + ".part";
     bool ok = Writer(plan, error).Write(temporary, path);
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (ok && compat::RenameFile(temporary, path) != 0) {
         *error = "cannot rename " + temporary + " to " + path;
         ok = false;
     }
-    if (!ok) std::remove(temporary.c_str());
+    if (!ok) compat::RemoveFile(temporary);
     return ok;
 }
 
