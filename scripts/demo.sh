@@ -5,9 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+jobs=${MOX_JOBS:-$(nproc)}  # MOX_JOBS caps parallel jobs on a shared machine
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$(nproc)"
+cmake --build build -j "$jobs"
 
 moxhost=build/tools/moxhost/moxhost
 export MOX_REGISTRY="$PWD/build/registry.db"

@@ -2,7 +2,9 @@
 // attempt, the per-stream way first and the flat way as fallback, then the reader
 // goes to both renders. A folder opens as timelapse with the timeline's settings.
 #include "MoxSourceTimeline.h"
+#include <cwchar>
 #include "MoxSourcePublish.h"
+#include "MoxSourceStreams.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
@@ -15,9 +17,25 @@ HRESULT CreateReader(CMoxComPtr<IMoxMediaReader>* reader) {
 }
 }  // namespace
 
+// Each attempt leaves why it failed under kSource_LastOpenError ("" when it opened), so a
+// host has the reason without reading the log.
 HRESULT CMoxSourceTimeline::OpenFile() {
-    const HRESULT hr = OpenPerStream(m_strFileName);
-    return FAILED(hr) ? OpenFlat(m_strFileName) : hr;
+    if (!m_pStore) return E_UNEXPECTED;
+    m_pStore->SetString(MoxKey::Source::kSource_LastOpenError, L"");
+    HRESULT hr = OpenPerStream(m_strFileName);
+    if (FAILED(hr)) hr = OpenFlat(m_strFileName);
+    if (FAILED(hr)) KeepOpenError(hr, L"");  // after a success the key stays ""
+    return hr;
+}
+
+// The reader's words when it gave some; otherwise (or when none was kept yet) the result code.
+void CMoxSourceTimeline::KeepOpenError(HRESULT hr, const std::wstring& reason) {
+    wchar_t kept[2] = {};
+    if (reason.empty() && SUCCEEDED(m_pStore->GetString(MoxKey::Source::kSource_LastOpenError, kept, 2)) && kept[0])
+        return;
+    wchar_t code[48];
+    std::swprintf(code, 48, L"cannot open the file (0x%08X)", static_cast<unsigned>(hr));
+    m_pStore->SetString(MoxKey::Source::kSource_LastOpenError, reason.empty() ? code : reason.c_str());
 }
 
 HRESULT CMoxSourceTimeline::OpenReader(IMoxMediaReader* reader, const std::wstring& path) {
@@ -49,6 +67,7 @@ HRESULT CMoxSourceTimeline::OpenFlat(const std::wstring& path) {
     HRESULT hr = OpenReader(reader.Get(), path);
     if (FAILED(hr)) {
         LogOpenFailure(hr, reader.Get());
+        KeepOpenError(hr, moxsource::LastErrorText(reader.Get()));
         return hr;
     }
     CMoxComPtr<IMoxProperties> info;

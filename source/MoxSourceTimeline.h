@@ -66,6 +66,7 @@ private:
     void CopyTimelapseSettings(IMoxProperties* readerProps);
     bool IsDirectory(const wchar_t* path);
     static void LogOpenFailure(HRESULT hr, IMoxMediaReader* reader);
+    void KeepOpenError(HRESULT hr, const std::wstring& reason);
     HRESULT LoadMouseFilter(IMoxProperties* source, int index, bool* stop);
 
     CMoxSourceAudioRender m_audioRender;

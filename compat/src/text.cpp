@@ -1,14 +1,23 @@
-// UTF-32 wide text <-> UTF-8, total on every input: bad sequences become U+FFFD.
+// UTF-32 wide text <-> UTF-8, total and lossless on every byte string: a byte that is
+// not part of valid UTF-8 becomes the lone surrogate U+DC80..U+DCFF and goes back out as
+// the same byte, so a file name that is not UTF-8 survives the round trip.
 #include "compat/text.h"
 
 namespace compat {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kEscapeBase = 0xDC00;  // U+DC80..U+DCFF stand for the bytes 0x80..0xFF
+
+bool IsEscapedByte(char32_t c) { return c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF; }
 
 bool IsScalar(char32_t c) { return c < 0x110000 && !(c >= 0xD800 && c <= 0xDFFF); }
 
 void AppendUtf8(std::string& out, char32_t c) {
+    if (IsEscapedByte(c)) {
+        out += static_cast<char>(c - kEscapeBase);
+        return;
+    }
     if (!IsScalar(c)) c = kReplacement;
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -27,21 +36,33 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
-// Decodes one sequence at s[i]; advances i past what it consumed.
-char32_t DecodeOne(const std::string& s, std::size_t& i) {
-    const auto lead = static_cast<unsigned char>(s[i++]);
-    if (lead < 0x80) return lead;
+// The code point of the valid sequence at s[i], advancing i past it; else 0xFFFFFFFF
+// with i unchanged.
+constexpr char32_t kInvalid = 0xFFFFFFFF;
+char32_t DecodeValid(const std::string& s, std::size_t& i) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    if (lead < 0x80) return ++i, lead;
     int extra = 0;
     char32_t c = 0, min = 0;
     if ((lead & 0xE0) == 0xC0) { extra = 1; c = lead & 0x1F; min = 0x80; }
     else if ((lead & 0xF0) == 0xE0) { extra = 2; c = lead & 0x0F; min = 0x800; }
     else if ((lead & 0xF8) == 0xF0) { extra = 3; c = lead & 0x07; min = 0x10000; }
-    else return kReplacement;
-    for (int k = 0; k < extra; ++k) {
-        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return kReplacement;
-        c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    else return kInvalid;
+    std::size_t at = i + 1;
+    for (int k = 0; k < extra; ++k, ++at) {
+        if (at >= s.size() || (static_cast<unsigned char>(s[at]) & 0xC0) != 0x80) return kInvalid;
+        c = (c << 6) | (static_cast<unsigned char>(s[at]) & 0x3F);
     }
-    return (c < min || !IsScalar(c)) ? kReplacement : c;
+    if (c < min || !IsScalar(c)) return kInvalid;
+    i = at;
+    return c;
+}
+
+// One character from s[i]: a valid sequence, or its first byte escaped.
+char32_t DecodeOne(const std::string& s, std::size_t& i) {
+    const char32_t c = DecodeValid(s, i);
+    if (c != kInvalid) return c;
+    return kEscapeBase + static_cast<unsigned char>(s[i++]);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // MoxCommon::GetInterface: the runtime's own classes first (a replaceable one yields to a
-// registered server of the same class), then the registered in-process servers.
+// registered server of the same class), then the modules of MOX_MODULE_PATH, then the
+// registered in-process servers.
 #include <new>
 #include "core/ClassTable.h"
 #include "core/InprocServers.h"
@@ -9,14 +10,25 @@
 namespace MoxCommon {
 namespace {
 
-HRESULT CreateRegistered(REFCLSID clsid, IUnknown* outer, REFIID iid, void** out) {
-    IClassFactory* factory = nullptr;
-    HRESULT hr = moxrt::GetRegisteredFactory(clsid, &factory);
+// Creates through a factory the look-up gave (hr its result) and lets the factory go.
+HRESULT CreateFrom(IClassFactory* factory, HRESULT hr, IUnknown* outer, REFIID iid, void** out) {
     if (FAILED(hr)) return hr;
     if (!factory) return E_UNEXPECTED;
     hr = factory->CreateInstance(outer, iid, out);
     factory->Release();
     return hr;
+}
+
+HRESULT CreateRegistered(REFCLSID clsid, IUnknown* outer, REFIID iid, void** out) {
+    IClassFactory* factory = nullptr;
+    const HRESULT hr = moxrt::GetRegisteredFactory(clsid, &factory);
+    return CreateFrom(factory, hr, outer, iid, out);
+}
+
+HRESULT CreateFromModulePathOrRegistry(REFCLSID clsid, IUnknown* outer, REFIID iid, void** out) {
+    IClassFactory* factory = nullptr;
+    if (SUCCEEDED(moxrt::GetModulePathFactory(clsid, &factory))) return CreateFrom(factory, S_OK, outer, iid, out);
+    return CreateRegistered(clsid, outer, iid, out);
 }
 
 HRESULT Create(REFCLSID clsid, IUnknown* outer, REFIID iid, void** out) {
@@ -27,7 +39,7 @@ HRESULT Create(REFCLSID clsid, IUnknown* outer, REFIID iid, void** out) {
         *out = nullptr;
         return row->create(iid, out);
     }
-    return CreateRegistered(clsid, outer, iid, out);
+    return CreateFromModulePathOrRegistry(clsid, outer, iid, out);
 }
 
 }  // namespace

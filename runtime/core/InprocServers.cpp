@@ -31,6 +31,8 @@ std::wstring ServerPath(REFCLSID clsid) {
     return std::wstring(value.data());
 }
 
+}  // namespace
+
 // Loads each path once; a failed load is retried on the next request.
 compat::LoadedModule LoadServer(const std::wstring& path, std::string* error) {
     static std::mutex mutex;
@@ -42,8 +44,6 @@ compat::LoadedModule LoadServer(const std::wstring& path, std::string* error) {
     return handle;
 }
 
-}  // namespace
-
 bool IsRegistered(REFCLSID clsid) { return !ServerPath(clsid).empty(); }
 
 HRESULT GetRegisteredFactory(REFCLSID clsid, IClassFactory** factory) {
@@ -52,7 +52,9 @@ HRESULT GetRegisteredFactory(REFCLSID clsid, IClassFactory** factory) {
     StringFromGUID2(clsid, text, 40);
     const std::wstring server = ServerPath(clsid);
     if (server.empty()) {
-        MOX_LOG(MoxLogLevel::kError, L"GetInterface: class %s is not registered", text);
+        MOX_LOG(MoxLogLevel::kError,
+                L"GetInterface: class %s is not registered: run moxhost register, or set MOX_MODULE_PATH to the "
+                L"folder of libMoxSource.so", text);
         return REGDB_E_CLASSNOTREG;
     }
     std::string error;

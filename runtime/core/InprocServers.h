@@ -2,6 +2,7 @@
 // the shared object, which is loaded once per path and stays loaded for the life of
 // the process (objects it made may be alive anywhere, so it is never unloaded).
 #pragma once
+#include <string>
 #include "compat/windows.h"
 
 namespace moxrt {
@@ -13,5 +14,13 @@ HRESULT GetRegisteredFactory(REFCLSID clsid, IClassFactory** factory);
 
 /// Whether the registry names a server for the class (nothing is loaded or logged).
 bool IsRegistered(REFCLSID clsid);
+
+/// Loads a server once per path (never unloaded); null with the loader's reason in *error.
+void* LoadServer(const std::string& path, std::string* error);
+
+/// The class factory from the first module of the MOX_MODULE_PATH folders that knows the
+/// class (ModulePath.cpp). REGDB_E_CLASSNOTREG, with nothing logged, when the variable is
+/// unset or no module there answers.
+HRESULT GetModulePathFactory(REFCLSID clsid, IClassFactory** factory);
 
 }  // namespace moxrt

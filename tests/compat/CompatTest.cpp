@@ -106,7 +106,7 @@ TEST(FileAttributes, TellFoldersFromFilesAndMissingPaths) {
     EXPECT_EQ(GetFileAttributesW(nullptr), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST(Utf8, ConvertsBothWaysAndReplacesBadInput) {
+TEST(Utf8, ConvertsBothWaysAndKeepsBytesThatAreNotUtf8) {
     struct Case { std::wstring wide; std::string utf8; };
     const Case roundTrips[] = {{L"plain", "plain"},
                                {L"m\u00f6x", "m\xc3\xb6x"},
@@ -118,8 +118,25 @@ TEST(Utf8, ConvertsBothWaysAndReplacesBadInput) {
     }
     const std::wstring surrogate(1, static_cast<wchar_t>(0xD800));
     EXPECT_EQ(compat::ToUtf8(surrogate), "\xef\xbf\xbd");
-    const char* const malformed[] = {"\xff", "\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80"};
-    for (const char* bad : malformed) EXPECT_EQ(compat::FromUtf8(bad)[0], L'\uFFFD') << bad;
+    // Bytes outside valid UTF-8 (lone, truncated, overlong, encoded surrogates, beyond
+    // U+10FFFF) come back as U+DC00 + byte, one character per byte, and go out unchanged.
+    struct Escape { std::string bytes; std::wstring wide; };
+    const Escape escapes[] = {
+        {"\xff", L"\xdcff"},
+        {"a\xc3", L"a\xdcc3"},
+        {"\xc0\xaf", L"\xdcc0\xdcaf"},
+        {"\xed\xa0\x80", L"\xdced\xdca0\xdc80"},
+        {"\xf4\x90\x80\x80", L"\xdcf4\xdc90\xdc80\xdc80"},
+        {"\xe2\x82", L"\xdce2\xdc82"},
+        {"caf\xe9 \xc3\xa9.mp4", L"caf\xdce9 \u00e9.mp4"},  // Latin-1 beside UTF-8
+    };
+    for (const Escape& e : escapes) {
+        EXPECT_EQ(compat::FromUtf8(e.bytes), e.wide) << e.bytes;
+        EXPECT_EQ(compat::ToUtf8(compat::FromUtf8(e.bytes)), e.bytes);
+    }
+    // Only U+DC80..U+DCFF stand for bytes; other lone surrogates are not text.
+    EXPECT_EQ(compat::ToUtf8(std::wstring(1, static_cast<wchar_t>(0xDC7F))), "\xef\xbf\xbd");
+    EXPECT_EQ(compat::ToUtf8(std::wstring(1, static_cast<wchar_t>(0xDD00))), "\xef\xbf\xbd");
     EXPECT_EQ(compat::ToUtf8(static_cast<const wchar_t*>(nullptr)), "");
 }
 

@@ -64,7 +64,7 @@ TEST(Const, UnboundedRangeLeavesRoomForPositionsAndRolls) {
 }
 
 TEST(Keys, EveryKeyHasItsQualifiedNameAsDistinctText) {
-    ASSERT_EQ(MoxKey::KeyCount(), 91u);
+    ASSERT_GE(MoxKey::KeyCount(), 91u);  // the contract's 91, then the platform's own
     std::set<std::wstring> texts;
     for (std::size_t i = 0; i < MoxKey::KeyCount(); ++i) {
         const MoxKey::KeyRow& row = MoxKey::KeyTable()[i];
@@ -76,7 +76,7 @@ TEST(Keys, EveryKeyHasItsQualifiedNameAsDistinctText) {
         EXPECT_EQ(std::wcscmp(*row.key, copy.c_str()), 0) << row.cppName;
         texts.insert(*row.key);
     }
-    EXPECT_EQ(texts.size(), 91u);
+    EXPECT_EQ(texts.size(), MoxKey::KeyCount());
     EXPECT_STREQ(MoxKey::Render::kRender_Size, L"Render.kRender_Size");
     EXPECT_STREQ(MoxKey::Codec::Video::kFourCC, L"Codec.Video.kFourCC");
     EXPECT_STREQ(MoxKey::Filter::Property::kValue_Current, L"Filter.Property.kValue_Current");

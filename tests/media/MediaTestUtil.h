@@ -22,7 +22,8 @@ inline std::string Fixture(const std::string& name) {
     return std::string(dir ? dir : "fixtures") + "/media/" + name;
 }
 
-inline std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+/// Bytes of a path (UTF-8, or any bytes) as the wide text the platform turns back into them.
+inline std::wstring Wide(const std::string& s) { return MoxCommon::Text::FromUtf8(s); }
 
 inline CMoxComPtr<IMoxMediaReader> NewReader() {
     CMoxComPtr<IMoxMediaReader> reader;

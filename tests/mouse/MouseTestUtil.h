@@ -16,7 +16,8 @@
 
 namespace mousetest {
 
-inline std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+/// Bytes of a path (UTF-8, or any bytes) as the wide text the platform turns back into them.
+inline std::wstring Wide(const std::string& s) { return MoxCommon::Text::FromUtf8(s); }
 
 /// A folder unique to this process, removed at exit.
 inline const std::filesystem::path& TempDir() {

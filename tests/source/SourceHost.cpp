@@ -53,7 +53,7 @@ std::string Fixture(const std::string& name) {
     return std::string(dir ? dir : "fixtures") + "/" + name;
 }
 
-std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+std::wstring Wide(const std::string& s) { return MoxCommon::Text::FromUtf8(s); }
 
 CMoxComPtr<IMoxProperties> PropsOf(IUnknown* object) {
     CMoxComPtr<IMoxProperties> props;

@@ -91,4 +91,21 @@ protected:
     void TearDown() override;
 };
 
+/// A new source timeline and its properties for each test, released before the check.
+class SourceTimelineTest : public SourceTest {
+protected:
+    void SetUp() override {
+        timeline = NewSource();
+        ASSERT_TRUE(timeline);
+        props = PropsOf(timeline.Get());
+    }
+    void TearDown() override {
+        props.Reset();
+        timeline.Reset();
+        SourceTest::TearDown();
+    }
+    CMoxComPtr<IMoxTimelineBase> timeline;
+    CMoxComPtr<IMoxProperties> props;
+};
+
 }  // namespace sourcetest

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     CMoxComPtr<IMoxProperties> props;
     if (!timeline || FAILED(timeline.As(IID_IMoxProperties, &props))) return Fail("the source timeline is not registered");
     const std::string file = argv[1];
-    if (FAILED(props->SetString(MoxKey::Base::kStrFileFullPath, std::wstring(file.begin(), file.end()).c_str())))
+    if (FAILED(props->SetString(MoxKey::Base::kStrFileFullPath, MoxCommon::Text::FromUtf8(file).c_str())))
         return Fail("the file does not open");
     MoxSize size{0, 0};
     props->GetSize(MoxKey::Source::kSource_Size, &size);

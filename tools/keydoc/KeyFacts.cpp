@@ -1,4 +1,4 @@
-// The key table of the documentation: value type and writer of each of the 91 keys.
+// The key table of the documentation: value type, writer and notes of each key.
 #include "KeyFacts.h"
 
 namespace keydoc {
@@ -18,19 +18,21 @@ const KeyFact kFacts[] = {
     {"MoxKey::Base::kLevel", "int", kHost},
     {"MoxKey::Base::kName", "std::wstring", kHost},
     {"MoxKey::Base::kStrFileFullPath", "std::wstring", "host (setting it opens the file)"},
-    {"MoxKey::Source::kSource_BitsPerSample", "int", kOpen},
-    {"MoxKey::Source::kSource_Channels", "int", kOpen},
+    {"MoxKey::Source::kSource_BitsPerSample", "int", kOpen, "the file's audio as the reader reports it; the audio render always delivers signed 16-bit"},
+    {"MoxKey::Source::kSource_Channels", "int", kOpen, "the file's channel count; the audio render always delivers 2 channels (mono and surround are mixed to stereo)"},
     {"MoxKey::Source::kSource_FileType", "int", kOpen},
     {"MoxKey::Source::kSource_Framerate", "MoxRational", kOpen},
     {"MoxKey::Source::kSource_HasAudioStream", "int", kOpen},
-    {"MoxKey::Source::kSource_HasVideoStream", "int", kOpen},
+    {"MoxKey::Source::kSource_HasVideoStream", "int", kOpen, "check it first: when it is 0 (a failed open, an audio-only file) kSource_Size and kRender_Size hold the defaults 1920x1080 and the frame rate 25/1, which are no facts of the file"},
     {"MoxKey::Source::kSource_RangeFrameNumber", "MoxRange", kOpen},
     {"MoxKey::Source::kSource_Region", "MoxRectF", kBase},
-    {"MoxKey::Source::kSource_SampleRate", "int", kOpen},
-    {"MoxKey::Source::kSource_Size", "MoxSize", kOpen},
+    {"MoxKey::Source::kSource_SampleRate", "int", kOpen, "the file's sample rate; the audio render always delivers 44100 Hz"},
+    {"MoxKey::Source::kSource_Size", "MoxSize", kOpen, "the picture's size in the file; read this one for the file's facts (kRender_Size starts equal, but a parent timeline changes it)"},
     {"MoxKey::Source::kSource_Stream", "IUnknown", "media reader (one entry per stream, \"<key>_<index>\")"},
     {"MoxKey::Source::kSource_StreamCount", "int", kReader},
     {"MoxKey::Source::kSource_TotalFrameCount", "int", kOpen},
+    {"MoxKey::Source::kSource_LastOpenError", "std::wstring", "source timeline, after each attempt to open a file",
+     "why the last open failed, in the reader's words (\"\" after a successful open; absent before the first)"},
     {"MoxKey::SourceRender::kSourceRender_CurrentAudioStreamIndex", "int", "host (setting it re-opens the file)"},
     {"MoxKey::SourceRender::kSourceRender_CurrentVideoStreamIndex", "int", "host (setting it re-opens the file)"},
     {"MoxKey::Render::kRender_AnchorPointF", "MoxPointF", kHost},
@@ -55,7 +57,7 @@ const KeyFact kFacts[] = {
     {"MoxKey::Render::kRender_RotationAngle", "double", kHost},
     {"MoxKey::Render::kRender_SampleRate", "int", kOpenHost},
     {"MoxKey::Render::kRender_Scale", "MoxRational", kHost},
-    {"MoxKey::Render::kRender_Size", "MoxSize", kOpenHost},
+    {"MoxKey::Render::kRender_Size", "MoxSize", kOpenHost, "the size the element renders at in a project: published equal to kSource_Size, then a parent timeline sets its own size on its clips; the video render scales the picture to the target frame's image. For the file's own size read kSource_Size"},
     {"MoxKey::Render::kRender_TotalFrameCount", "int", kOpenHost},
     {"MoxKey::Render::kRender_VideoEnable", "int", kOpenHost},
     {"MoxKey::Render::kRender_VideoStabilizerEnable", "int", kHost},

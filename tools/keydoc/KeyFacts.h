@@ -10,6 +10,7 @@ struct KeyFact {
     const char* cppName;   // "MoxKey::Render::kRender_Size"
     const char* type;      // the value's type name as the property store gives it
     const char* writtenBy;
+    const char* note = nullptr;  // what a host should know beyond type and writer
 };
 
 /// The row of a key, or null when the table lacks it.

@@ -8,6 +8,7 @@
 #include "KeyFacts.h"
 #include "mox/IMoxProperties.h"
 #include "mox/IMoxTimeline.h"
+#include "mox/MoxCommon.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxLogger.h"
@@ -31,17 +32,20 @@ CMoxComPtr<IMoxProperties> TimelineDefaults(const char* module) {
     return props;
 }
 
-std::string Narrow(const std::wstring& text) {
-    std::string out;
-    for (wchar_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    return out;
-}
+std::string Narrow(const std::wstring& text) { return MoxCommon::Text::ToUtf8(text); }
 
 // Markdown table cells: a bar would end the cell.
 std::string Cell(const std::string& text) {
     std::string out;
     for (char c : text) out += c == '|' ? std::string("\\|") : std::string(1, c);
     return out;
+}
+
+// The notes of a group's keys, below its table.
+void PrintNotes(std::string* notes) {
+    if (notes->empty()) return;
+    std::printf("\n%s", notes->c_str());
+    notes->clear();
 }
 
 }  // namespace
@@ -55,12 +59,13 @@ int main(int argc, char** argv) {
                 "Type is the value's type name in the property store; Default is what a new timeline\n"
                 "holds (blank: the timeline sets none).\n");
     int errors = 0;
-    std::string group;
+    std::string group, notes;
     for (std::size_t i = 0; i < MoxKey::KeyCount(); ++i) {
         const MoxKey::KeyRow& row = MoxKey::KeyTable()[i];
         const std::string name = row.cppName;
         const std::string ns = name.substr(0, name.rfind("::"));
         if (ns != group) {
+            PrintNotes(&notes);
             group = ns;
             std::printf("\n## %s\n\n| key | text | type | default | written by |\n|---|---|---|---|---|\n", ns.c_str());
         }
@@ -82,8 +87,11 @@ int main(int argc, char** argv) {
         }
         std::string shown;
         if (!defaultText.empty()) shown.append("`").append(Cell(defaultText)).append("`");
-        std::printf("| `%s` | `%s` | %s | %s | %s |\n", name.substr(name.rfind("::") + 2).c_str(), Cell(Narrow(*row.key)).c_str(),
+        const std::string shortName = name.substr(name.rfind("::") + 2);
+        std::printf("| `%s` | `%s` | %s | %s | %s |\n", shortName.c_str(), Cell(Narrow(*row.key)).c_str(),
                     Cell(fact->type).c_str(), shown.c_str(), Cell(fact->writtenBy).c_str());
+        if (fact->note) notes.append("- `").append(shortName).append("`: ").append(fact->note).append("\n");
     }
+    PrintNotes(&notes);
     return errors ? 1 : 0;
 }

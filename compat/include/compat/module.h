@@ -30,3 +30,18 @@ DWORD GetModuleFileNameW(HMODULE module, wchar_t* buffer, DWORD count);
 /// Attributes of a path given as wide text (sent to the OS as UTF-8).
 DWORD GetFileAttributesW(const wchar_t* path);
 #endif
+
+#include <string_view>
+
+namespace compat {
+/// How an environment variable lists folders, and which files in them are modules.
+#ifdef _WIN32
+inline constexpr char kPathListSeparator = ';';
+inline constexpr std::string_view kModulePrefix = "";
+inline constexpr std::string_view kModuleSuffix = ".dll";
+#else
+inline constexpr char kPathListSeparator = ':';
+inline constexpr std::string_view kModulePrefix = "lib";
+inline constexpr std::string_view kModuleSuffix = ".so";
+#endif
+}  // namespace compat

@@ -1,13 +1,19 @@
 // Wide text and UTF-8 conversion for paths handed to the OS (wchar_t is UTF-32 on POSIX,
-// UTF-16 on Windows).
+// UTF-16 on Windows). Linked privately into each library of this build; hosts call the
+// same converter as MoxCommon::Text::ToUtf8 / FromUtf8 (mox/MoxCommon.h), which
+// libMoxPlatform exports.
 #pragma once
 #include <string>
 
 namespace compat {
-/// UTF-32 wide text to UTF-8; characters that are not valid code points become U+FFFD.
+/// Wide text (UTF-32, or UTF-16 with surrogate pairs) to UTF-8. U+DC80..U+DCFF (what FromUtf8 makes of bytes that are not
+/// UTF-8) become those bytes again; other characters that are not valid code points
+/// become U+FFFD.
 std::string ToUtf8(const std::wstring& text);
 std::string ToUtf8(const wchar_t* text);
-/// UTF-8 to wide text; malformed sequences become U+FFFD (never an exception).
+/// UTF-8 to wide text, never an exception: each byte that is not part of a valid
+/// sequence becomes U+DC00 + the byte (U+DC80..U+DCFF), so ToUtf8 gives back the same
+/// bytes.
 std::wstring FromUtf8(const std::string& text);
 std::wstring FromUtf8(const char* text);
 }  // namespace compat

@@ -6,4 +6,6 @@
 #include "compat/registry.h"
 #include "compat/sync.h"
 #include "compat/unknown.h"
+#if __has_include("compat/text.h")  // not installed: hosts use MoxCommon::Text
 #include "compat/text.h"
+#endif

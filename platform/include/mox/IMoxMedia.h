@@ -18,6 +18,17 @@ constexpr std::int32_t kStreamType_Audio = 3;
 constexpr std::int32_t kStreamType_Mouse = 6;
 }  // namespace MoxStreamType
 
+namespace MoxAudioFormat {
+/// The audio format of frames (IMoxMediaFactory::CreateAudioFrame's last argument):
+/// signed 16-bit little-endian samples, channels interleaved.
+constexpr std::int32_t kAudioFormat_S16 = 66;
+/// What the audio renders always deliver, whatever the file holds (the Source keys
+/// kSource_SampleRate, kSource_Channels and kSource_BitsPerSample describe the file).
+constexpr std::int32_t kRenderSampleRate = 44100;
+constexpr std::int32_t kRenderChannels = 2;
+constexpr std::int32_t kRenderBytesPerSamplePair = 4;
+}  // namespace MoxAudioFormat
+
 namespace MoxPixelFormat {
 /// The four-character code "BGRA", first character in the lowest byte (what
 /// IMoxImage::GetFormat answers for 32-bit B, G, R, A pixels).
@@ -85,7 +96,8 @@ struct IMoxMediaFactory : IUnknown {
     virtual HRESULT Reserved6() = 0;                                         // 6
     virtual HRESULT CreateVideoFrame(IMoxFrame** out, std::int32_t width, std::int32_t height,
                                      std::int32_t reserved1, std::int32_t reserved2) = 0;  // 7
-    /// format 66: signed 16-bit interleaved.
+    /// format: MoxAudioFormat::kAudioFormat_S16 (66), the only one; a frame for an audio
+    /// render holds samples = bytes / 4 at 44100 Hz, 2 channels.
     virtual HRESULT CreateAudioFrame(IMoxFrame** out, std::int32_t samples, std::int32_t sampleRate,
                                      std::int32_t channels, std::int32_t format) = 0;  // 8
 };

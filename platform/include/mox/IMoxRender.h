@@ -6,7 +6,13 @@
 struct IMoxFrame;
 
 namespace MoxControl {
-constexpr std::int32_t kControl_FrameBytes = 0x1000;   // source audio render: bytes of a frame
+/// Source audio render: Control(kControl_FrameBytes, frame, &bytes) puts into its third
+/// argument the byte count of the render's frame `frame` (44100 Hz, 2 channels, signed
+/// 16-bit: 4 bytes a sample pair; one audio frame per video frame, so the counts follow
+/// the frame rate and differ by a sample pair from frame to frame). Create each target
+/// audio frame with exactly that many bytes: Prepare takes the target's size as the
+/// amount to decode.
+constexpr std::int32_t kControl_FrameBytes = 0x1000;
 constexpr std::int32_t kControl_Visible = 0x1001;      // child put in the render list
 constexpr std::int32_t kControl_Closed = 0x1002;       // child just closed
 constexpr std::int32_t kControl_BeginRender = 0x1003;

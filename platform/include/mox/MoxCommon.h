@@ -2,6 +2,7 @@
 // platform constants.
 #pragma once
 #include <cstdint>
+#include <string>
 #include "compat/windows.h"
 #include "mox/MoxExport.h"
 #include "mox/MoxTypes.h"
@@ -26,14 +27,30 @@ private:
 };
 
 namespace MoxCommon {
-/// Creates a platform or registered object: the runtime's own classes first, then
-/// CLSID\{...}\InprocServer32 of the registry (loaded once, kept while its objects
-/// live). On failure *out is null and nothing is to be released.
+/// Creates a platform or registered object: the runtime's own classes first, then the
+/// modules in the folders of MOX_MODULE_PATH (':'-separated, ';' on Windows; in each
+/// folder the files lib*.so, *.dll on Windows, in name order, whose DllGetClassObject
+/// knows the class), then CLSID\{...}\InprocServer32 of the registry. A module is loaded
+/// once and stays loaded. Results when nothing finds the class: REGDB_E_CLASSNOTREG (not
+/// registered), CO_E_DLLNOTFOUND (the registered file cannot be loaded), CO_E_ERRORINDLL
+/// (it has no DllGetClassObject). On failure *out is null and nothing is to be released.
 MOX_PLATFORM_API HRESULT GetInterface(REFCLSID clsid, IUnknown* outer, std::uint32_t context, REFIID iid,
                                       void** out);
 MOX_PLATFORM_API MoxPropDecorator CreateProperties();
 /// Random RFC 4122 version 4 identifier.
 MOX_PLATFORM_API GUID CreateGuid();
+
+/// The one UTF-8 converter of the platform, for paths and texts a host passes in or gets
+/// back (wchar_t is UTF-32 on Linux). Lossless on every byte string: a byte that is not
+/// part of valid UTF-8 (a file name in Latin-1, say) becomes the character U+DC00 + byte
+/// (U+DC80..U+DCFF) and ToUtf8 turns it back into the same byte, so such a name opens.
+/// Other characters that are not valid code points become U+FFFD. Null gives "".
+namespace Text {
+MOX_PLATFORM_API std::wstring FromUtf8(const std::string& text);
+MOX_PLATFORM_API std::wstring FromUtf8(const char* text);
+MOX_PLATFORM_API std::string ToUtf8(const std::wstring& text);
+MOX_PLATFORM_API std::string ToUtf8(const wchar_t* text);
+}  // namespace Text
 
 namespace Math {
 /// Lowest terms; the sign is carried by the numerator; 0/d becomes 0/1; n/0 stays n/0

@@ -12,7 +12,8 @@
     X(NS, kSource_FileType, P) X(NS, kSource_Framerate, P) X(NS, kSource_HasAudioStream, P) \
     X(NS, kSource_HasVideoStream, P) X(NS, kSource_RangeFrameNumber, P) X(NS, kSource_Region, P) \
     X(NS, kSource_SampleRate, P) X(NS, kSource_Size, P) X(NS, kSource_Stream, P) \
-    X(NS, kSource_StreamCount, P) X(NS, kSource_TotalFrameCount, P)
+    X(NS, kSource_StreamCount, P) X(NS, kSource_TotalFrameCount, P) \
+    X(NS, kSource_LastOpenError, P)
 #define MOX_KEYS_SOURCERENDER(X, NS, P) X(NS, kSourceRender_CurrentAudioStreamIndex, P) \
     X(NS, kSourceRender_CurrentVideoStreamIndex, P)
 #define MOX_KEYS_RENDER(X, NS, P) X(NS, kRender_AnchorPointF, P) X(NS, kRender_AudioEnable, P) \
@@ -84,5 +85,8 @@ struct KeyRow {
 /// All keys, group by group in the order above.
 MOX_PLATFORM_API const KeyRow* KeyTable();
 MOX_PLATFORM_API std::size_t KeyCount();
-constexpr std::size_t kKeyCount = 91;
+#define MOX_KEY_COUNT_GROUP(LIST, X, NS, P) LIST(X, NS, P)
+#define MOX_KEY_COUNT_ONE(NS, name, P) +1
+/// The contract's 91 keys and the platform's own, counted from the list above.
+constexpr std::size_t kKeyCount = 0 MOX_KEY_GROUPS(MOX_KEY_COUNT_GROUP, MOX_KEY_COUNT_ONE);
 }  // namespace MoxKey

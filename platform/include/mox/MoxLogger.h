@@ -35,6 +35,38 @@ protected:
 /// MOX_LOG_LEVEL (default 64), output to MOX_LOG_FILE or standard error.
 extern "C" MOX_PLATFORM_API IMoxLogger* MoxGetDefaultLogger();
 
+/// A host's log sink. It receives each message the threshold lets through, in place of
+/// the default output: the level, the text without its "  [file, line]" tail, and that
+/// tail's file base name and line (an empty name and 0 for a message without the tail).
+/// The texts live only for the call. Calls come from any thread, one at a time; a message
+/// that the sink itself logs goes to the default output instead of back into the sink.
+typedef void (*MoxLogSink)(void* context, std::int32_t level, const wchar_t* text, const wchar_t* file,
+                           std::int32_t line);
+
+/// Installs the sink of the process logger (null: back to the default output). When it
+/// returns, no call into the previous sink is running any more, so its context may go.
+extern "C" MOX_PLATFORM_API void MoxSetLogSink(MoxLogSink sink, void* context);
+
+/// FFmpeg's own log goes through the process logger: the platform installs an
+/// av_log_set_callback once, when libMoxPlatform is loaded. A line FFmpeg lets through
+/// (av_log_set_level still decides that) is logged as "FFmpeg [name @ 0x...] text" at a
+/// level below the platform's failures (80), so the default threshold (64) shows none:
+///   FFmpeg AV_LOG_PANIC, AV_LOG_FATAL, AV_LOG_ERROR -> 48
+///   FFmpeg AV_LOG_WARNING                           -> 40
+///   FFmpeg AV_LOG_INFO                              -> 32
+///   FFmpeg AV_LOG_VERBOSE                           -> 24
+///   FFmpeg AV_LOG_DEBUG, AV_LOG_TRACE               -> 16
+/// A host that routes FFmpeg's log itself calls av_log_set_callback after the platform is
+/// loaded (anywhere in main when it links libMoxPlatform; after dlopen otherwise): FFmpeg
+/// keeps one callback per process, and the platform never installs its own again.
+namespace MoxFFmpegLogLevel {
+constexpr std::int32_t kError = 48;
+constexpr std::int32_t kWarning = 40;
+constexpr std::int32_t kInfo = 32;
+constexpr std::int32_t kVerbose = 24;
+constexpr std::int32_t kDebug = 16;
+}  // namespace MoxFFmpegLogLevel
+
 namespace moxlog_detail {
 constexpr const wchar_t* BaseName(const wchar_t* path) {
     const wchar_t* base = path;
