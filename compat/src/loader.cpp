@@ -2,6 +2,7 @@
 // (RTLD_LOCAL), every dependency resolved at load (RTLD_NOW).
 #include "compat/loader.h"
 #include <dlfcn.h>
+#include <link.h>
 
 namespace compat {
 
@@ -21,6 +22,25 @@ void* ModuleSymbol(LoadedModule module, const char* name) {
 
 void UnloadModule(LoadedModule module) {
     if (module) dlclose(module);
+}
+
+std::vector<std::string> LoadedModulePaths() {
+    std::vector<std::string> paths;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            if (info->dlpi_name && *info->dlpi_name) static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &paths);
+    return paths;
+}
+
+bool LoadedModuleExports(const std::string& path, const char* name) {
+    void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (!handle) return false;
+    const bool found = dlsym(handle, name) != nullptr;
+    dlclose(handle);  // drops the reference RTLD_NOLOAD added
+    return found;
 }
 
 }  // namespace compat

@@ -2,6 +2,7 @@
 // LoadLibraryExW/GetProcAddress on Windows. Modules stay loaded for the process.
 #pragma once
 #include <string>
+#include <vector>
 #include "compat/text.h"
 
 namespace compat {
@@ -14,4 +15,8 @@ inline LoadedModule LoadModule(const std::string& path, std::string* error) { re
 void* ModuleSymbol(LoadedModule module, const char* name);
 /// Drops one load of the module (it is unloaded when none is left).
 void UnloadModule(LoadedModule module);
+/// Full paths (UTF-8) of the shared objects the process has loaded.
+std::vector<std::string> LoadedModulePaths();
+/// True when the module at `path` is loaded already and exports `name`; loads nothing.
+bool LoadedModuleExports(const std::string& path, const char* name);
 }  // namespace compat

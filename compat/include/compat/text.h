@@ -6,9 +6,9 @@
 #include <string>
 
 namespace compat {
-/// Wide text (UTF-32, or UTF-16 with surrogate pairs) to UTF-8. U+DC80..U+DCFF (what FromUtf8 makes of bytes that are not
-/// UTF-8) become those bytes again; other characters that are not valid code points
-/// become U+FFFD.
+/// Wide text (UTF-32; UTF-16 with surrogate pairs on Windows) to UTF-8. U+DC80..U+DCFF
+/// (what FromUtf8 makes of bytes that are not UTF-8) become those bytes again; other
+/// characters that are not valid code points become U+FFFD.
 std::string ToUtf8(const std::wstring& text);
 std::string ToUtf8(const wchar_t* text);
 /// UTF-8 to wide text, never an exception: each byte that is not part of a valid

@@ -3,6 +3,7 @@
 // platform DLLs beside a module are found without touching PATH.
 #include "compat/loader.h"
 #include <windows.h>
+#include <psapi.h>
 #include <cstdio>
 
 namespace compat {
@@ -37,6 +38,30 @@ void* ModuleSymbol(LoadedModule module, const char* name) {
 
 void UnloadModule(LoadedModule module) {
     if (module) FreeLibrary(static_cast<HMODULE>(module));
+}
+
+std::vector<std::string> LoadedModulePaths() {
+    std::vector<HMODULE> modules(256);
+    DWORD bytes = 0;
+    for (;;) {
+        const DWORD room = static_cast<DWORD>(modules.size() * sizeof(HMODULE));
+        if (!K32EnumProcessModules(GetCurrentProcess(), modules.data(), room, &bytes)) return {};
+        if (bytes <= room) break;
+        modules.resize(bytes / sizeof(HMODULE));  // more were loaded meanwhile: ask again
+    }
+    modules.resize(bytes / sizeof(HMODULE));
+    std::vector<std::string> paths;
+    std::wstring buffer(32768, L'\0');
+    for (HMODULE module : modules) {
+        const DWORD n = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n > 0 && n < buffer.size()) paths.push_back(ToUtf8(buffer.substr(0, n)));
+    }
+    return paths;
+}
+
+bool LoadedModuleExports(const std::string& path, const char* name) {
+    const HMODULE module = GetModuleHandleW(FromUtf8(path).c_str());
+    return module && GetProcAddress(module, name);
 }
 
 }  // namespace compat
