@@ -28,8 +28,9 @@ function(mox_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  if(WIN32)  # the Windows versions of the test helpers come first
+  if(WIN32)  # the Windows versions of the test helpers come first; a private classes root
     target_include_directories(${name} BEFORE PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/win32)
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/win32/PrivateClassesRoot.cpp)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set(env "MOX_FIXTURE_DIR=${MOX_FIXTURE_DIR}" "MOX_REGISTRY=${CMAKE_CURRENT_BINARY_DIR}/${name}.registry.db"
@@ -80,4 +81,12 @@ function(mox_add_module name)
     target_link_options(${name} PRIVATE "-Wl,--no-undefined")
   endif()
   set_target_properties(${name} PROPERTIES LINK_DEPENDS "${CMAKE_SOURCE_DIR}/module/exports.map")
+endfunction()
+
+# mox_script_test_emulator(TEST): a scripted test runs the build's programs itself; in a
+# cross build it finds the emulator they need (Wine) in MOX_EMULATOR.
+function(mox_script_test_emulator name)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "MOX_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}")
+  endif()
 endfunction()

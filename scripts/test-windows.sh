@@ -11,7 +11,13 @@ jobs=${MOX_JOBS:-4}
 bash scripts/build-windows.sh "$build"
 export WINEPREFIX=${MOX_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/mox/wine-prefix}
 export MOX_WINEPREFIX=$WINEPREFIX
+# Debian's wine64 alone keeps the server under /usr/lib/wine; the wine package adds it to PATH.
+wineserver=/usr/lib/wine/wineserver
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+# The persistent server first: it fails (exit 2) only when one already serves the prefix,
+# and that one is used as it is.
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p || [ $? -eq 2 ]
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
 scripts/wine.sh cmd /c exit 0  # makes the prefix on first use
-wineserver -p
-trap 'wineserver -k 2>/dev/null || true' EXIT
 ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE fuzz --timeout 300 "$@"

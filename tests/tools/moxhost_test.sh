@@ -5,6 +5,9 @@ moxhost=$1
 # A cross build's program runs through the emulator the build names (Wine).
 run_moxhost() { ${MOX_EMULATOR:+"$MOX_EMULATOR"} "$moxhost" "$@"; }
 module=$2
+# moxhost names a module as the system writes its path: under Wine, drive Z: holds /.
+shown=$module
+[ -n "${MOX_EMULATOR:-}" ] && shown="Z:$(printf '%s' "$module" | tr / '\\')"
 others=${3:-}  # a further default module (the filters module), registered with the rest
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -20,6 +23,9 @@ expect() {
     failures=$((failures + 1))
   fi
 }
+lacks() {
+  case "$out" in *"$1"*) echo "FAIL: output has '$1': $out"; failures=$((failures + 1)) ;; esac
+}
 contains() {
   case "$out" in *"$1"*) ;; *) echo "FAIL: output lacks '$1': $out"; failures=$((failures + 1)) ;; esac
 }
@@ -29,15 +35,19 @@ stderr_lines() {
 }
 
 expect 0 "register (default modules)" run_moxhost register
-contains "registered $module"
+contains "registered $shown"
 expect 0 "classes" run_moxhost classes
-contains "{8AFC8D9F-9E32-087D-64C9-5271630D6E83}  Both  $module  MoxCommon Component"
+contains "{8AFC8D9F-9E32-087D-64C9-5271630D6E83}  Both  $shown  MoxCommon Component"
 expect 0 "unregister by path" run_moxhost unregister "$module"
 if [ -n "$others" ]; then
   expect 0 "unregister the other module by path" run_moxhost unregister "$others"
 fi
 expect 0 "classes when empty" run_moxhost classes
-contains "(no classes registered)"
+if [ -n "${MOX_EMULATOR:-}" ]; then  # the system's registry holds the system's classes
+  lacks "{8AFC8D9F-9E32-087D-64C9-5271630D6E83}"
+else
+  contains "(no classes registered)"
+fi
 
 expect 2 "unknown option" run_moxhost register --bogus
 stderr_lines "unknown option"

@@ -12,6 +12,10 @@
 
 namespace moxtest {
 
+/// The process's own classes root (PrivateClassesRoot.cpp, linked into every test
+/// program): what HKEY_CLASSES_ROOT stands for when no TempHive is alive.
+HKEY ProcessClassesRoot();
+
 /// A fresh folder under the system temporary folder, removed with everything in it.
 class TempDir {
 public:
@@ -46,7 +50,7 @@ public:
         m_file = "HKEY_CURRENT_USER\\" + compat::ToUtf8(m_key);
     }
     ~TempHive() {
-        RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+        RegOverridePredefKey(HKEY_CLASSES_ROOT, ProcessClassesRoot());
         if (m_root) RegCloseKey(m_root);
         RegDeleteTreeW(HKEY_CURRENT_USER, m_key.c_str());
     }
