@@ -72,8 +72,9 @@ constexpr bool kUtf16 = sizeof(wchar_t) == 2;
 bool IsHigh(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// One character of wide text from text[i]: a surrogate pair is joined; else one unit.
-char32_t NextWide(const std::wstring& text, std::size_t& i) {
+}  // namespace
+
+char32_t NextCodePoint(const std::wstring& text, std::size_t& i) {
     const auto c = static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(text[i++]));
     if (!kUtf16 || !IsHigh(c) || i >= text.size()) return c;
     const auto low = static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(text[i]));
@@ -82,7 +83,7 @@ char32_t NextWide(const std::wstring& text, std::size_t& i) {
     return 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
 }
 
-void AppendWide(std::wstring& out, char32_t c) {
+void AppendCodePoint(std::wstring& out, char32_t c) {
     if (kUtf16 && c >= 0x10000) {
         out += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
         out += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
@@ -91,12 +92,10 @@ void AppendWide(std::wstring& out, char32_t c) {
     out += static_cast<wchar_t>(c);
 }
 
-}  // namespace
-
 std::string ToUtf8(const std::wstring& text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) AppendUtf8(out, NextWide(text, i));
+    for (std::size_t i = 0; i < text.size();) AppendUtf8(out, NextCodePoint(text, i));
     return out;
 }
 
@@ -105,7 +104,7 @@ std::string ToUtf8(const wchar_t* text) { return text ? ToUtf8(std::wstring(text
 std::wstring FromUtf8(const std::string& text) {
     std::wstring out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) AppendWide(out, DecodeOne(text, i));
+    for (std::size_t i = 0; i < text.size();) AppendCodePoint(out, DecodeOne(text, i));
     return out;
 }
 

@@ -16,4 +16,10 @@ std::string ToUtf8(const wchar_t* text);
 /// bytes.
 std::wstring FromUtf8(const std::string& text);
 std::wstring FromUtf8(const char* text);
+
+/// The character at text[i], advancing i past it: a surrogate pair of UTF-16 wide text is
+/// joined into one code point; any other unit stands for itself.
+char32_t NextCodePoint(const std::wstring& text, std::size_t& i);
+/// Appends one code point: a pair of surrogates where wide text is UTF-16, else one unit.
+void AppendCodePoint(std::wstring& out, char32_t c);
 }  // namespace compat
