@@ -107,6 +107,47 @@ HRESULT CMoxAudioRenderBase::Compose(CMoxComPtr<IMoxFrame> mix, CMoxComPtr<IMoxF
     return S_OK;
 }
 
+IMoxFrame* CMoxAudioRenderBase::ChildFrame(std::size_t i, bool prepare) {
+    if (i == 0) return m_pOwnFrame.Get();
+    if (m_childFrames.size() < i) m_childFrames.resize(i);
+    CMoxComPtr<IMoxFrame>& frame = m_childFrames[i - 1];
+    if (!prepare) return frame.Get();
+    const auto bytes = static_cast<std::uint32_t>(m_nFrameBytes);
+    CMoxComPtr<IMoxFrameData> data = moxrender::FrameDataOf(frame.Get());
+    if (!data || static_cast<std::uint32_t>(data->GetBufferSize()) < bytes) {
+        frame = moxrender::CreateAudioFrame(m_nFrameBytes);
+        data = moxrender::FrameDataOf(frame.Get());
+    }
+    if (!frame || !data) return frame.Reset(), nullptr;
+    data->SetValidBytes(bytes);
+    frame->Clear();
+    return frame.Get();
+}
+
+// A clip's gain belongs to its parent's mix: the request carries the child's properties
+// while the child's frame is added, and none while a render without audible children
+// passes its own (silent) frame, so that no gain is applied twice.
+HRESULT CMoxAudioRenderBase::Postprocess(CMoxComPtr<IMoxFrame> own, CMoxComPtr<IMoxFrame> region) {
+    if (!m_pPostProcess || !m_pPostRequest) return CMoxRenderBase::Postprocess(own, region);
+    IMoxPostRequest* request = m_pPostRequest.Get();
+    HRESULT hr = m_pPostProcess->Prepare(request);  // a new sum
+    if (m_renderList.empty()) {
+        request->SetProperties(CMoxComPtr<IMoxProperties>());
+        if (SUCCEEDED(hr)) hr = m_pPostProcess->Process(request);
+    }
+    for (std::size_t i = 0; SUCCEEDED(hr) && i < m_renderList.size(); ++i) {
+        IMoxFrame* frame = ChildFrame(i, false);
+        if (!frame) continue;  // a child without a frame was not heard
+        request->SetSourceFrame(CMoxComPtr<IMoxFrame>(frame));
+        request->SetProperties(moxrender::PropertiesOf(m_renderList[i].Get()));
+        hr = m_pPostProcess->Process(request);
+    }
+    // Back to what the render set up, so the request holds no child past this frame.
+    request->SetSourceFrame(own);
+    request->SetProperties(ForRequest(GetOwnerProperties().pProps));
+    return hr;
+}
+
 HRESULT CMoxAudioRenderBase::PrepareMix(IMoxFrame* target) {
     MoxOwnerProperties owner = GetOwnerProperties();
     m_pMixFrame = GetMixFrame();
@@ -119,7 +160,7 @@ HRESULT CMoxAudioRenderBase::PrepareMix(IMoxFrame* target) {
         hr = CheckFrameSize(target, m_nFrameBytes);
         if (FAILED(hr)) return hr;
     }
-    hr = CMoxRenderBase::Prepare(m_pOwnFrame.Get());
+    hr = PrepareChildren(m_pOwnFrame.Get(), [this](std::size_t i, IMoxFrame*) { return ChildFrame(i, true); });
     if (FAILED(hr)) return hr;
     hr = WillPostprocess(m_pOwnFrame, m_pMixFrame, owner.pProps);
     if (FAILED(hr)) return hr;
@@ -142,7 +183,7 @@ HRESULT CMoxAudioRenderBase::Render(IMoxFrame* target) {
         bool composed = false;
         // Without the frames of a successful Prepare there is nothing to compose.
         if (m_bInRange && m_pOwnFrame && m_pMixFrame) {
-            CMoxRenderBase::Render(m_pOwnFrame.Get());
+            RenderChildren(m_pOwnFrame.Get(), [this](std::size_t i, IMoxFrame*) { return ChildFrame(i, false); });
             HRESULT hr = Postprocess(m_pOwnFrame, m_pMixFrame);
             if (SUCCEEDED(hr)) hr = Compose(m_pMixFrame, CMoxComPtr<IMoxFrame>(target));
             composed = SUCCEEDED(hr);

@@ -1,5 +1,6 @@
-// CMoxAudioRenderBase: the render base for sound. Audible children write into an own
-// frame, the platform post-processes it into a mix frame, the mix goes to the target.
+// CMoxAudioRenderBase: the render base for sound. Each audible child writes into a frame
+// of its own, the platform's post-processor mixes them into a mix frame (each child with
+// its kRender_AudioGain), the mix goes to the target.
 #pragma once
 #include "MoxRenderBase.h"
 
@@ -11,6 +12,10 @@ public:
     HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
 
     bool IsAudio() override { return true; }
+    /// Mixes the audible children's frames into the region: the post-processor starts a
+    /// sum and takes each child's frame with the child's properties (its gain). Without
+    /// audible children the own frame (silence) is processed without properties.
+    HRESULT Postprocess(CMoxComPtr<IMoxFrame> own, CMoxComPtr<IMoxFrame> region) override;
     /// Copies the mix frame's bytes into the target's frame data.
     HRESULT Compose(CMoxComPtr<IMoxFrame> mix, CMoxComPtr<IMoxFrame> target) override;
     void GetClipRender(CMoxComPtr<IMoxRender>* out, IMoxTimelineBase* clip) override;
@@ -42,8 +47,14 @@ protected:
     CMoxComPtr<IMoxFrame> m_pFrameBuffer;
     CMoxComPtr<IMoxFrame> m_pOwnFrame;
     CMoxComPtr<IMoxFrame> m_pMixFrame;
+    /// The frames of the second and later audible children (the first renders into the
+    /// own frame), kept between frames while large enough.
+    std::vector<CMoxComPtr<IMoxFrame>> m_childFrames;
 
 private:
+    /// The frame of audible child i, cleared with m_nFrameBytes valid bytes when prepare
+    /// is set; null when it cannot be made.
+    IMoxFrame* ChildFrame(std::size_t i, bool prepare);
     HRESULT PrepareMix(IMoxFrame* target);
     void StampTarget(IMoxFrame* target);
 };

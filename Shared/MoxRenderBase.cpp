@@ -70,27 +70,35 @@ MoxRange CMoxRenderBase::ReadOwnRange() {
 }
 
 HRESULT CMoxRenderBase::Prepare(IMoxFrame* target) {
-    return MoxGuarded([&] {
-        const MoxRange range = ReadOwnRange();
-        const HRESULT hr = RefreshRenders(SatInt32(TimelineFrame(range, m_nPosition)), true);
-        if (FAILED(hr)) return hr;
-        for (std::size_t i = 0; i < m_renderList.size(); ++i) m_renderList[i]->Prepare(target);
-        return S_OK;
-    });
+    return MoxGuarded([&] { return PrepareChildren(target, MoxChildFrames()); });
+}
+
+HRESULT CMoxRenderBase::PrepareChildren(IMoxFrame* target, const MoxChildFrames& frameOf) {
+    const MoxRange range = ReadOwnRange();
+    const HRESULT hr = RefreshRenders(SatInt32(TimelineFrame(range, m_nPosition)), true);
+    if (FAILED(hr)) return hr;
+    for (std::size_t i = 0; i < m_renderList.size(); ++i) m_renderList[i]->Prepare(frameOf ? frameOf(i, target) : target);
+    return S_OK;
 }
 
 HRESULT CMoxRenderBase::Render(IMoxFrame* target) {
     return MoxGuarded([&] {
-        for (std::size_t i = 0; i < m_renderList.size(); ++i) {
-            IMoxRender* child = m_renderList[i].Get();
-            child->Control(MoxControl::kControl_BeginRender, 0, nullptr);
-            if (FAILED(child->Render(target))) MOX_LOG(MoxLogLevel::kError, L"Clip Failed to render !!!");
-            child->Control(MoxControl::kControl_EndRender, 0, nullptr);
-        }
-        m_bPropertiesChanged = GetPropertyVersion() != m_nLastPropertyVersion ? 1 : 0;
-        m_nLastPropertyVersion = GetPropertyVersion();
+        RenderChildren(target, MoxChildFrames());
         return S_OK;
     });
+}
+
+void CMoxRenderBase::RenderChildren(IMoxFrame* target, const MoxChildFrames& frameOf, const MoxChildRendered& rendered) {
+    for (std::size_t i = 0; i < m_renderList.size(); ++i) {
+        IMoxRender* child = m_renderList[i].Get();
+        child->Control(MoxControl::kControl_BeginRender, 0, nullptr);
+        const HRESULT hr = child->Render(frameOf ? frameOf(i, target) : target);
+        if (FAILED(hr)) MOX_LOG(MoxLogLevel::kError, L"Clip Failed to render !!!");
+        if (rendered) rendered(i, hr);
+        child->Control(MoxControl::kControl_EndRender, 0, nullptr);
+    }
+    m_bPropertiesChanged = GetPropertyVersion() != m_nLastPropertyVersion ? 1 : 0;
+    m_nLastPropertyVersion = GetPropertyVersion();
 }
 
 int CMoxRenderBase::SeekChildren(std::int64_t target) {

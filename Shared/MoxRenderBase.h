@@ -3,6 +3,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 #include "CUnknown.h"
@@ -35,6 +36,12 @@ struct MoxRenderSeek {
 };
 
 using MoxRenderList = std::vector<CMoxComPtr<IMoxRender>>;
+
+/// The frame that child `index` of the render list prepares and renders into, given the
+/// frame the parent was handed; an empty function means that frame for every child.
+using MoxChildFrames = std::function<IMoxFrame*(std::size_t index, IMoxFrame* target)>;
+/// Told the place in the render list and the result of each child as it renders.
+using MoxChildRendered = std::function<void(std::size_t index, HRESULT result)>;
 
 /// Aggregated under the timeline that creates it: the IMoxRender IUnknown operations land
 /// on that timeline, and the render holds no reference on it. It takes no lock: calls on
@@ -95,6 +102,13 @@ protected:
     HRESULT RefreshRenders(std::int32_t frame, bool force);
     /// The owner's kRender_RangFrameNumber.
     MoxRange ReadOwnRange();
+    /// What the post-processing request is to keep of the properties given.
+    CMoxComPtr<IMoxProperties> ForRequest(CMoxComPtr<IMoxProperties> given);
+    /// Prepare and Render of the child renders, bottom first, each into the frame frameOf
+    /// names; `rendered`, when given, hears each child's place and result before the next
+    /// one draws.
+    HRESULT PrepareChildren(IMoxFrame* target, const MoxChildFrames& frameOf);
+    void RenderChildren(IMoxFrame* target, const MoxChildFrames& frameOf, const MoxChildRendered& rendered = {});
     /// range.start + local, as a 64-bit timeline frame.
     std::int64_t TimelineFrame(const MoxRange& range, std::int64_t local) const { return range.start + local; }
 
@@ -121,8 +135,6 @@ private:
     CMoxComPtr<CMoxPropertiesLink> m_pOwnerLink;
 
     struct RefreshContext;
-    /// What the post-processing request is to keep of the properties given.
-    CMoxComPtr<IMoxProperties> ForRequest(CMoxComPtr<IMoxProperties> given);
     HRESULT BuildBoundaryFrames();
     void CollectNewRenders(RefreshContext& ctx, MoxRenderList* fresh);
     void ClassifyRender(RefreshContext& ctx, IMoxRender* child);

@@ -2,6 +2,7 @@
 // ordered by level, position and address, and computes its length from them.
 #pragma once
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 #include "CUnknown.h"
 #include "MoxService.h"
@@ -149,10 +150,25 @@ private:
     void CopyRenderFormat(IMoxTimelineBase* clip);
     void ForgetParent(IMoxTimelineBase* clip);
     void ReleaseAllClips();
+    /// After an append: the length grows to cover the new clip without reading the
+    /// others again (their extents are known from the last full computation).
+    void ExtendLength(IMoxTimelineBase* clip);
+    /// Writes the length (frames) and the range end that follows from it.
+    void StoreLength(std::int64_t total);
     HRESULT EnsureRender(RenderKind kind, CMoxRenderBase** slot);
     HRESULT QueryRender(CMoxRenderBase* render, IMoxRender** out);
     void ReleaseRenders();
     void WriteDefaults();
     HRESULT SetClipRates(const wchar_t* key, const MoxRational& rate, float fps);
     void RescalePosition(const wchar_t* key, float fps);
+    /// A clip's gain in its parent's mix: a finite number of at least 0, else E_INVALIDARG.
+    HRESULT OnRenderAudioGain(const wchar_t* key, const CMoxValue& value);
+
+    // Under m_clipsLock, with m_clips: the clips by address (membership in constant
+    // time), and the end of the furthest clip as last computed over the whole set.
+    // A clip's extent changes through its handlers, which take it out of the set
+    // (a full computation) and append it again; so appends extend that end.
+    std::unordered_set<const IMoxTimelineBase*> m_clipAddresses;
+    std::int64_t m_nClipsEnd = 0;
+    bool m_bClipsEndKnown = false;
 };

@@ -68,14 +68,19 @@ std::vector<CMoxComPtr<IMoxTimelineBase>> CMoxTimelineBase::SnapshotClips() {
 
 HRESULT CMoxTimelineBase::InsertClip(IMoxTimelineBase* clip) {
     CMoxSingleLock lock(&m_clipsLock);
-    const auto held = [clip](const CMoxComPtr<IMoxTimelineBase>& c) { return c.Get() == clip; };
-    if (std::any_of(m_clips.begin(), m_clips.end(), held)) return MOX_E_CLIPEXISTS;
+    if (m_clipAddresses.count(clip)) return MOX_E_CLIPEXISTS;
     const ClipKey key = KeyOf(clip);
     const auto at = std::upper_bound(m_clips.begin(), m_clips.end(), key,
                                      [](const ClipKey& k, const CMoxComPtr<IMoxTimelineBase>& c) {
                                          return k < KeyOf(c.Get());
                                      });
-    m_clips.insert(at, CMoxComPtr<IMoxTimelineBase>(clip));
+    m_clipAddresses.insert(clip);
+    try {
+        m_clips.insert(at, CMoxComPtr<IMoxTimelineBase>(clip));
+    } catch (...) {
+        m_clipAddresses.erase(clip);
+        throw;
+    }
     if (CMoxComPtr<IMoxService> service = As<IMoxService>(clip, IID_IMoxService)) service->SetParent(GetOwner());
     SetRendersDirty(true);
     return S_OK;
@@ -91,7 +96,7 @@ HRESULT CMoxTimelineBase::AppendClip(IMoxTimelineBase* clip) {
         }
         CopyRenderFormat(clip);
         RefreshClip(clip);
-        RecomputeLength();
+        ExtendLength(clip);
         Refresh();
         return S_OK;
     });
@@ -113,6 +118,7 @@ HRESULT CMoxTimelineBase::RemoveClip(IMoxTimelineBase* clip) {
         if (at != m_clips.end()) {
             const CMoxComPtr<IMoxTimelineBase> removed = *at;  // alive until the clip is told
             m_clips.erase(at);
+            m_clipAddresses.erase(clip);
             ForgetParent(clip);
             RefreshClip(clip);
             SetRendersDirty(true);
@@ -127,6 +133,8 @@ void CMoxTimelineBase::ReleaseAllClips() {
     CMoxSingleLock lock(&m_clipsLock);
     std::vector<CMoxComPtr<IMoxTimelineBase>> clips;
     clips.swap(m_clips);
+    m_clipAddresses.clear();
+    m_bClipsEndKnown = false;  // the length itself stays as it was
     for (const auto& clip : clips) ForgetParent(clip.Get());
 }
 
@@ -182,18 +190,42 @@ HRESULT CMoxTimelineBase::Notify(const std::uint32_t* code) {
     return S_OK;
 }
 
+namespace {
+
+/// Where a clip ends on its parent (position + length); nothing for an unbounded range.
+bool ClipEnd(IMoxTimelineBase* clip, std::int64_t* end) {
+    const CMoxComPtr<IMoxProperties> props = PropsOf(clip);
+    const MoxRange r = ReadOr(props.Get(), MoxKey::Render::kRender_RangFrameNumber, MoxRange{0, -1});
+    if (SameRange(r, MoxCommon::Const::RANGE_INFINITY)) return false;  // unbounded: does not count
+    *end = std::int64_t{ReadOr<std::int32_t>(props.Get(), MoxKey::Render::kRender_Position, 0)} + RangeLength(r);
+    return true;
+}
+
+}  // namespace
+
 void CMoxTimelineBase::RecomputeLength() {
     if (!m_pStore || !IsPlainTimeline()) return;
     CMoxSingleLock lock(&m_clipsLock);
     std::int64_t total = 0;
     for (const auto& clip : m_clips) {
-        const CMoxComPtr<IMoxProperties> props = PropsOf(clip.Get());
-        const MoxRange r = ReadOr(props.Get(), MoxKey::Render::kRender_RangFrameNumber, MoxRange{0, -1});
-        if (SameRange(r, MoxCommon::Const::RANGE_INFINITY)) continue;  // unbounded: does not count
-        const std::int64_t end = std::int64_t{ReadOr<std::int32_t>(props.Get(), MoxKey::Render::kRender_Position, 0)} +
-                                 RangeLength(r);
-        if (total <= end) total = end;
+        std::int64_t end = 0;
+        if (ClipEnd(clip.Get(), &end) && total <= end) total = end;
     }
+    m_nClipsEnd = total;
+    m_bClipsEndKnown = true;
+    StoreLength(total);
+}
+
+void CMoxTimelineBase::ExtendLength(IMoxTimelineBase* clip) {
+    if (!m_pStore || !IsPlainTimeline()) return;
+    CMoxSingleLock lock(&m_clipsLock);
+    if (!m_bClipsEndKnown) return RecomputeLength();
+    std::int64_t end = 0;
+    if (ClipEnd(clip, &end) && m_nClipsEnd <= end) m_nClipsEnd = end;
+    StoreLength(m_nClipsEnd);
+}
+
+void CMoxTimelineBase::StoreLength(std::int64_t total) {
     // Written into the store directly: no handler runs and nothing counts as a change.
     const std::int32_t frames = ClampToInt32(total);
     m_pStore->SetValue(MoxKey::Render::kRender_TotalFrameCount, CMoxValue(static_cast<int>(frames)));

@@ -118,8 +118,9 @@ void CMoxTimelineBase::RegisterHandlers() {
         MOX_ROW(MoxKey::Motion::kMotion_URI, OnMotionURI),
         MOX_ROW(MoxKey::Transition::kTransition_ID, OnTransitionID),
         MOX_ROW(MoxKey::Transition::kTransition_RangeTime, OnTransitionRangeTime),
+        MOX_ROW(MoxKey::Render::kRender_AudioGain, OnRenderAudioGain),
     };
 #undef MOX_ROW
-    static_assert(std::size(kHandlers) == 21, "one row per bound key");
+    static_assert(std::size(kHandlers) == 22, "one row per bound key");
     for (const HandlerRow& row : kHandlers) AddHandler(*row.key, row.handler, HandlerContext());
 }

@@ -115,3 +115,12 @@ void CMoxTimelineBase::RescalePosition(const wchar_t* key, float fps) {
     if (!std::isfinite(scaled) || scaled >= 2147483648.0 || scaled <= -2147483649.0) return;
     m_pStore->SetValue(MoxKey::Render::kRender_Position, CMoxValue(static_cast<int>(std::trunc(scaled))));
 }
+
+HRESULT CMoxTimelineBase::OnRenderAudioGain(const wchar_t*, const CMoxValue& value) {
+    double gain = 0.0;
+    if (value.To(&gain) != 0 || !std::isfinite(gain) || gain < 0.0) {
+        MOX_LOG(MoxLogLevel::kError, L"Invalid audio gain: %s (a number of at least 0)", value.Text().c_str());
+        return E_INVALIDARG;
+    }
+    return S_OK;
+}

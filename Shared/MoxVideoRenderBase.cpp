@@ -86,10 +86,25 @@ HRESULT CMoxVideoRenderBase::Prepare(IMoxFrame* target) {
     });
 }
 
+// A bottom child that covers the whole own frame (full region, no motion, mask or
+// transition: what hides the children beneath it) writes every pixel of it, so clearing
+// it first cannot show; only when that child fails is the frame cleared after all.
+bool CMoxVideoRenderBase::BottomChildCovers() {
+    return !m_renderList.empty() && MayCover(moxrender::PropertiesOf(m_renderList.front().Get()).Get());
+}
+
+void CMoxVideoRenderBase::FillOwnFrame() {
+    if (CMoxComPtr<IMoxImage> image = moxrender::ImageOf(m_pOwnFrame.Get())) image->Fill(MoxCommon::Const::Color::BLACK_OPAQUE);
+}
+
 HRESULT CMoxVideoRenderBase::RenderComposition(IMoxFrame* target) {
+    const bool covered = BottomChildCovers();
+    if (!covered) FillOwnFrame();
     HRESULT hr = WillRender(m_pOwnFrame.Get());
-    if (SUCCEEDED(hr)) hr = CMoxRenderBase::Render(m_pOwnFrame.Get());
     if (FAILED(hr)) return hr;
+    RenderChildren(m_pOwnFrame.Get(), MoxChildFrames(), [&](std::size_t index, HRESULT result) {
+        if (covered && index == 0 && FAILED(result)) FillOwnFrame();
+    });
     CMoxComPtr<IMoxImage> image = moxrender::ImageOf(m_pOwnFrame.Get());
     if (image && image->GetBlendFlag() == 0 && m_pRegionFrame)
         if (CMoxComPtr<IMoxFrameData> data = moxrender::FrameDataOf(m_pRegionFrame.Get())) data->SetAlphaFlag(0);
@@ -166,16 +181,16 @@ HRESULT CMoxVideoRenderBase::CreateFrame(IMoxFrame** out) {
         std::int32_t width = Scaled(region.width, m_targetSize.cx);
         width -= width % 4;  // toward zero, to a multiple of 4
         const std::int32_t height = Scaled(region.height, m_targetSize.cy);
-        if (!ImageIs(m_pFrameBuffer.Get(), width, height)) m_pFrameBuffer = moxrender::CreateVideoFrame(width, height);
+        if (ImageIs(m_pRegionFrame.Get(), width, height))
+            m_pFrameBuffer = m_pRegionFrame;  // the post-process then has nothing to copy
+        else if (!ImageIs(m_pFrameBuffer.Get(), width, height))
+            m_pFrameBuffer = moxrender::CreateVideoFrame(width, height);
         if (!m_pFrameBuffer) {
             MOX_LOG(MoxLogLevel::kError, L"Failed to create video frame, size:(%d, %d)", width, height);
             return E_OUTOFMEMORY;
         }
     }
-    const HRESULT hr = m_pFrameBuffer->QueryInterface(IID_IMoxFrame, reinterpret_cast<void**>(out));
-    if (FAILED(hr)) return hr;
-    if (CMoxComPtr<IMoxImage> image = moxrender::ImageOf(*out)) image->Fill(MoxCommon::Const::Color::BLACK_OPAQUE);
-    return S_OK;
+    return m_pFrameBuffer->QueryInterface(IID_IMoxFrame, reinterpret_cast<void**>(out));
 }
 
 IMoxImageProc* CMoxVideoRenderBase::GetImageProc() {

@@ -27,8 +27,9 @@ public:
     HRESULT Compose(CMoxComPtr<IMoxFrame> region, CMoxComPtr<IMoxFrame> target) override;
     void GetClipRender(CMoxComPtr<IMoxRender>* out, IMoxTimelineBase* clip) override;
     void UpdateRenderList(std::int32_t frame) override;
-    /// The frame buffer as IMoxFrame, filled opaque black, sized to the region (width a
-    /// multiple of 4).
+    /// The frame buffer as IMoxFrame, sized to the region (width a multiple of 4). It is
+    /// filled opaque black when the children render, unless the bottom one covers it all.
+    /// At the region frame's size it is the region frame itself (nothing to scale).
     virtual HRESULT CreateFrame(IMoxFrame** out);
     /// Called by Render with the own frame before the children render into it.
     virtual HRESULT WillRender(IMoxFrame* frame);
@@ -66,6 +67,8 @@ protected:
 private:
     HRESULT PrepareComposition(IMoxFrame* target);
     HRESULT RenderComposition(IMoxFrame* target);
+    bool BottomChildCovers();
+    void FillOwnFrame();
     bool MayCover(IMoxProperties* child);
     void KeepReadyForCoverEnd(IMoxRender* child, const moxrender::MoxClipPlace& place, std::int64_t coverEnd);
     void StartTransition(std::int32_t position, std::int32_t first, std::int32_t last);

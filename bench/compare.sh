@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The component against ffmpeg and a direct libav loop, in one run on the same files:
 # a 1080p H.264 29.97 fps clip, a 720p 25 fps clip and a 60 s MP3, made with ffmpeg in a
-# temporary folder. Prints frames per second, ratios, peak memory and seek latency.
+# temporary folder. Prints frames per second, ratios, peak memory and seek latency; then
+# the scrub patterns and sequential decoding on long-GOP files (1080p H.264 open GOP,
+# 1080p and 4K 10-bit HEVC), and the export against ffmpeg.
 # usage: bench/compare.sh [BUILD_DIR]   (default: build; needs a Release build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -81,10 +83,51 @@ echo "audio render: $audio frames/s in process; whole process $(ratio "$aframes"
      "ffmpeg to s16le $(ratio "$aframes" "$ff_wall") frames/s ($ff_peak KiB), speed ratio $(ratio "$ff_wall" "$mox_wall")"
 
 echo
+echo "== long-GOP files: scrubbing through the video render (ms per frame) and sequential decode"
+# 23.976 fps, a keyframe every 60 frames, open GOPs with three B-frames: the files an
+# editor's user steps through.
+gop="keyint=60:min-keyint=60"
+ff -f lavfi -i "testsrc2=size=1920x1080:rate=24000/1001" -f lavfi -i "sine=frequency=440:sample_rate=48000" -t 20 \
+   -c:v libx264 -preset veryfast -pix_fmt yuv420p -x264-params "$gop:open-gop=1:bframes=3" -c:a aac -ac 2 "$work/h264-1080p.mp4"
+ff -f lavfi -i "testsrc2=size=1920x1080:rate=24000/1001" -t 10 -c:v libx265 -preset ultrafast -pix_fmt yuv420p10le \
+   -x265-params "$gop:log-level=error" "$work/hevc10-1080p.mp4"
+ff -f lavfi -i "testsrc2=size=3840x2160:rate=24000/1001" -t 5 -c:v libx265 -preset ultrafast -pix_fmt yuv420p10le \
+   -x265-params "$gop:log-level=error" "$work/hevc10-4k.mp4"
+# Each pattern in a process of its own: what one pattern decoded must not help the next.
+for file in h264-1080p.mp4 hevc10-1080p.mp4; do
+  echo "-- $file: scrub patterns, each from a fresh process"
+  declare -A mean=()
+  for pattern in forward step-back random-jump same-frame reverse-play; do
+    line=$("$moxhost" bench "$work/$file" --scrub --pattern "$pattern")
+    echo "$line"
+    mean[$pattern]=$(echo "$line" | awk '{print $6}')
+  done
+  echo "ratio step-back/forward $(ratio "${mean[step-back]}" "${mean[forward]}") (goal <= 3)," \
+       "same-frame/random-jump $(ratio "${mean[same-frame]}" "${mean[random-jump]}") (goal <= 0.05)," \
+       "reverse-play/forward $(ratio "${mean[reverse-play]}" "${mean[forward]}")"
+done
+for file in h264-1080p.mp4 hevc10-1080p.mp4 hevc10-4k.mp4; do
+  path=$work/$file
+  frames=$(frames_of "$path")
+  mox=$(best "$moxhost" bench "$path" --video)
+  direct_fps=$("$reader" "$path" 2>/dev/null | awk '/^sequential/ {print $5}')
+  read -r mox_wall mox_peak < <(measure "$moxhost" bench "$path" --video)
+  read -r ff_wall ff_peak < <(measure ffmpeg -nostdin -v error -i "$path" -map 0:v:0 -pix_fmt bgra -f null -)
+  echo "-- $file ($frames frames): in process component $mox fps, direct libav loop $direct_fps fps," \
+       "ratio $(ratio "$mox" "$direct_fps") (goal >= 1.10); whole process $(ratio "$frames" "$mox_wall") fps" \
+       "($mox_peak KiB) against ffmpeg -pix_fmt bgra -f null $(ratio "$frames" "$ff_wall") fps ($ff_peak KiB)," \
+       "ratio $(ratio "$ff_wall" "$mox_wall") (goal >= 1.0)"
+done
+
+echo
 echo "== export of one clip (1080p, libx264 -preset $preset, AAC)"
 read -r mox_wall mox_peak < <(measure "$moxhost" export "$work/1080p.mp4" --out "$work/mox.mp4" --quiet)
 read -r ff_wall ff_peak < <(measure ffmpeg -nostdin -v error -y -i "$work/1080p.mp4" -c:v libx264 -preset "$preset" \
                                     -c:a aac "$work/ff.mp4")
 frames=$(frames_of "$work/1080p.mp4")
 echo "component $(ratio "$frames" "$mox_wall") fps ($mox_peak KiB), ffmpeg $(ratio "$frames" "$ff_wall") fps" \
-     "($ff_peak KiB), speed ratio $(ratio "$ff_wall" "$mox_wall") (goal >= 0.9)"
+     "($ff_peak KiB), speed ratio $(ratio "$ff_wall" "$mox_wall") (goal >= 0.95)"
+
+echo
+echo "== timeline previews (filmstrip, waveform peaks) on 10-minute files"
+bash bench/preview/compare_preview.sh "$build"

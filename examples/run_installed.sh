@@ -14,8 +14,9 @@ for f in bin/moxhost lib/libMoxPlatform.so lib/libMoxValues.so lib/libMoxSource.
          lib/cmake/MoxSource/MoxSourceConfig.cmake; do
   [ -e "$prefix/$f" ] || { echo "FAIL: $f was not installed"; exit 1; }
 done
-# Hosts convert text through the platform's exported converter; the private one stays out.
+# Hosts convert text through the platform's exported converter; the private headers stay out.
 [ ! -e "$prefix/include/mox-source/compat/text.h" ] || { echo "FAIL: compat/text.h was installed"; exit 1; }
+[ ! -e "$prefix/include/mox-source/compat/memory.h" ] || { echo "FAIL: compat/memory.h was installed"; exit 1; }
 cmake -S "$examples" -B "$work/example" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
 cmake --build "$work/example" >"$work/build.log" || { cat "$work/build.log"; exit 1; }

@@ -34,19 +34,39 @@ std::int64_t CMoxSourceAudioRender::FrameBytesAt(std::int64_t f) const {
 HRESULT CMoxSourceAudioRender::AttachReader(CMoxComPtr<IMoxMediaReader> reader) {
     return MoxGuarded([&] {
         namespace S = MoxKey::Source;
-        if (reader.Get() != m_pReader.Get()) m_pReader = reader;
+        CMoxSingleLock lock(&m_lock);
+        if (reader.Get() != m_pReader.Get()) {
+            // Another file (or none): no sound of the old one, and a fresh chance to open.
+            m_pReader = reader;
+            DropStreams();
+            m_bStreamOk = 1;
+        }
         HRESULT hr = S_OK;
         if (m_pReader) {
             MoxOwnerProperties owner = GetOwnerProperties();
             moxsource::EnableStreams(m_pReader.Get(), owner.Get());
             if (!owner.Get()) return E_FAIL;
             owner->GetInt(S::kSource_SampleRate, &m_nSampleRate);
-            owner->GetInt(S::kSource_TotalFrameCount, &m_nTotalFrames);
-            hr = owner->GetRational(S::kSource_Framerate, &m_frameRate);
+            owner->GetInt(S::kSource_TotalFrameCount, &m_nSourceFrames);
+            hr = owner->GetRational(S::kSource_Framerate, &m_rates.source);
+            m_rates.render = moxrender::ReadRational(owner.Get(), MoxKey::Render::kRender_Framerate);
+            CountFrames();
         }
         if (!m_pMouseEffect) m_pMouseEffect = moxsource::CreateMouseEffect();
         return hr;
     });
+}
+
+void CMoxSourceAudioRender::DropStreams() {
+    m_pAudioStream.Reset();
+    m_pMouseStream.Reset();
+    if (m_pMouseEffect) m_pMouseEffect->SetMouseStream(CMoxComPtr<IMoxMediaStream>());
+}
+
+void CMoxSourceAudioRender::SetRenderRate(const MoxRational& rate) {
+    CMoxSingleLock lock(&m_lock);
+    m_rates.render = rate;
+    CountFrames();
 }
 
 HRESULT CMoxSourceAudioRender::OpenAudioStream() {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include "MoxAudioRenderBase.h"
+#include "MoxSourceRates.h"
 #include "compat/sync.h"
 #include "mox/IMoxMedia.h"
 #include "mox/MoxCommon.h"
@@ -18,7 +19,12 @@ public:
 
     /// Takes the reader the timeline has just opened, passes the enable flags to it and
     /// reads sample rate, frame count and frame rate; the result of the last read.
+    /// A reader other than the attached one (null included) drops the open streams and
+    /// lets the render try to open again.
     HRESULT AttachReader(CMoxComPtr<IMoxMediaReader> reader);
+    /// The timeline's new kRender_Framerate: frames, their byte sizes and times count on
+    /// that clock from now on.
+    void SetRenderRate(const MoxRational& rate);
 
     HRESULT Prepare(IMoxFrame* target) override;
     HRESULT Render(IMoxFrame* target) override;
@@ -34,7 +40,11 @@ public:
     std::int64_t FrameSize(std::int64_t f) const { return FrameBytesAt(f + 1) - FrameBytesAt(f); }
 
 private:
-    double Fps() const { return MoxFps(m_frameRate); }
+    /// The clock of the render's frames (the file's rate unless the render rate differs).
+    double Fps() const { return m_rates.Fps(); }
+    /// m_nTotalFrames from the file's frame count, in render frames.
+    void CountFrames() { m_nTotalFrames = m_rates.RenderFrames(m_nSourceFrames); }
+    void DropStreams();
     HRESULT OpenAudioStream();
     /// Whether the audio stream is open, opening it when needed; a failed open clears
     /// m_bStreamOk for good.
@@ -49,7 +59,8 @@ private:
     std::int32_t m_bStreamOk = 1;
     std::int32_t m_nSampleRate = 0;
     std::int32_t m_nTotalFrames = 0;
-    MoxRational m_frameRate{0, 1};
+    moxsource::MoxSourceRates m_rates;  // kSource_Framerate read by AttachReader, and the render rate
+    std::int32_t m_nSourceFrames = 0;    // kSource_TotalFrameCount: frames of the file's own rate
     std::int64_t m_nBytesPerSecond = 176400;  // 44100 samples x 2 channels x 2 bytes
     CMoxComPtr<IMoxMediaReader> m_pReader;
     std::int32_t m_nLastFrameBytes = 0;

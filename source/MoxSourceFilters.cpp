@@ -46,6 +46,9 @@ HRESULT CMoxSourceTimeline::SetProperties(IMoxProperties* source) {
             bool stop = false;
             const HRESULT loaded = LoadMouseFilter(source, index, &stop);
             if (stop) return hr;
+            // The entry lives on as the clip: a copy kept in the store would come back in
+            // GetProperties after the clip is removed.
+            m_pStore->RemoveValue(MouseFilterKey(index).c_str());
             hr = loaded;
             if (FAILED(hr)) return hr;
         }

@@ -56,7 +56,15 @@ std::vector<ResetRow> ResetRows() {
                              {S::kSource_BitsPerSample, CMoxValue(16)},
                              {R::kRender_BitsPerSample, CMoxValue(16)},
                              {S::kSource_HasAudioStream, CMoxValue(0)},
-                             {R::kRender_AudioEnable, CMoxValue(0)}});
+                             {R::kRender_AudioEnable, CMoxValue(0)},
+                             {S::kSource_ColorMatrix, CMoxValue(L"unknown")},
+                             {S::kSource_ColorRange, CMoxValue(L"unknown")},
+                             {S::kSource_ColorPrimaries, CMoxValue(L"unknown")},
+                             {S::kSource_ColorTransfer, CMoxValue(L"unknown")},
+                             {S::kSource_Rotation, CMoxValue(0)},
+                             {S::kSource_PixelAspect, CMoxValue(MoxRational{1, 1})},
+                             {S::kSource_DisplaySize, CMoxValue(size)},
+                             {S::kSource_FieldOrder, CMoxValue(L"unknown")}});
     return rows;
 }
 
@@ -102,6 +110,7 @@ MoxRational RationalFromFps(double fps) {
 
 void CMoxSourcePublisher::Reset() {
     if (!m_pStore) return;
+    m_pStore->RemoveValue(S::kSource_Timecode);  // absent until a file with one opens
     for (const ResetRow& row : ResetRows()) {
         if (row.value.IsEmpty()) {
             MoxRational existing{0, 1};
@@ -120,10 +129,15 @@ void CMoxSourcePublisher::PublishPair(const wchar_t* sourceKey, const wchar_t* r
 void CMoxSourcePublisher::PublishContainer(IMoxProperties* info) {
     m_pStore->SetInt(MoxKey::Codec::kFourCC, ReadInt(info, MoxKey::Codec::kFourCC));
     m_pStore->SetInt(S::kSource_FileType, ReadInt(info, S::kSource_FileType));
+    // The start timecode as the reader's information gives it; a file without one leaves
+    // the key absent, also after a file that had one.
+    if (FAILED(info->CopyValueTo(m_pStore, S::kSource_Timecode, 0))) m_pStore->RemoveValue(S::kSource_Timecode);
 }
 
 void CMoxSourcePublisher::PublishVideo(IMoxProperties* desc, const MoxRange* range) {
     CopyKeys(desc, m_pStore, {V::kID, V::kFourCC, V::kState, V::kName, V::kDescription, V::kBitrate});
+    CopyKeys(desc, m_pStore, {S::kSource_ColorMatrix, S::kSource_ColorRange, S::kSource_ColorPrimaries, S::kSource_ColorTransfer,
+                              S::kSource_Rotation, S::kSource_PixelAspect, S::kSource_DisplaySize, S::kSource_FieldOrder});
     PublishPair(S::kSource_Size, R::kRender_Size, CMoxValue(MoxSize{ReadInt(desc, V::kWidth), ReadInt(desc, V::kHeight)}));
     PublishPair(S::kSource_Framerate, R::kRender_Framerate, CMoxValue(RationalFromFps(ReadDouble(desc, V::kFrameRate))));
     const std::int32_t total = ReadInt(desc, V::kTotalFrames);

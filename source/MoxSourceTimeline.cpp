@@ -81,10 +81,11 @@ void CMoxSourceTimeline::RegisterHandlers() {
         MOX_OWN(MoxKey::Render::kRender_VideoEnable, OnVideoEnableChanged),
         MOX_OWN(MoxKey::SourceRender::kSourceRender_CurrentVideoStreamIndex, OnVideoStreamIndexChanged),
         MOX_OWN(MoxKey::SourceRender::kSourceRender_CurrentAudioStreamIndex, OnAudioStreamIndexChanged),
+        MOX_OWN(MoxKey::Render::kRender_Framerate, OnRenderRateChanged),
     };
 #undef MOX_OWN
 #undef MOX_BASE
-    static_assert(std::size(rows) == 7, "one row per handled key");
+    static_assert(std::size(rows) == 8, "one row per handled key");
     for (const HandlerRow& row : rows) AddHandler(*row.key, row.handler, row.context);
 }
 
@@ -101,6 +102,9 @@ HRESULT CMoxSourceTimeline::OnVideoEnableChanged(const wchar_t* key, const CMoxV
 }
 
 HRESULT CMoxSourceTimeline::OnFileNameChanged(const wchar_t*, const CMoxValue& value) {
+    // The host means the new file: nothing of the old one is decoded from here on, also
+    // when the new path does not open.
+    AttachToRenders(nullptr);
     ResetSourceProperties();
     std::wstring path;
     if (value.To(&path) != 0) path.clear();

@@ -32,14 +32,22 @@ HRESULT CMoxSourceVideoRender::NonDelegatingQueryInterface(REFIID iid, void** ou
 
 HRESULT CMoxSourceVideoRender::AttachReader(CMoxComPtr<IMoxMediaReader> reader) {
     return MoxGuarded([&] {
-        if (reader.Get() != m_pReader.Get()) m_pReader = reader;
+        CMoxSingleLock lock(&m_lock);
+        if (reader.Get() != m_pReader.Get()) {
+            // Another file (or none): what the old reader decoded must not be shown again,
+            // and the new file gets its own chance to open.
+            m_pReader = reader;
+            DropStreams();
+            m_bStreamOk = 1;
+        }
         HRESULT hr = S_OK;
         if (m_pReader) {
             MoxOwnerProperties owner = GetOwnerProperties();
             moxsource::EnableStreams(m_pReader.Get(), owner.Get());
-            MoxRational rate = m_frameRate;
+            MoxRational rate = m_rates.source;
             hr = owner.Get() ? owner->GetRational(MoxKey::Source::kSource_Framerate, &rate) : E_FAIL;
-            if (SUCCEEDED(hr)) m_frameRate = rate;
+            if (SUCCEEDED(hr)) m_rates.source = rate;
+            m_rates.render = moxrender::ReadRational(owner.Get(), MoxKey::Render::kRender_Framerate);
         }
         if (!m_pMouseEffect) m_pMouseEffect = moxsource::CreateMouseEffect();
         return hr;
@@ -97,15 +105,17 @@ bool CMoxSourceVideoRender::EnsureStream() {
     return false;
 }
 
+// frame is a render frame; the decoder counts the file's own frames.
 void CMoxSourceVideoRender::SeekDecoder(std::int32_t frame) {
-    const double fps = Fps();
-    std::int64_t t = FrameNumberToPTS(frame, fps);
+    const double fps = m_rates.SourceFps();
+    const std::int32_t picture = m_rates.SourceFrameOf(frame);
+    std::int64_t t = FrameNumberToPTS(picture, fps);
     const std::int64_t now = m_pVideoStream->GetCurrentTime();
-    if (now != 0 && PTSToFrameNumber(now, fps) == frame) return;  // already standing on the frame
+    if (now != 0 && PTSToFrameNumber(now, fps) == picture) return;  // already standing on the frame
     // Aim at the middle of the frame, so that rounding in the decoder cannot land on
     // the frame before.
     t += moxrender::TruncInt64((500.0 / fps) * 10000.0);
-    MOX_LOG(MoxLogLevel::kInfo, L"seek source video index:%d, timePos:%lld", frame, static_cast<long long>(t));
+    MOX_LOG(MoxLogLevel::kInfo, L"seek source video index:%d, timePos:%lld", picture, static_cast<long long>(t));
     const std::int64_t reachedTime = m_pVideoStream->SeekTo(t, 1);
     if (m_pMouseStream) {
         // The mouse data starts 30 frames early, so a click animation is under way.
@@ -113,8 +123,8 @@ void CMoxSourceVideoRender::SeekDecoder(std::int32_t frame) {
         m_pMouseStream->SeekTo(early > 0 ? early : 0, 1);
     }
     const std::int32_t reachedFrame = PTSToFrameNumber(reachedTime, fps);
-    if (reachedFrame != frame)
-        MOX_LOG(MoxLogLevel::kWarning, L"multi SDK seek video not exact[need seek %d, real seek %d]", frame, reachedFrame);
+    if (reachedFrame != picture)
+        MOX_LOG(MoxLogLevel::kWarning, L"multi SDK seek video not exact[need seek %d, real seek %d]", picture, reachedFrame);
 }
 
 HRESULT CMoxSourceVideoRender::Prepare(IMoxFrame* target) {
@@ -145,9 +155,7 @@ HRESULT CMoxSourceVideoRender::Render(IMoxFrame* target) {
         if (!m_bStreamOk) return moxsource::StampUndecoded(target, m_nPosition, Fps());
         if (!EnsureStream()) return S_OK;  // this frame is neither decoded nor stamped
         m_pVideoStream->ReadFrame(target);
-        std::int64_t start = 0, duration = 0;
-        target->GetTime(&start, &duration);
-        target->SetTime(start + 10000, duration);
+        StampPicture(target);
         CMoxComPtr<IMoxFrameData> data = moxrender::FrameDataOf(target);
         const HRESULT hr = data ? data->SetSourceFrameNumber(m_nPosition) : E_NOINTERFACE;
         CMoxRenderBase::Render(target);  // the child renders draw over the picture
@@ -157,9 +165,33 @@ HRESULT CMoxSourceVideoRender::Render(IMoxFrame* target) {
     });
 }
 
+// The decoder stamps the file's picture; at another render rate the picture stands for
+// the render frame, so it carries that frame's time.
+void CMoxSourceVideoRender::StampPicture(IMoxFrame* target) {
+    std::int64_t start = 0, duration = 0;
+    if (m_rates.Maps()) {
+        start = FrameNumberToPTS(m_nPosition, Fps());
+        duration = FrameNumberToPTS(1, Fps());
+    } else {
+        target->GetTime(&start, &duration);
+    }
+    target->SetTime(start + 10000, duration);
+}
+
 std::int32_t CMoxSourceVideoRender::GetPosition() {
     CMoxSingleLock lock(&m_lock);
     return m_nPosition;
+}
+
+void CMoxSourceVideoRender::DropStreams() {
+    m_pVideoStream.Reset();
+    m_pMouseStream.Reset();
+    if (m_pMouseEffect) m_pMouseEffect->SetMouseStream(CMoxComPtr<IMoxMediaStream>());
+}
+
+void CMoxSourceVideoRender::SetRenderRate(const MoxRational& rate) {
+    CMoxSingleLock lock(&m_lock);
+    m_rates.render = rate;
 }
 
 HRESULT CMoxSourceVideoRender::Close() {

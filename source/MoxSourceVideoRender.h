@@ -2,6 +2,7 @@
 // at its position through the media reader's video stream straight into the target.
 #pragma once
 #include <cstdint>
+#include "MoxSourceRates.h"
 #include "MoxVideoRenderBase.h"
 #include "compat/sync.h"
 #include "mox/IMoxMedia.h"
@@ -20,8 +21,12 @@ public:
     HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
 
     /// Takes the reader the timeline has just opened and passes the enable flags to it;
-    /// the result of reading the owner's kSource_Framerate (S_OK without a reader).
+    /// the result of reading the owner's kSource_Framerate (S_OK without a reader). A
+    /// reader other than the attached one (null included) drops the open streams and
+    /// lets the render try to open again.
     HRESULT AttachReader(CMoxComPtr<IMoxMediaReader> reader);
+    /// The timeline's new kRender_Framerate: frame numbers count on that clock from now on.
+    void SetRenderRate(const MoxRational& rate);
 
     HRESULT Prepare(IMoxFrame* target) override;
     HRESULT Render(IMoxFrame* target) override;
@@ -31,7 +36,11 @@ public:
     HRESULT Close() override;
 
 private:
-    double Fps() const { return MoxFps(m_frameRate); }
+    /// The clock of the render's frame numbers (the file's rate unless the render rate differs).
+    double Fps() const { return m_rates.Fps(); }
+    void DropStreams();
+    /// Stamps a decoded picture: one millisecond after its start.
+    void StampPicture(IMoxFrame* target);
     /// Opens the chosen video stream and its mouse-data stream; runs under m_lock.
     HRESULT OpenVideoStream();
     /// Whether a video stream is open, opening it when needed; a failed open clears
@@ -49,7 +58,7 @@ private:
     std::int32_t m_bMouseDirty = 1;
     CMoxComPtr<IMoxMouseEffect> m_pMouseEffect;
     CRITICAL_SECTION m_lock;
-    MoxRational m_frameRate{0, 1};
+    moxsource::MoxSourceRates m_rates;  // kSource_Framerate read by AttachReader, and the render rate
     std::int32_t m_bStreamOk = 1;
     CMoxComPtr<IMoxMediaReader> m_pReader;
 };

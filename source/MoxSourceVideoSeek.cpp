@@ -28,7 +28,15 @@ HRESULT CMoxSourceVideoRender::Advance(std::int32_t count, std::int32_t* done) {
         const std::int32_t before = m_nPosition;
         m_nPosition = SatInt32(static_cast<std::int64_t>(before) + count);
         m_bMouseDirty = count != 0 ? 1 : 0;
-        if (EnsureStream()) return m_pVideoStream->Skip(count, done);  // the children are not advanced
+        if (EnsureStream()) {  // the children are not advanced
+            if (!m_rates.Maps()) return m_pVideoStream->Skip(count, done);
+            // The decoder moves by the file's frames between the two render frames' times.
+            std::int32_t skipped = 0;
+            const HRESULT hr =
+                m_pVideoStream->Skip(m_rates.SourceFrameOf(m_nPosition) - m_rates.SourceFrameOf(before), &skipped);
+            if (done && SUCCEEDED(hr)) *done = count;
+            return hr;
+        }
         if (done) *done = count;
         // The base adds count itself: let it start from the old position, so that the
         // render ends one step on, not two.

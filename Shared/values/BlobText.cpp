@@ -62,4 +62,18 @@ int Codec<MoxBlob>::Read(std::wstring_view text, MoxBlob* target) {
     return MOX_CONV_OK;
 }
 
+bool IsBlobText(std::wstring_view text) {
+    constexpr std::wstring_view kSize = L"uDataSize:", kCopy = L", bCopy:1, pData:", kExtend = L", pExtend:";
+    if (text.substr(0, kSize.size()) != kSize || !text.ends_with(kExtend)) return false;
+    text.remove_prefix(kSize.size());
+    text.remove_suffix(kExtend.size());
+    const std::size_t copy = text.find(kCopy);
+    if (copy == std::wstring_view::npos) return false;
+    const std::wstring size(text.substr(0, copy)), data(text.substr(copy + kCopy.size()));
+    if (!IsValueText(L"int", size)) return false;
+    const long long n = std::stoll(size);
+    if (data.empty()) return true;  // a blob of a size without data writes no data
+    return n > 0 && DecodeData(data, static_cast<std::size_t>(n)) != nullptr;
+}
+
 }  // namespace moxvalues

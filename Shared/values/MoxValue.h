@@ -70,6 +70,13 @@ int ToString(const T&, std::wstring&, std::wstring&) {
 MOX_VALUE_TYPES(MOX_DECLARE_FROMSTRING)
 #undef MOX_DECLARE_FROMSTRING
 
+/// Whether text is one that ToString writes for some value of the named type: the
+/// strict form of each type's text (every field present, in range, nothing more), so
+/// a reader can refuse what FromString would read as 0. A "CMoxValue" text is checked
+/// with what it wraps. An interface type (a pointer's text means nothing outside its
+/// process) and an unknown type name are never valid.
+MOX_VALUES_API bool IsValueText(const std::wstring& type, const std::wstring& text);
+
 /// A wide format rewritten for the C library by the Windows rule: %s, %c and %[ take
 /// wide arguments, %S, %C, %hs and %hc narrow ones. The one place this rule lives.
 MOX_VALUES_API std::wstring ToLibcWideFormat(const wchar_t* format);

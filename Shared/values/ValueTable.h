@@ -109,6 +109,9 @@ MOX_DECLARE_OWN_CODEC(CMoxValue)
 /// comma (at most 259 characters), the text is everything after ", v:". False when
 /// the text does not start with "t:".
 bool SplitWrapped(std::wstring_view text, std::wstring_view* type, std::wstring_view* inner);
+/// Whether text is a blob text ToString writes (BlobText.cpp): a size, bCopy 1, no data
+/// or exactly the base64 of that many bytes, and an empty pExtend.
+bool IsBlobText(std::wstring_view text);
 /// Wrappers nested deeper than this are not unwrapped (a read of them gives 22).
 constexpr int kMaxWrapDepth = 16;
 

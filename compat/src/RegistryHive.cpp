@@ -3,8 +3,10 @@
 #include "RegistryHive.h"
 #include <sys/stat.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <unordered_set>
 #include "compat/text.h"
 
@@ -13,6 +15,8 @@ namespace {
 
 constexpr std::int64_t kRootIds[] = {1, 2, 3};  // HKCR, HKCU, HKLM
 constexpr int kBusyTimeoutMs = 10000;
+constexpr int kBusyRetries = 5;
+constexpr int kRetryPauseMs = 20;
 
 const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL,"
@@ -23,7 +27,8 @@ const char* const kSchema =
     " (1, 0, 'HKEY_CLASSES_ROOT'), (2, 0, 'HKEY_CURRENT_USER'), (3, 0, 'HKEY_LOCAL_MACHINE');";
 
 struct State {
-    std::mutex mutex;
+    std::recursive_mutex mutex;  // recursive: the calls inside a RegistryTransaction take it again
+    int scopes = 0;              // open RegistryTransactions (of the thread that holds the mutex)
     sqlite3* db = nullptr;
     std::string path;
     std::uint64_t generation = 0;
@@ -48,6 +53,34 @@ void MakeParentFolders(const std::string& path) {
         mkdir(path.substr(0, slash).c_str(), 0700);
 }
 
+// A write that is still busy after the busy timeout (another process holds the hive
+// for that long, or SQLite refuses to wait to avoid a deadlock) is tried again, a
+// bounded number of times.
+int ExecRetrying(sqlite3* db, const char* sql) {
+    for (int attempt = 0;; ++attempt) {
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || attempt == kBusyRetries) return rc;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kRetryPauseMs * (attempt + 1)));
+    }
+}
+
+// Both tables and the three root rows: a reader needs nothing written.
+bool HasSchema(sqlite3* db) {
+    Statement roots(db, "SELECT count(*) FROM keys WHERE id IN (1, 2, 3)");
+    Statement values(db, "SELECT 1 FROM \"values\" LIMIT 1");
+    return roots.Ok() && values.Ok() && roots.Step() == SQLITE_ROW && roots.ColumnInt(0) == 3;
+}
+
+bool WriteSchema(sqlite3* db) {
+    if (ExecRetrying(db, "BEGIN IMMEDIATE;") != SQLITE_OK) return false;
+    if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK && ExecRetrying(db, "COMMIT;") == SQLITE_OK)
+        return true;
+    sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    return false;
+}
+
+// A hive the process may not write (a read-only file) opens read-only: every read
+// works, every write fails. The schema is written only when it is missing.
 sqlite3* OpenHive(const std::string& path) {
     MakeParentFolders(path);
     sqlite3* db = nullptr;
@@ -57,13 +90,9 @@ sqlite3* OpenHive(const std::string& path) {
         return nullptr;
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return nullptr;
-    }
-    return db;
+    if (HasSchema(db) || WriteSchema(db)) return db;
+    sqlite3_close(db);
+    return nullptr;
 }
 
 std::int64_t PredefinedRoot(HKEY key) {
@@ -110,7 +139,7 @@ HiveLock::HiveLock() : m_lock(GetState().mutex) {}
 LONG HiveLock::Open() {
     State& s = GetState();
     const std::string path = CurrentPath();
-    if (s.db && path == s.path) return ERROR_SUCCESS;
+    if (s.db && (path == s.path || s.scopes > 0)) return ERROR_SUCCESS;  // a scope keeps its file
     if (s.db) sqlite3_close(s.db);
     s.db = OpenHive(path);
     s.path = path;
@@ -154,17 +183,19 @@ bool HiveLock::CloseHandle(HKEY key) {
 }
 
 Transaction::Transaction(sqlite3* db)
-    : m_db(db), m_open(sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) == SQLITE_OK) {}
+    : m_db(db),
+      m_nested(GetState().scopes > 0),
+      m_open(ExecRetrying(db, m_nested ? "SAVEPOINT step;" : "BEGIN IMMEDIATE;") == SQLITE_OK) {}
 
 Transaction::~Transaction() {
-    if (m_open) sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    if (m_open) sqlite3_exec(m_db, m_nested ? "ROLLBACK TO step; RELEASE step;" : "ROLLBACK;", nullptr, nullptr, nullptr);
 }
 
 bool Transaction::Commit() {
     if (!m_open) return false;
     m_open = false;
-    if (sqlite3_exec(m_db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-    sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    if (ExecRetrying(m_db, m_nested ? "RELEASE step;" : "COMMIT;") == SQLITE_OK) return true;
+    sqlite3_exec(m_db, m_nested ? "ROLLBACK TO step; RELEASE step;" : "ROLLBACK;", nullptr, nullptr, nullptr);
     return false;
 }
 
@@ -216,6 +247,38 @@ std::string ValueName(const wchar_t* name) { return name ? compat::ToUtf8(name) 
 }  // namespace compat::hive
 
 namespace compat {
+
+// The hive mutex stays locked by this thread for the scope's life, so the calls in it
+// (which take it again) are the only ones on the shared connection meanwhile.
+RegistryTransaction::RegistryTransaction() {
+    hive::State& s = hive::GetState();
+    s.mutex.lock();
+    hive::HiveLock hive;
+    if (hive.Open() != ERROR_SUCCESS) return;
+    m_nested = s.scopes > 0;
+    m_open = hive::ExecRetrying(s.db, m_nested ? "SAVEPOINT scope;" : "BEGIN IMMEDIATE;") == SQLITE_OK;
+    if (m_open) ++s.scopes;
+}
+
+RegistryTransaction::~RegistryTransaction() {
+    hive::State& s = hive::GetState();
+    if (m_open) {
+        sqlite3_exec(s.db, m_nested ? "ROLLBACK TO scope; RELEASE scope;" : "ROLLBACK;", nullptr, nullptr, nullptr);
+        --s.scopes;
+    }
+    s.mutex.unlock();
+}
+
+bool RegistryTransaction::Commit() {
+    if (!m_open) return false;
+    hive::State& s = hive::GetState();
+    m_open = false;
+    --s.scopes;
+    if (hive::ExecRetrying(s.db, m_nested ? "RELEASE scope;" : "COMMIT;") == SQLITE_OK) return true;
+    sqlite3_exec(s.db, m_nested ? "ROLLBACK TO scope; RELEASE scope;" : "ROLLBACK;", nullptr, nullptr, nullptr);
+    return false;
+}
+
 const char* RegistryPath() {
     thread_local std::string path;
     path = hive::CurrentPath();

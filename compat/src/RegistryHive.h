@@ -53,11 +53,13 @@ public:
     bool CloseHandle(HKEY key);
 
 private:
-    std::unique_lock<std::mutex> m_lock;
+    std::unique_lock<std::recursive_mutex> m_lock;
 };
 
 /// Write transaction (BEGIN IMMEDIATE so parallel writers wait on the busy timeout
-/// instead of failing on the upgrade); rolled back unless committed.
+/// instead of failing on the upgrade, and begin again when still busy after it);
+/// rolled back unless committed. Inside a compat::RegistryTransaction of this thread
+/// it is a savepoint of that one. Needs the hive lock.
 class Transaction {
 public:
     explicit Transaction(sqlite3* db);
@@ -67,6 +69,7 @@ public:
 
 private:
     sqlite3* m_db;
+    bool m_nested;
     bool m_open;
 };
 

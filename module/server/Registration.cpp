@@ -56,22 +56,31 @@ LONG DeleteTree(HKEY parent, const wchar_t* name, int depth) {
 
 }  // namespace
 
+// A class's keys are written, or removed, in one transaction of the registry: another
+// process registering or unregistering the same class at the same time waits, so
+// neither sees the other's half-done keys, and a failure keeps nothing of it.
 HRESULT RegisterClassRow(const ClassRow& row, const wchar_t* modulePath) {
     wchar_t path[kTextCapacity];
     if (!ClassKeyPath(row, path)) return SELFREG_E_CLASS;
+    compat::RegistryTransaction transaction;
+    if (!transaction.Ok()) return SELFREG_E_CLASS;
     HKEY classKey = nullptr;
     if (CreateKey(HKEY_CLASSES_ROOT, path, &classKey) != ERROR_SUCCESS) return SELFREG_E_CLASS;
     HRESULT hr = SetText(classKey, nullptr, kDisplayText) == ERROR_SUCCESS ? S_OK : SELFREG_E_CLASS;
     if (SUCCEEDED(hr)) hr = WriteServerKey(classKey, modulePath);
     RegCloseKey(classKey);
+    if (SUCCEEDED(hr) && !transaction.Commit()) hr = SELFREG_E_CLASS;
     return hr;
 }
 
 HRESULT UnregisterClassRow(const ClassRow& row) {
     wchar_t path[kTextCapacity];
     if (!ClassKeyPath(row, path) || path[0] == L'\0') return S_OK;
+    // Without a transaction (a read-only hive) a class that is not there is still absent.
+    compat::RegistryTransaction transaction;
     const LONG rc = DeleteKeyTree(HKEY_CLASSES_ROOT, path);
-    return (rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND) ? S_OK : SELFREG_E_CLASS;
+    if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) return SELFREG_E_CLASS;
+    return !transaction.Ok() || transaction.Commit() ? S_OK : SELFREG_E_CLASS;
 }
 
 LONG DeleteKeyTree(HKEY parent, const wchar_t* name) { return DeleteTree(parent, name, 0); }

@@ -21,6 +21,7 @@ const ClassRow kRuntimeClasses[] = {
     {L"MoxXmlDocument", &CLSID_MoxXmlDocument, &CreateXmlDocument},
     {L"MoxTimelineSerializer", &CLSID_MoxTimelineSerializer, &CreateTimelineSerializer},
     {L"MoxMouseEffect", &CLSID_MoxMouseEffect, &CreateMouseEffect, true},
+    {L"MoxPreview", &CLSID_MoxPreview, &CreatePreview},
 };
 
 }  // namespace

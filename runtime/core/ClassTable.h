@@ -34,6 +34,7 @@ HRESULT CreateFileUtil(REFIID iid, void** out);          // media/
 HRESULT CreateXmlDocument(REFIID iid, void** out);       // xml/
 HRESULT CreateTimelineSerializer(REFIID iid, void** out); // xml/
 HRESULT CreateMouseEffect(REFIID iid, void** out);       // mouse/
+HRESULT CreatePreview(REFIID iid, void** out);           // preview/
 
 /// store/: the property store (CLSID_MoxPropertyStore), also behind MoxCommon::CreateProperties.
 HRESULT CreatePropertyStore(REFIID iid, void** out);

@@ -1,6 +1,7 @@
 // The property store's table of entries: IUnknown, writes, removal, lookup, counting
 // and the copies into other property bags.
 #include "store/PropertyStore.h"
+#include <algorithm>
 #include <mutex>
 #include <new>
 #include "core/ClassTable.h"
@@ -60,9 +61,11 @@ HRESULT CMoxPropertyStore::Put(Entry entry) {
         std::swap(m_entries[found->second], entry);
         return S_OK;
     }
-    m_entries.reserve(m_entries.size() + 1);
+    // Room first, growing geometrically (one more each time would copy the whole
+    // table on every insert); then the index; the push_back cannot throw after that.
+    if (m_entries.size() == m_entries.capacity()) m_entries.reserve(std::max<std::size_t>(16, m_entries.capacity() * 2));
     m_index.emplace(entry.key, m_entries.size());
-    m_entries.push_back(std::move(entry));  // cannot throw after the reserve
+    m_entries.push_back(std::move(entry));
     return S_OK;
 }
 

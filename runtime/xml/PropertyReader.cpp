@@ -45,6 +45,15 @@ HRESULT ReadValue(pugi::xml_node node, IMoxProperties* into) {
     // A text never turns into a pointer: interface values exist only in the process
     // that made them.
     if (NamesInterface(type, text)) return Bad(L"an interface value for the key", key);
+    // Only what ToString writes for the type: a text FromString would read as 0 (or
+    // cut to its type's range) is refused instead of becoming a made-up value.
+    if (!IsValueText(type, text)) {
+        constexpr std::size_t kShown = 80;  // a long text is named by its start
+        const std::wstring shown = text.size() > kShown ? text.substr(0, kShown) + L"..." : text;
+        MOX_LOG(MoxLogLevel::kError, L"Document refused: the key %s holds \"%s\", not a text of the type \"%s\"",
+                key.c_str(), shown.c_str(), type.c_str());
+        return kBadDocument;
+    }
     hr = into->SetValue(key.c_str(), CMoxValue::FromText(type, text));
     if (FAILED(hr)) MOX_LOG(MoxLogLevel::kError, L"Document value %s not stored: 0x%08X", key.c_str(), unsigned(hr));
     return hr;

@@ -1,6 +1,7 @@
 // The registry calls over the SQLite hive: Windows result codes, case-insensitive
 // names, byte-exact values, name order, deletion rules, persistence and sharing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <atomic>
@@ -225,6 +226,84 @@ TEST_F(RegistryTest, ParallelProcessesShareOneHive) {
         EXPECT_EQ(Open(path, &key), ERROR_SUCCESS) << path;
         RegCloseKey(key);
     }
+}
+
+// A hive the process may not write (a read-only file in a read-only folder) is read
+// as it is; writes fail and change nothing.
+TEST_F(RegistryTest, AReadOnlyHiveCanBeRead) {
+    HKEY key = Create(L"CLSID\\{RO}\\InprocServer32");
+    ASSERT_EQ(SetText(key, nullptr, L"/lib/ro.so"), ERROR_SUCCESS);
+    RegCloseKey(key);
+    ASSERT_EQ(chmod(hive.File().c_str(), 0444), 0);
+    ASSERT_EQ(chmod(hive.Dir().c_str(), 0555), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(30);
+        // root may write any file: the reader runs as an ordinary user then.
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
+        // The same file by another name: the connection inherited from the parent is not used.
+        const std::string again = (hive.Dir() / "." / "registry.db").string();
+        setenv("MOX_REGISTRY", again.c_str(), 1);
+        int bad = 0;
+        HKEY opened = nullptr;
+        if (Open(L"CLSID\\{RO}\\InprocServer32", &opened) != ERROR_SUCCESS) _exit(91);
+        if (GetText(opened, nullptr) != L"/lib/ro.so") bad |= 1;
+        if (SetText(opened, nullptr, L"changed") == ERROR_SUCCESS) bad |= 2;
+        RegCloseKey(opened);
+        HKEY clsid = nullptr;
+        wchar_t name[64];
+        DWORD length = 64;
+        if (Open(L"CLSID", &clsid) != ERROR_SUCCESS ||
+            RegEnumKeyExW(clsid, 0, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+            std::wstring(name) != L"{RO}")
+            bad |= 4;
+        RegCloseKey(clsid);
+        HKEY created = nullptr;
+        if (RegCreateKeyExW(HKEY_CLASSES_ROOT, L"new", 0, nullptr, 0, KEY_WRITE, nullptr, &created, nullptr) ==
+            ERROR_SUCCESS)
+            bad |= 8;
+        _exit(bad);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    chmod(hive.Dir().c_str(), 0700);
+    chmod(hive.File().c_str(), 0600);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "91: cannot read; bits 1 value, 2 write kept, 4 enumeration, 8 create";
+    HKEY back = nullptr;
+    ASSERT_EQ(Open(L"CLSID\\{RO}\\InprocServer32", &back), ERROR_SUCCESS);
+    EXPECT_EQ(GetText(back, nullptr), L"/lib/ro.so");
+    RegCloseKey(back);
+}
+
+// A scope makes its calls one transaction: kept whole on Commit, undone otherwise,
+// an inner scope undone alone.
+TEST_F(RegistryTest, ATransactionKeepsAllOrNothing) {
+    {
+        compat::RegistryTransaction transaction;
+        ASSERT_TRUE(transaction.Ok());
+        HKEY key = Create(L"undone\\below");
+        EXPECT_EQ(SetText(key, nullptr, L"v"), ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+    HKEY key = nullptr;
+    EXPECT_EQ(Open(L"undone", &key), ERROR_FILE_NOT_FOUND);
+    {
+        compat::RegistryTransaction transaction;
+        RegCloseKey(Create(L"kept"));
+        {
+            compat::RegistryTransaction inner;
+            EXPECT_TRUE(inner.Ok());
+            RegCloseKey(Create(L"kept\\inner"));
+        }
+        RegCloseKey(Create(L"kept\\after"));
+        EXPECT_TRUE(transaction.Commit());
+        EXPECT_FALSE(transaction.Commit());  // once
+    }
+    EXPECT_EQ(Open(L"kept\\after", &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(Open(L"kept\\inner", &key), ERROR_FILE_NOT_FOUND);
 }
 
 }  // namespace

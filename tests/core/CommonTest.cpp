@@ -65,6 +65,7 @@ TEST(Const, UnboundedRangeLeavesRoomForPositionsAndRolls) {
 
 TEST(Keys, EveryKeyHasItsQualifiedNameAsDistinctText) {
     ASSERT_GE(MoxKey::KeyCount(), 91u);  // the contract's 91, then the platform's own
+    ASSERT_EQ(MoxKey::KeyCount(), MoxKey::kKeyCount);
     std::set<std::wstring> texts;
     for (std::size_t i = 0; i < MoxKey::KeyCount(); ++i) {
         const MoxKey::KeyRow& row = MoxKey::KeyTable()[i];

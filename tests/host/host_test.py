@@ -57,13 +57,15 @@ def near(rgb, want, tolerance=40):
 
 
 def claiming_forever(name, source):
-    """A Matroska file whose header claims a duration of 10^14 ms: 2^31 - 1 frames."""
+    """A Matroska file whose header and tracks claim a duration of 10^14 ms: 2^31 - 1 frames."""
     path = os.path.join(WORK, name)
     ffmpeg("-f", "lavfi", "-i", source, "-t", "1", "-c:v", "mpeg4", "-c:a", "pcm_s16le", path)
     data = bytearray(open(path, "rb").read())
     at = data.find(b"\x44\x89\x88")  # the Duration element, an 8-byte float
     data[at + 3:at + 11] = struct.pack(">d", 1e14)
-    open(path, "wb").write(data)
+    # Each track states its own length too (a DURATION tag): claim forever there as well.
+    data = data.replace(b"00:00:01.000000000", b"99999999:00:00.000")
+    open(path, "wb").write(bytes(data))
     return path
 
 
@@ -117,7 +119,6 @@ def case_bad_input():
         (["export", h264 + ":0", "--out", os.path.join(WORK, "o.mp4")], 2, "level"),
         (["export", h264, "--fps", "0/1", "--out", os.path.join(WORK, "o.mp4")], 2, "--fps must be"),
         (["export", h264, "--filters", "sparkles", "--out", os.path.join(WORK, "o.mp4")], 2, "unknown filter 'sparkles'"),
-        (["export", h264, fixture("mpeg4.mkv"), "--out", os.path.join(WORK, "o.mp4")], 1, "another rate"),
         (["export", "/no/such.mp4", "--out", os.path.join(WORK, "o.mp4")], 1, "cannot read"),
         (["export", endless_video + "@100", "--out", os.path.join(WORK, "o.mp4")], 1, "would end past frame"),
         (["bench", h264, "--count", "100000"], 2, "--count must be"),
@@ -262,6 +263,69 @@ def case_export_regions():
     if r.returncode == 0:
         rate = ffprobe(ntsc, "stream=r_frame_rate")["streams"][0]["r_frame_rate"]
         check(rate == "30000/1001", f"exported at {rate}")
+
+
+def make_identity_clip(name, num, frames):
+    """128x32 pictures whose eight 16-pixel stripes carry the frame number, at num/1001 fps."""
+    path = os.path.join(WORK, name)
+    ffmpeg("-f", "lavfi", "-i", f"color=black:size=128x32:rate={num}/1001,format=gray,"
+           "geq=lum='255*mod(floor(N/pow(2\\,floor(X/16)))\\,2)'", "-frames:v", str(frames), "-c:v", "ffv1", path)
+    return path
+
+
+def case_export_rates():
+    # 72 frames at 24000/1001 and 90 at 30000/1001 both last 3.003 s: 76 frames at 25 fps.
+    film = make_identity_clip("film.mkv", 24000, 72)
+    ntsc = make_identity_clip("ntsc.mkv", 30000, 90)
+    out = os.path.join(WORK, "rates.mp4")
+    r = run("export", film, ntsc + "@76", "--fps", "25/1", "--out", out, "--quiet")
+    check(r.returncode == 0, f"export of two rates: exit {r.returncode}: {r.stderr}")
+    if r.returncode != 0:
+        return
+    raw = os.path.join(WORK, "rates.gray")
+    ffmpeg("-i", out, "-f", "rawvideo", "-pix_fmt", "gray", raw)
+    data = open(raw, "rb").read()
+    count = len(data) // (128 * 32)
+    # The encoder's last 25 fps frame does not decode back (its packet timing, not the
+    # timeline's: a 25 fps input exported as it is loses it too); every other frame counts.
+    check(count in (151, 152), f"{count} frames exported, expected 152")
+    for n in range(min(count, 152)):
+        got = sum(1 << b for b in range(8) if data[n * 4096 + 16 * 128 + 16 * b + 8] > 128)
+        want = n * 24000 // 25025 if n < 76 else (n - 76) * 30000 // 25025
+        check(got == want, f"output frame {n} shows picture {got}, expected {want}")
+
+
+def tone_level(samples, frequency, rate=44100):
+    """The level in dB (full scale = 0) of one frequency in mono 16-bit samples (Goertzel)."""
+    import math
+    k = 2 * math.cos(2 * math.pi * frequency / rate)
+    a = b = 0.0
+    for x in samples:
+        a, b = x / 32768.0 + k * a - b, a
+    power = a * a + b * b - k * a * b
+    amplitude = 2 * math.sqrt(max(power, 1e-30)) / len(samples)
+    return 20 * math.log10(max(amplitude, 1e-12))
+
+
+def case_export_mix():
+    # A 440 Hz clip under a 1000 Hz clip: both are heard where they overlap.
+    low = make_colour_clip("low.mp4", "0x2040C0", 4, 440)
+    high = make_colour_clip("high.mp4", "0xC08020", 2, 1000)
+    out = os.path.join(WORK, "mix.mp4")
+    r = run("export", low + ":1", high + "@25:2", "--out", out, "--quiet")
+    check(r.returncode == 0, f"export of overlapping sound: exit {r.returncode}: {r.stderr}")
+    if r.returncode != 0:
+        return
+    raw = os.path.join(WORK, "mix.s16")
+    ffmpeg("-i", out, "-vn", "-ac", "1", "-ar", "44100", "-f", "s16le", raw)
+    data = open(raw, "rb").read()
+    samples = struct.unpack(f"<{len(data) // 2}h", data)
+    both = samples[int(1.4 * 44100):int(2.6 * 44100)]  # inside the overlap, 1 s to 3 s
+    alone = samples[int(3.2 * 44100):int(3.8 * 44100)]  # after the upper clip
+    for name, part, frequency, want in [("overlap", both, 440, True), ("overlap", both, 1000, True),
+                                        ("after", alone, 440, True), ("after", alone, 1000, False)]:
+        level = tone_level(part, frequency)
+        check((level > -40) == want, f"{frequency} Hz {'heard' if not want else 'not heard'} in the {name}: {level:.1f} dB")
 
 
 def case_export_interrupt():

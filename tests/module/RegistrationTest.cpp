@@ -1,9 +1,13 @@
 // DllMain's reason codes and self-registration on a private hive: the key layout,
 // the recursive removal, and writes that fail.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cwchar>
 #include <string>
 #include <thread>
+#include <vector>
 #include "TempHive.h"
 #include "TestTable.h"
 #include "server/ModuleState.h"
@@ -151,5 +155,62 @@ TEST_F(RegistrationTest, RegisterReportsAWriteThatFails) {
     EXPECT_EQ(Text(KeyOf(CLSID_TestThing, L"InprocServer32"), nullptr), L"<missing>");
 }
 #endif
+
+// Several processes registering and unregistering the same classes at once: every
+// call succeeds (each class's keys change in one transaction, the others wait), and
+// the hive ends with each class either whole or absent.
+TEST_F(RegistrationTest, ParallelProcessesRegisterAndUnregisterWithoutFailing) {
+    constexpr int kProcesses = 8, kRounds = 30;
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(120);  // a wedged child ends instead of hanging the suite
+            close(start[1]);
+            char go = 0;
+            if (read(start[0], &go, 1) != 0) _exit(100);  // all begin together, when the pipe closes
+            int failures = 0;
+            for (int round = 0; round < kRounds; ++round) {
+                const bool unregister = (round + p) % 2 == 1;
+                if (FAILED(unregister ? moxserver::ServerUnregister(kTestTable) : moxserver::ServerRegister(kTestTable)))
+                    ++failures;
+            }
+            _exit(failures);
+        }
+        children.push_back(child);
+    }
+    close(start[0]);
+    close(start[1]);
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << "a child was ended by signal " << WTERMSIG(status);
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "failed calls in one child";
+        }
+    }
+    wchar_t self[1024];
+    ASSERT_GT(GetModuleFileNameW(handle, self, 1024), 0u);
+    for (const GUID* clsid : {&CLSID_TestThing, &CLSID_TestFailing}) {
+        if (!KeyExists(KeyOf(*clsid))) continue;
+        EXPECT_EQ(Text(KeyOf(*clsid), nullptr), L"MoxCommon Component");
+        EXPECT_EQ(Text(KeyOf(*clsid, L"InprocServer32"), nullptr), self);
+        EXPECT_EQ(Text(KeyOf(*clsid, L"InprocServer32"), L"ThreadingModel"), L"Both");
+    }
+}
+
+TEST_F(RegistrationTest, AFailedRegistrationKeepsNoKeyOfTheClass) {
+    OnHive(hive, "CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL,"
+                 " name TEXT NOT NULL COLLATE NOCASE, UNIQUE(parent, name));"
+                 "CREATE TABLE IF NOT EXISTS \"values\"(key_id INTEGER NOT NULL, name TEXT NOT NULL COLLATE NOCASE,"
+                 " type INTEGER NOT NULL, data BLOB, PRIMARY KEY(key_id, name));"
+                 "CREATE TRIGGER noserver BEFORE INSERT ON keys WHEN NEW.name = 'InprocServer32' "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    EXPECT_EQ(moxserver::ServerRegister(kTestTable), moxserver::SELFREG_E_CLASS);
+    EXPECT_FALSE(KeyExists(KeyOf(CLSID_TestThing)));  // not the class key without its server key
+}
 
 }  // namespace

@@ -114,10 +114,10 @@ protected:
     }
 
     /// The 16-bit samples of every audio frame from 0 to the end, one vector per frame.
-    std::vector<std::vector<std::int16_t>> Sound() {
+    std::vector<std::vector<std::int16_t>> Sound(std::int32_t count = kFrames) {
         std::vector<std::vector<std::int16_t>> frames;
         EXPECT_EQ(renders.audio->Seek(0, nullptr), S_OK);
-        for (std::int32_t f = 0; f < kFrames; ++f) {
+        for (std::int32_t f = 0; f < count; ++f) {
             std::uint32_t bytes = 0;
             renders.audio->Control(MoxControl::kControl_FrameBytes, f, &bytes);
             CMoxComPtr<IMoxFrame> frame = NewAudioFrame(bytes);
@@ -127,7 +127,7 @@ protected:
             std::vector<std::int16_t> samples(raw.size() / 2);
             std::memcpy(samples.data(), raw.data(), samples.size() * 2);
             frames.push_back(std::move(samples));
-            if (f + 1 < kFrames) renders.audio->Advance(1, nullptr);
+            if (f + 1 < count) renders.audio->Advance(1, nullptr);
         }
         return frames;
     }
@@ -307,6 +307,34 @@ TEST_F(Recording, TheAudioCarriesAClickWithinAFrameOfEachPress) {
         for (std::int32_t g = f - 1; g <= f + 1; ++g) nearPress[static_cast<std::size_t>(g)] = true;
     }
     for (std::int32_t f = 0; f < kFrames; ++f)
+        if (!nearPress[static_cast<std::size_t>(f)]) {
+            EXPECT_EQ(Energy(sound[static_cast<std::size_t>(f)]), 0.0) << f;
+        }
+}
+
+// In a 25 fps timeline the 30 fps recording's cursor and clicks follow the render
+// frames' times: frame n shows the cursor in force at n / 25 s, and each press is heard
+// within a frame of the 25 fps frame that holds its time.
+TEST_F(Recording, AtAnotherRateTheCursorAndTheClicksFollowTheFramesTimes) {
+    Open();
+    ASSERT_EQ(props->SetRational(MoxKey::Render::kRender_Framerate, MoxRational{25, 1}), S_OK);
+    const std::int32_t frames = GetInt(props.Get(), MoxKey::Render::kRender_TotalFrameCount);
+    ASSERT_EQ(frames, kFrames * 25 / kFps);
+    for (std::int32_t f : {5, 33, 60}) {
+        const moxrec::RecordedEvent* e = moxrec::EventAt(plan, FrameNumberToPTS(f, 25.0));
+        ASSERT_TRUE(e);
+        std::vector<std::uint8_t> pixels = Picture(f);
+        EXPECT_EQ(PixelAt(pixels, e->sample.x + e->sample.offsetX, e->sample.y + e->sample.offsetY), 0xFF000000u) << f;
+    }
+    std::vector<std::vector<std::int16_t>> sound = Sound(frames);
+    std::vector<bool> nearPress(static_cast<std::size_t>(frames), false);
+    for (std::int64_t t : moxrec::PressTimes(plan)) {
+        const std::int32_t f = PTSToFrameNumber(t, 25.0);
+        ASSERT_LT(f + 1, frames);
+        EXPECT_GT(Energy(sound[static_cast<std::size_t>(f)]) + Energy(sound[static_cast<std::size_t>(f + 1)]), 1e9) << f;
+        for (std::int32_t g = std::max(f - 1, 0); g <= f + 1; ++g) nearPress[static_cast<std::size_t>(g)] = true;
+    }
+    for (std::int32_t f = 0; f < frames; ++f)
         if (!nearPress[static_cast<std::size_t>(f)]) {
             EXPECT_EQ(Energy(sound[static_cast<std::size_t>(f)]), 0.0) << f;
         }

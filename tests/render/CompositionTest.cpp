@@ -112,7 +112,7 @@ TEST(Composition, EmptyTransitionIdComposesAsWithoutATransition) {
     clips.Play(3, [](std::int32_t f, IMoxFrame* target) { EXPECT_EQ(PixelAt(target, 10, 10), kComing) << "frame " << f; });
 }
 
-TEST(Composition, OverlappingClipsPlayTheTopTone) {
+TEST(Composition, OverlappingClipsAreMixed) {
     Held<CMoxTimelineBase> timeline = MakePlain();
     Held<CColourClip> lower = Make<CColourClip>(kGoing, std::int16_t{1000});
     Held<CColourClip> upper = Make<CColourClip>(kComing, std::int16_t{3000});
@@ -128,12 +128,14 @@ TEST(Composition, OverlappingClipsPlayTheTopTone) {
         ASSERT_EQ(render->Prepare(target.Get()), S_OK);
         ASSERT_EQ(render->Render(target.Get()), S_OK);
         ASSERT_EQ(target->GetByteCount(), 7056u);
-        const std::int16_t amplitude = f < 5 ? 3000 : 1000;
         const std::int64_t first = static_cast<std::int64_t>(f) * 7056 / 4;
         std::vector<std::int16_t> samples(7056 / 2);
         std::memcpy(samples.data(), target->GetData(), 7056);
-        for (std::size_t i = 0; i < samples.size(); i += 97)
-            ASSERT_EQ(samples[i], ToneSample(amplitude, first + static_cast<std::int64_t>(i / 2))) << "sample " << i;
+        for (std::size_t i = 0; i < samples.size(); i += 97) {
+            const std::int64_t n = first + static_cast<std::int64_t>(i / 2);
+            const int upperPart = f < 5 ? ToneSample(3000, n) : 0;  // the upper clip ends after frame 4
+            ASSERT_EQ(samples[i], ToneSample(1000, n) + upperPart) << "sample " << i;
+        }
         render->Advance(1, nullptr);
     }
 }

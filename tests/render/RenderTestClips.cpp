@@ -111,18 +111,6 @@ HRESULT CToneAudioRender::Close() {
 
 // ---- timelines
 
-namespace {
-// A render made with the timeline's IUnknown as its outer object and one
-// non-delegating reference for the timeline.
-template <class R, class... A>
-HRESULT NewRender(IUnknown* outer, CMoxRenderBase** out, A... args) {
-    R* render = new (std::nothrow) R(outer, args...);
-    if (!render) return E_OUTOFMEMORY;
-    render->NonDelegatingAddRef();
-    *out = render;
-    return S_OK;
-}
-}  // namespace
 
 HRESULT CColourClip::Init() {
     const HRESULT hr = CMoxTimelineBase::Init();

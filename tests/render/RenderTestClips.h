@@ -2,6 +2,7 @@
 // with one colour and whose audio render writes a tone, and a probe timeline whose renders
 // show their child lists. Helpers to build timelines, frames and read pixels and samples.
 #pragma once
+#include <new>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -65,6 +66,17 @@ private:
     std::recursive_mutex m_lock;
     const std::int16_t m_nAmplitude;
 };
+
+/// A render made with the timeline's IUnknown as its outer object and one
+/// non-delegating reference for the timeline.
+template <class R, class... A>
+HRESULT NewRender(IUnknown* outer, CMoxRenderBase** out, A... args) {
+    R* render = new (std::nothrow) R(outer, args...);
+    if (!render) return E_OUTOFMEMORY;
+    render->NonDelegatingAddRef();
+    *out = render;
+    return S_OK;
+}
 
 /// A clip with a colour picture and a tone.
 class CColourClip : public CMoxTimelineBase {

@@ -1,6 +1,7 @@
 // The source audio render as a host drives it: the sound of every frame equals the
 // straight decode byte for byte, frame sizes follow Control(4096), seeks, the end of
 // the source, and the empty frames of a render without sound.
+#include <algorithm>
 #include <numeric>
 #include "SourceHost.h"
 #include "mox/MoxLogger.h"
@@ -59,6 +60,43 @@ protected:
     CMoxComPtr<IMoxRender> render;
     double fps = 0;
 };
+
+// After a new path the sound is the new file's, without a Close in between; after a path
+// that does not open it is nothing of the old file.
+TEST_F(AudioRender, ANewPathDropsTheOpenStreamAtOnce) {
+    Open("media/noise.wav");
+    const std::vector<std::uint8_t> expected = Play(10, 3);
+    render->Close();
+    ASSERT_EQ(SetPath(timeline.Get(), Wide(Fixture("source/tone10.wav"))), S_OK);
+    fps = FpsOf(props.Get());
+    Play(20, 2);  // the other file's stream is open now
+    ASSERT_EQ(SetPath(timeline.Get(), Wide(Fixture("media/noise.wav"))), S_OK);
+    fps = FpsOf(props.Get());
+    EXPECT_EQ(Play(10, 3), expected);
+    EXPECT_NE(SetPath(timeline.Get(), Wide(Fixture("media/missing.wav"))), S_OK);
+    CMoxComPtr<IMoxFrame> frame = NewAudioFrame(7056);
+    ASSERT_EQ(render->Seek(0, nullptr), S_OK);
+    render->Prepare(frame.Get());
+    ASSERT_EQ(render->Render(frame.Get()), S_OK);
+    const std::vector<std::uint8_t> bytes = Bytes(frame.Get());
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; }));
+}
+
+// A file without sound fails the first open; a later path with sound decodes, without a
+// Close in between.
+TEST_F(AudioRender, ARenderWhoseFirstOpenFailedDecodesOnceALaterOpenSucceeds) {
+    Open("media/mjpeg.avi");
+    CMoxComPtr<IMoxFrame> frame = NewAudioFrame(7056);
+    ASSERT_EQ(render->Seek(0, nullptr), S_OK);
+    render->Prepare(frame.Get());  // the open fails here
+    ASSERT_EQ(render->Render(frame.Get()), S_OK);
+    ASSERT_EQ(SetPath(timeline.Get(), Wide(Fixture("media/noise.wav"))), S_OK);
+    fps = FpsOf(props.Get());
+    const std::vector<std::uint8_t> raw = ReadFile(Fixture("media/noise.raw"));
+    const std::vector<std::uint8_t> sound = Play(12, 4);
+    ASSERT_EQ(sound.size(), 4u * 7056u);
+    EXPECT_TRUE(std::equal(sound.begin(), sound.end(), raw.begin() + 12 * 7056));
+}
 
 TEST_F(AudioRender, FramesRebuildTheDecodedSoundByteForByte) {
     Open("media/noise.wav");

@@ -237,4 +237,20 @@ TEST_F(Publisher, StreamSelectionFollowsTheIndexesAndTheSearch) {
     }
 }
 
+TEST_F(Publisher, TheStartTimecodeIsPublishedOnlyWhereTheInformationHasOne) {
+    CMoxComPtr<IMoxProperties> info = NewSet();
+    info->SetString(S::kSource_Timecode, L"01:00:00;02");
+    CMoxSourcePublisher(store.Get()).PublishFlat(info.Get());
+    wchar_t text[32] = {};
+    ASSERT_EQ(store->GetString(S::kSource_Timecode, text, 32), S_OK);
+    EXPECT_STREQ(text, L"01:00:00;02");
+    // The next file has none: the key goes, by either way of publishing and by the reset.
+    CMoxComPtr<IMoxProperties> none = NewSet();
+    CMoxSourcePublisher(store.Get()).PublishPerStream(none.Get());
+    EXPECT_TRUE(FAILED(store->GetString(S::kSource_Timecode, text, 32)));
+    CMoxSourcePublisher(store.Get()).PublishPerStream(info.Get());
+    CMoxSourcePublisher(store.Get()).Reset();
+    EXPECT_TRUE(FAILED(store->GetString(S::kSource_Timecode, text, 32)));
+}
+
 }  // namespace

@@ -122,6 +122,31 @@ TEST_F(SourceClass, SavesItsClipsAsMouseFilterEntriesInClipOrder) {
     EXPECT_EQ(NameOfEntry(again.Get(), 1), L"later");
 }
 
+// Each row: the index of the loaded filter that is removed afterwards.
+TEST_F(SourceClass, ARemovedFilterNoLongerComesBackFromGetProperties) {
+    for (const int removed : {0, 1}) {
+        CMoxComPtr<IMoxProperties> set = NewSet();
+        set->SetInterface(FilterKey(0).c_str(), SavedProperties(NamedClip(L"zero", 0).Get()).Get());
+        set->SetInterface(FilterKey(1).c_str(), SavedProperties(NamedClip(L"one", 1).Get()).Get());
+        CMoxComPtr<IMoxTimelineBase> timeline = NewSource();
+        ASSERT_EQ(LoadProperties(timeline.Get(), set.Get()), S_OK);
+        ASSERT_EQ(ClipCount(timeline.Get()), 2);
+        CMoxComPtr<IMoxIterator> iterator;
+        ASSERT_EQ(timeline->GetIterator(iterator.Out()), S_OK);
+        ASSERT_EQ(iterator->First(), S_OK);
+        if (removed == 1) {
+            ASSERT_EQ(iterator->Next(), S_OK);
+        }
+        CMoxComPtr<IUnknown> current = CMoxComPtr<IUnknown>::Attach(iterator->Current().Get());
+        CMoxComPtr<IMoxTimelineBase> clip;
+        ASSERT_EQ(current.As(IID_IMoxTimelineBase, &clip), S_OK);
+        ASSERT_EQ(timeline->RemoveClip(clip.Get()), S_OK);
+        CMoxComPtr<IMoxProperties> saved = SaveProperties(timeline.Get());
+        EXPECT_EQ(NameOfEntry(saved.Get(), 0), removed == 0 ? L"one" : L"zero");
+        EXPECT_EQ(NameOfEntry(saved.Get(), 1), L"<none>") << removed;
+    }
+}
+
 TEST_F(SourceClass, LoadingStopsAtTheFirstMissingEntry) {
     CMoxComPtr<IMoxProperties> set = NewSet();
     set->SetInterface(FilterKey(0).c_str(), SavedProperties(NamedClip(L"zero", 0).Get()).Get());

@@ -168,15 +168,38 @@ TEST_F(VideoRender, AFileWithoutVideoGivesStampedUndecodedFrames) {
     }
 }
 
-TEST_F(VideoRender, ARenderWhoseFirstOpenFailedNeverDecodesAgain) {
+TEST_F(VideoRender, ARenderWhoseFirstOpenFailedDecodesOnceALaterOpenSucceeds) {
     Open("media/noise.wav");
     RenderFrame(16, 16);  // the open fails here
     ASSERT_EQ(SetPath(timeline.Get(), Wide(Fixture("media/mjpeg.avi"))), S_OK);
     fps = FpsOf(props.Get());
-    ASSERT_EQ(render->Close(), S_OK);
-    ASSERT_EQ(render->Seek(4, nullptr), S_OK);
+    ReferenceDecoder reference("media/mjpeg.avi", fps);
+    ASSERT_EQ(render->Seek(4, nullptr), S_OK);  // no Close needed: the new file opens
     CMoxComPtr<IMoxFrame> frame = RenderFrame(128, 96);
-    ExpectStamp(frame.Get(), 4, 0);  // undecoded: no millisecond added
+    ExpectStamp(frame.Get(), 4, 10000);
+    EXPECT_EQ(Pixels(frame.Get()), reference.Frame(4, 128, 96));
+}
+
+// Each row: the first file, the second path; frames after the second path come from the
+// second file, or are undecoded when it does not open.
+TEST_F(VideoRender, ANewPathDropsTheOpenStreamAtOnce) {
+    Open("media/mjpeg.avi");
+    ASSERT_EQ(render->Seek(10, nullptr), S_OK);
+    RenderFrame();
+    ASSERT_EQ(SetPath(timeline.Get(), Wide(Fixture("media/h264.mp4"))), S_OK);
+    fps = FpsOf(props.Get());
+    size = GetSize(props.Get(), MoxKey::Source::kSource_Size);
+    ReferenceDecoder reference("media/h264.mp4", fps);
+    ASSERT_EQ(render->Seek(3, nullptr), S_OK);
+    CMoxComPtr<IMoxFrame> frame = RenderFrame();
+    EXPECT_EQ(Pixels(frame.Get()), reference.Frame(3, size.cx, size.cy));
+    // A path that does not open: no picture of the old file, only stamps.
+    EXPECT_NE(SetPath(timeline.Get(), Wide(Fixture("media/missing.mp4"))), S_OK);
+    fps = FpsOf(props.Get());
+    ASSERT_EQ(render->Seek(2, nullptr), S_OK);
+    frame = RenderFrame();
+    ExpectStamp(frame.Get(), 2, 0);
+    EXPECT_NE(Pixels(frame.Get()), reference.Frame(2, size.cx, size.cy));
 }
 
 TEST_F(VideoRender, CloseThenPrepareOpensTheStreamAgain) {

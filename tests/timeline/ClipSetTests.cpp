@@ -1,6 +1,7 @@
 // The clip set: order, membership, the length computation, lookups by identifier and
 // frame range, removal, and the parent link of clips.
 #include <gtest/gtest.h>
+#include <functional>
 #include "TimelineFixture.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxResults.h"
@@ -173,6 +174,31 @@ TEST_F(LengthFixture, RemoveAllKeepsTheTotal) {
     EXPECT_EQ(parent->Notify(&recompute), S_OK);
     EXPECT_EQ(IntOf(parent.Get(), Render::kRender_TotalFrameCount), 0);
     EXPECT_EQ(RangeOf(parent.Get(), Render::kRender_RangFrameNumber).end, -1);  // start - 1
+}
+
+// Appends extend the length from what the set held before: after every kind of change
+// the total is still the end of the furthest clip.
+TEST_F(LengthFixture, EveryChangeLeavesTheTotalAtTheFurthestEnd) {
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::int32_t total;
+    };
+    TimelinePtr third = MakeClip(1, 120, MoxRange{0, 9});  // frames 120..129
+    const Step steps[] = {
+        {"remove the last", [&] { parent->RemoveClip(AsBase(second)); }, 100},
+        {"append one inside", [&] { parent->AppendClip(AsBase(third)); }, 130},
+        {"append the removed one again", [&] { EXPECT_EQ(parent->AppendClip(AsBase(second)), S_OK); }, 200},
+        {"move it further", [&] { second->SetInt(Render::kRender_Position, 300); }, 350},
+        {"move it back to the start", [&] { second->SetInt(Render::kRender_Position, 0); }, 130},
+        {"lengthen it", [&] { second->SetRange(Render::kRender_RangFrameNumber, MoxRange{0, 499}); }, 500},
+        {"remove everything (the total stays)", [&] { parent->RemoveAllClips(); }, 500},
+        {"append after that", [&] { parent->AppendClip(AsBase(third)); }, 130},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(IntOf(parent.Get(), Render::kRender_TotalFrameCount), step.total) << step.what;
+    }
 }
 
 TEST_F(LengthFixture, OnlyAPlainTimelineComputesItsLength) {

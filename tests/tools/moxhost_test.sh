@@ -63,4 +63,21 @@ expect 0 "command help" run_moxhost register --help
 contains "usage: moxhost register"
 expect 2 "help for an unknown command" run_moxhost help frobnicate
 
+# A registry the user may only read still lists its classes. Root may write any file,
+# so as root the listing runs as an ordinary user.
+expect 0 "register for the read-only listing" "$moxhost" register "$module"
+chmod 0444 "$MOX_REGISTRY"
+chmod 0555 "$work"
+as_reader=""
+if [ "$(id -u)" -eq 0 ]; then as_reader="setpriv --reuid=65534 --regid=65534 --clear-groups"; fi
+out=$($as_reader "$moxhost" classes 2>"$work.stderr"); got=$?
+chmod 0700 "$work"
+chmod 0600 "$MOX_REGISTRY"
+if [ "$got" -ne 0 ]; then
+  echo "FAIL: classes on a read-only registry: exit $got; stderr: $(cat "$work.stderr")"
+  failures=$((failures + 1))
+fi
+rm -f "$work.stderr"
+contains "{8AFC8D9F-9E32-087D-64C9-5271630D6E83}  Both  $module  MoxCommon Component"
+
 [ "$failures" -eq 0 ] || exit 1

@@ -119,3 +119,33 @@ TEST_F(PlainTimelineDocument, CloneGoesThroughTheMediaFactoryAndTheDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each row: where the root's cursor stands before the save (absent, or a value).
+TEST_F(PlainTimelineDocument, SavingLeavesTheIteratorAndTheChangeCounterWhereTheyWere) {
+    struct Row {
+        bool set;
+        std::int32_t cursor;
+    };
+    for (const Row row : {Row{false, 0}, Row{true, 1}, Row{true, -3}}) {
+        CMoxComPtr<IMoxTimelineBase> root = TwoLevels();
+        CMoxComPtr<IMoxProperties> properties;
+        CMoxComPtr<IMoxService> service;
+        ASSERT_EQ(S_OK, root.As(IID_IMoxProperties, &properties));
+        ASSERT_EQ(S_OK, root.As(IID_IMoxService, &service));
+        if (row.set) {
+            ASSERT_EQ(S_OK, properties->SetInt(L"Iterator.Current", row.cursor));
+        }
+        const std::int32_t changes = service->GetChangeCount();
+        ASSERT_EQ(S_OK, NewSerializer()->Write(root.Get(), NewDocument().Get()));
+        EXPECT_EQ(changes, service->GetChangeCount()) << row.cursor;
+        std::int32_t cursor = 0;
+        EXPECT_EQ(row.set, SUCCEEDED(properties->GetInt(L"Iterator.Current", &cursor))) << row.cursor;
+        if (row.set) {
+            EXPECT_EQ(row.cursor, cursor);
+        }
+    }
+}
+
+}  // namespace

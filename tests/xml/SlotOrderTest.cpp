@@ -1,20 +1,12 @@
 // The slots of the document and serializer interfaces, as the Itanium ABI places them:
 // callers in other modules reach the operations by these positions only.
 #include <gtest/gtest.h>
-#include <cstdint>
-#include <cstring>
 #include "mox/IMoxDocument.h"
+#include "SlotOf.h"
 
 namespace {
 
-/// The vtable slot of a virtual member function (Itanium: 1 + byte offset).
-template <class Member>
-std::size_t SlotOf(Member member) {
-    static_assert(sizeof(member) == 2 * sizeof(std::uintptr_t), "Itanium member-function pointer");
-    std::uintptr_t words[2];
-    std::memcpy(words, &member, sizeof words);
-    return (words[0] - 1) / sizeof(void*);
-}
+using moxtest::SlotOf;
 
 TEST(DocumentSlots, DocumentOperationsSitAtTheirSlots) {
     EXPECT_EQ(0u, SlotOf(static_cast<HRESULT (IUnknown::*)(REFIID, void**)>(&IMoxXmlDocument::QueryInterface)));

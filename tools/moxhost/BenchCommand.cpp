@@ -1,10 +1,12 @@
 // moxhost bench: drives the renders as framemd5 does, keeps nothing, and prints frames
-// per second of sequential video and of audio, and the latency of random seeks.
+// per second of sequential video and of audio, the latency of random seeks, and with
+// --scrub the scrub patterns of an editor's user (ScrubBench.cpp).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <numeric>
 #include "Frames.h"
+#include "ScrubBench.h"
 
 namespace moxhost {
 namespace {
@@ -62,23 +64,26 @@ bool BenchSeek(Source& source, std::int32_t count, std::string* error) {
 int RunBench(const Args& args) {
     const char* name = "bench";
     Options options;
-    if (!options.Parse(name, {{"video", false}, {"audio", false}, {"seek", false}, {"count", true}}, args, 1, 1))
+    if (!options.Parse(name, {{"video", false}, {"audio", false}, {"seek", false}, {"scrub", false}, {"pattern", true}, {"count", true}}, args, 1, 1))
         return kExitUsage;
+    if (options.Has("pattern") && (!options.Has("scrub") || !IsScrubPattern(options.Text("pattern"))))
+        return UsageError(name, "--pattern goes with --scrub and is one of " + ScrubPatternNames());
     Source source;
     std::string error;
     if (!OpenSource(options.Positional()[0], {}, &source, &error)) return Fail(name, error);
     if (source.frames < 1) return Fail(name, "the file has no frames");
     std::int64_t count = 0;
     if (!options.Int("count", 1, source.frames, source.frames, &count)) return kExitUsage;
-    const bool all = !options.Has("video") && !options.Has("audio") && !options.Has("seek");
+    const bool all = !options.Has("video") && !options.Has("audio") && !options.Has("seek") && !options.Has("scrub");
     const std::string& path = options.Positional()[0];
-    if ((options.Has("video") || options.Has("seek")) && !source.hasVideo) return Fail(name, path + " has no video stream");
+    if ((options.Has("video") || options.Has("seek") || options.Has("scrub")) && !source.hasVideo) return Fail(name, path + " has no video stream");
     if (options.Has("audio") && !source.hasAudio) return Fail(name, path + " has no audio stream");
     const auto n = static_cast<std::int32_t>(count);
     bool ok = true;
     if ((all || options.Has("video")) && source.hasVideo) ok = ok && BenchVideo(source, n, &error);
     if ((all || options.Has("audio")) && source.hasAudio) ok = ok && BenchAudio(source, n, &error);
     if ((all || options.Has("seek")) && source.hasVideo) ok = ok && BenchSeek(source, std::min(n, 200), &error);
+    if (options.Has("scrub") && source.hasVideo) ok = ok && BenchScrub(source, options.Text("pattern"), &error);
     if (!source.hasVideo && !source.hasAudio) return Fail(name, "the file has neither video nor audio");
     return ok ? kExitOk : Fail(name, error);
 }

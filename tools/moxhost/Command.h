@@ -26,6 +26,8 @@ const std::vector<Command>& Commands();
 /// kExitFailure for Fail.
 int UsageError(const char* command, const std::string& message);
 int Fail(const char* command, const std::string& message);
+/// Writes "moxhost CMD: message" to standard error (the command goes on).
+void Note(const char* command, const std::string& message);
 
 /// Splits args into positional ones; false (after the message) on an unknown option.
 /// `--help` is handled by the dispatcher before a command runs.
@@ -43,5 +45,7 @@ int RunSheet(const Args& args);
 int RunExport(const Args& args);
 int RunBench(const Args& args);
 int RunMakeRecording(const Args& args);
+int RunFilmstrip(const Args& args);
+int RunWaveform(const Args& args);
 
 }  // namespace moxhost

@@ -26,7 +26,8 @@ const std::vector<Command>& Commands() {
         {"probe", "print every property a source timeline publishes for a file",
          "usage: moxhost probe FILE [--video-stream N] [--audio-stream N] [--json]\n"
          "Opens FILE in a source timeline and prints each published property: key, type\n"
-         "name and value text (tab-separated), or one JSON object with --json.\n"
+         "name and value text (tab-separated), or one JSON object with --json. The file's\n"
+         "start timecode (Source.kSource_Timecode, HH:MM:SS:FF) is among them when it has one.\n"
          "--video-stream N / --audio-stream N choose a stream by index (-1: none); choosing\n"
          "one makes the other the first stream of its type unless it is given too.\n"
          "Exit 0 when the file opened, 1 (with the reason) when it did not.\n",
@@ -53,8 +54,24 @@ const std::vector<Command>& Commands() {
         {"sheet", "a contact sheet of evenly spaced frames with their time codes",
          "usage: moxhost sheet FILE --out SHEET.png [--cols C] [--rows R] [--width W]\n"
          "Renders C x R evenly spaced frames (default 4 x 4) into one PNG W pixels wide\n"
-         "(default 1024), each with its time code.\n",
+         "(default 1024), each with its time: the file's timecode counted on when it has one\n"
+         "(HH:MM:SS:FF, ';' before the frames for drop-frame), else HH:MM:SS.mmm.\n",
          &RunSheet},
+        {"filmstrip", "a row of keyframe thumbnails evenly spaced across a file",
+         "usage: moxhost filmstrip FILE --out OUT.png [--count N] [--height H]\n"
+         "Writes one PNG of N (default 10, at most 1000) thumbnails H pixels high (default\n"
+         "90), at evenly spaced times across the video, each the keyframe at or before its\n"
+         "time, labelled with that keyframe's time. Made by the platform's preview object\n"
+         "(keyframes only, reduced-resolution decoding): fast, not frame-exact.\n",
+         &RunFilmstrip},
+        {"waveform", "the peaks of a file's sound in N equal buckets",
+         "usage: moxhost waveform FILE --buckets N [--json | --out OUT.png]\n"
+         "Prints, for N equal parts of the sound as the audio render delivers it (44.1 kHz\n"
+         "stereo 16-bit), the smallest and largest sample of each channel: a line per bucket,\n"
+         "or with --json an array per channel of [min, max] pairs; --out draws them as a\n"
+         "PNG N pixels wide (at most 16384), one 128-pixel lane per channel. N must lie\n"
+         "between 1 and the sound's sample count.\n",
+         &RunWaveform},
         {"export", "compose inputs on a timeline and encode H.264 + AAC",
          "usage: moxhost export INPUT... --out OUT.mp4 [--size WxH] [--fps N/D]\n"
          "                      [--filters highlight,clicks] [--quiet]\n"
@@ -62,15 +79,21 @@ const std::vector<Command>& Commands() {
          "(default 0) on LEVEL (default: the input's place, 1, 2 ...), inside REGION =\n"
          "left,top,width,height as fractions of the picture (default the whole picture).\n"
          "--size defaults to the first input's size (width down to a multiple of 4), --fps\n"
-         "to its frame rate; inputs of another rate are refused. --filters adds the\n"
+         "to its frame rate; inputs of any rate play at their real speed, and the sound of\n"
+         "overlapping inputs is mixed. --filters adds the\n"
          "cursor highlight and click animation filters to every input. Ctrl-C stops\n"
          "and keeps what was encoded.\n",
          &RunExport},
         {"bench", "measure decoding speed and seek latency",
-         "usage: moxhost bench FILE [--video|--audio|--seek] [--count N]\n"
+         "usage: moxhost bench FILE [--video|--audio|--seek|--scrub [--pattern P]] [--count N]\n"
          "Drives the renders without using the frames and prints frames per second of\n"
          "sequential video, of audio, and the mean and p90 latency of random seeks (each\n"
-         "only with its option; all without one). --count limits the frames (seeks: 200).\n",
+         "only with its option; the three without one). --count limits the frames (seeks:\n"
+         "200). --scrub times what an editor's user does from the middle of the file:\n"
+         "forward play, 30 steps back, random jumps, the same frame again and reverse play\n"
+         "(kRender_BackplayEnable 1), in milliseconds per frame, with their ratios;\n"
+         "--pattern runs one of them (forward, step-back, random-jump, same-frame,\n"
+         "reverse-play), so that each can run in a process of its own.\n",
          &RunBench},
         {"make-recording", "write a sample screen recording with a mouse track",
          "usage: moxhost make-recording OUT.mkv|OUT.mp4\n"
@@ -87,8 +110,12 @@ int UsageError(const char* command, const std::string& message) {
     return kExitUsage;
 }
 
-int Fail(const char* command, const std::string& message) {
+void Note(const char* command, const std::string& message) {
     std::fprintf(stderr, "moxhost %s: %s\n", command, message.c_str());
+}
+
+int Fail(const char* command, const std::string& message) {
+    Note(command, message);
     return kExitFailure;
 }
 

@@ -1,7 +1,9 @@
-// Encoding beside rendering: the host's thread renders the next frames while a worker
-// thread converts and encodes the earlier ones. Rendered pictures change hands without a
-// copy: the queue owns a few target frames, lends one for each frame to render and takes
-// it back once encoded. A failed encode stops the queue and its reason is kept.
+// Encoding beside rendering, in three stages that overlap: the host's thread renders the
+// next frames, a converting thread turns the earlier ones from BGRA into the encoder's
+// YUV (in bands over a few cores), and an encoding thread hands those to the encoders.
+// Rendered pictures change hands without a copy: the queue owns a few target frames,
+// lends one for each frame to render and takes it back once converted. A failed encode
+// stops the queue and its reason is kept.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -12,13 +14,14 @@
 #include <vector>
 #include "Component.h"
 #include "Encoder.h"
+#include "SliceWorkers.h"
 
 namespace moxhost {
 
 class EncodeQueue {
 public:
     EncodeQueue(Mp4Encoder& encoder, std::int32_t width, std::int32_t height);
-    ~EncodeQueue();  // joins the worker (after Close)
+    ~EncodeQueue();  // joins the workers (after Close)
     EncodeQueue(const EncodeQueue&) = delete;
     EncodeQueue& operator=(const EncodeQueue&) = delete;
 
@@ -33,21 +36,27 @@ public:
 private:
     struct Job {
         CMoxComPtr<IMoxFrame> picture;
+        EncoderPicturePtr converted;
         std::vector<std::uint8_t> sound;
     };
-    void Work();
-    bool EncodeJob(const Job& job, std::string* error);
+    void ConvertLoop();
+    void EncodeLoop();
+    bool Convert(Job& job, std::string* error);
+    EncoderPicturePtr FreePicture(std::string* error);
+    void FailLocked(const std::string& error);
 
     Mp4Encoder& m_encoder;
     std::int32_t m_width, m_height;
+    SliceWorkers m_slices;
     std::mutex m_lock;
     std::condition_variable m_changed;
-    std::deque<Job> m_jobs;
-    std::vector<CMoxComPtr<IMoxFrame>> m_free;  // encoded frames, ready to render into again
-    std::size_t m_made = 0;
-    bool m_closed = false, m_failed = false;
+    std::deque<Job> m_rendered, m_converted;
+    std::vector<CMoxComPtr<IMoxFrame>> m_free;   // converted frames, ready to render into again
+    std::vector<EncoderPicturePtr> m_pictures;   // encoded pictures, ready to convert into again
+    std::size_t m_made = 0, m_madePictures = 0;
+    bool m_closed = false, m_convertDone = false, m_failed = false;
     std::string m_error;
-    std::thread m_worker;
+    std::thread m_converter, m_encoderThread;
 };
 
 }  // namespace moxhost

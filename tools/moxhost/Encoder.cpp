@@ -1,7 +1,8 @@
 // The MP4 writer: libx264 (or the best H.264 encoder present) and AAC, muxed by
-// libavformat; pictures converted from BGRA with libswscale, sound with libswresample.
+// libavformat; sound converted with libswresample.
 #include "Encoder.h"
 #include <cstdio>
+#include <new>
 #include "Png.h"
 #include "compat/file.h"
 extern "C" {
@@ -10,10 +11,16 @@ extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 namespace moxhost {
+
+struct EncoderPicture {
+    AVFrame* frame = av_frame_alloc();
+    ~EncoderPicture() { av_frame_free(&frame); }
+};
+
+void EncoderPictureFree::operator()(EncoderPicture* picture) const { delete picture; }
 
 struct Mp4Encoder::State {
     std::string path, temporary;
@@ -22,10 +29,8 @@ struct Mp4Encoder::State {
     AVCodecContext* audio = nullptr;
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
-    SwsContext* scale = nullptr;
     SwrContext* resample = nullptr;
     AVAudioFifo* fifo = nullptr;
-    AVFrame* picture = av_frame_alloc();
     AVFrame* sound = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
     std::int64_t nextPicture = 0, nextSample = 0;
@@ -36,26 +41,41 @@ struct Mp4Encoder::State {
         avformat_free_context(format);
         avcodec_free_context(&video);
         avcodec_free_context(&audio);
-        sws_freeContext(scale);
         swr_free(&resample);
         if (fifo) av_audio_fifo_free(fifo);
-        av_frame_free(&picture);
         av_frame_free(&sound);
         av_packet_free(&packet);
         if (!finished && !temporary.empty()) compat::RemoveFile(temporary);
     }
 
-    // Sends a frame (null: flush) and writes every packet that comes out.
-    bool Drain(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
-        if (avcodec_send_frame(codec, frame) < 0) return false;
+    // Sends a frame (null: flush) and writes every packet that comes out. Empty when all
+    // went well, else what failed: the encoder, or writing the file (with the system's
+    // reason, such as a full disk). A packet the encoder leaves without a duration gets
+    // `duration` (codec time base), so the last picture keeps its time in every player.
+    std::string Drain(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::int64_t duration, const char* what) {
+        if (avcodec_send_frame(codec, frame) < 0) return std::string("cannot encode ") + what;
         for (;;) {
             const int got = avcodec_receive_packet(codec, packet);
-            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
-            if (got < 0) return false;
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return {};
+            if (got < 0) return std::string("cannot encode ") + what;
+            if (packet->duration <= 0) packet->duration = duration;
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            if (av_interleaved_write_frame(format, packet) < 0) return false;
+            const int written = av_interleaved_write_frame(format, packet);
+            if (written < 0) return WriteError(written);
         }
+    }
+
+    static std::string Reason(int err) {
+        char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(err, reason, sizeof reason);
+        return reason;
+    }
+    std::string WriteError(int err) const { return "cannot write " + path + ": " + Reason(err); }
+    // A failed trailer: the write error the file's I/O recorded (a full disk), else the muxer's.
+    std::string FinishError(int err) const {
+        if (format->pb && format->pb->error < 0) return WriteError(format->pb->error);
+        return "cannot finish " + path + ": " + Reason(err);
     }
 
     bool OpenVideo(const EncoderSettings& s) {
@@ -71,13 +91,7 @@ struct Mp4Encoder::State {
         if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (avcodec_open2(video, codec, nullptr) < 0 || !(videoStream = avformat_new_stream(format, nullptr))) return false;
         videoStream->time_base = video->time_base;
-        avcodec_parameters_from_context(videoStream->codecpar, video);
-        picture->format = AV_PIX_FMT_YUV420P;
-        picture->width = s.width;
-        picture->height = s.height;
-        scale = sws_getContext(s.width, s.height, AV_PIX_FMT_BGRA, s.width, s.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
-                               nullptr, nullptr, nullptr);
-        return scale && av_frame_get_buffer(picture, 0) >= 0;
+        return avcodec_parameters_from_context(videoStream->codecpar, video) >= 0;
     }
 
     bool OpenAudio() {
@@ -105,17 +119,25 @@ struct Mp4Encoder::State {
         return fifo && av_frame_get_buffer(sound, 0) >= 0;
     }
 
-    // Encodes whole encoder frames from the FIFO; with flush also the rest.
-    bool EncodeSound(bool flush) {
+    // Encodes whole encoder frames from the FIFO; with flush also the rest. Empty or why not.
+    std::string EncodeSound(bool flush) {
         while (av_audio_fifo_size(fifo) >= audio->frame_size || (flush && av_audio_fifo_size(fifo) > 0)) {
-            if (av_frame_make_writable(sound) < 0) return false;
+            if (av_frame_make_writable(sound) < 0) return "out of memory";
             const int n = av_audio_fifo_read(fifo, reinterpret_cast<void**>(sound->data), audio->frame_size);
             sound->nb_samples = n;
             sound->pts = nextSample;
             nextSample += n;
-            if (!Drain(audio, audioStream, sound)) return false;
+            if (std::string failed = Drain(audio, audioStream, sound, n, "the sound"); !failed.empty()) return failed;
         }
-        return true;
+        return {};
+    }
+
+    // Flushes both encoders. Empty or why not.
+    std::string Flush() {
+        std::string failed = Drain(video, videoStream, nullptr, 1, "a picture");
+        if (failed.empty() && audio) failed = EncodeSound(true);
+        if (failed.empty() && audio) failed = Drain(audio, audioStream, nullptr, audio->frame_size, "the sound");
+        return failed;
     }
 };
 
@@ -126,7 +148,7 @@ bool Mp4Encoder::Open(const std::string& path, const EncoderSettings& settings, 
     State& s = *m_state;
     s.path = path;
     s.temporary = TemporaryName(path);
-    if (avformat_alloc_output_context2(&s.format, nullptr, "mp4", nullptr) < 0 || !s.picture || !s.sound || !s.packet)
+    if (avformat_alloc_output_context2(&s.format, nullptr, "mp4", nullptr) < 0 || !s.sound || !s.packet)
         return *error = "cannot set up the MP4 writer", false;
     if (!s.OpenVideo(settings)) return *error = "cannot open an H.264 encoder for " + std::to_string(settings.width) + "x" + std::to_string(settings.height), false;
     if (settings.audio && !s.OpenAudio()) return *error = "cannot open the AAC encoder", false;
@@ -138,14 +160,30 @@ bool Mp4Encoder::Open(const std::string& path, const EncoderSettings& settings, 
 
 std::string Mp4Encoder::VideoCodecName() const { return m_state->video ? m_state->video->codec->name : ""; }
 
-bool Mp4Encoder::WriteVideo(const std::uint8_t* bgra, std::int32_t stride, std::string* error) {
+EncoderPicturePtr Mp4Encoder::NewPicture() const {
+    EncoderPicturePtr picture(new (std::nothrow) EncoderPicture);
+    if (!picture || !picture->frame || !m_state->video) return nullptr;
+    AVFrame* f = picture->frame;
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = m_state->video->width;
+    f->height = m_state->video->height;
+    return av_frame_get_buffer(f, 0) >= 0 ? std::move(picture) : nullptr;
+}
+
+bool Mp4Encoder::PlanesOf(EncoderPicture& picture, YuvPlanes* planes) {
+    if (av_frame_make_writable(picture.frame) < 0) return false;
+    for (int i = 0; i < 3; ++i) {
+        planes->data[i] = picture.frame->data[i];
+        planes->stride[i] = picture.frame->linesize[i];
+    }
+    return true;
+}
+
+bool Mp4Encoder::WriteVideo(EncoderPicture& picture, std::string* error) {
     State& s = *m_state;
-    if (av_frame_make_writable(s.picture) < 0) return *error = "out of memory", false;
-    const std::uint8_t* planes[1] = {bgra};
-    const int strides[1] = {stride};
-    sws_scale(s.scale, planes, strides, 0, s.video->height, s.picture->data, s.picture->linesize);
-    s.picture->pts = s.nextPicture++;
-    return s.Drain(s.video, s.videoStream, s.picture) || (*error = "cannot encode a picture", false);
+    picture.frame->pts = s.nextPicture++;
+    std::string failed = s.Drain(s.video, s.videoStream, picture.frame, 1, "a picture");
+    return failed.empty() || (*error = failed, false);
 }
 
 bool Mp4Encoder::WriteAudio(const std::uint8_t* samples, std::uint32_t bytes, std::string* error) {
@@ -157,18 +195,19 @@ bool Mp4Encoder::WriteAudio(const std::uint8_t* samples, std::uint32_t bytes, st
         return *error = "out of memory", false;
     const std::uint8_t* in[1] = {samples};
     const int got = swr_convert(s.resample, converted, count, in, count);
-    const bool ok = got >= 0 && av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(converted), got) == got && s.EncodeSound(false);
+    std::string failed = got >= 0 && av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(converted), got) == got
+                             ? s.EncodeSound(false) : "cannot encode the sound";
     av_freep(&converted[0]);
     av_freep(&converted);
-    return ok || (*error = "cannot encode the sound", false);
+    return failed.empty() || (*error = failed, false);
 }
 
 bool Mp4Encoder::Finish(std::string* error) {
     State& s = *m_state;
     if (!s.headerWritten) return *error = "nothing to finish", false;
-    const bool flushed = s.Drain(s.video, s.videoStream, nullptr) && (!s.audio || (s.EncodeSound(true) && s.Drain(s.audio, s.audioStream, nullptr)));
-    if (!flushed || av_write_trailer(s.format) < 0 || avio_closep(&s.format->pb) < 0)
-        return *error = "cannot finish " + s.path, false;
+    if (std::string failed = s.Flush(); !failed.empty()) return *error = failed, false;
+    if (const int err = av_write_trailer(s.format); err < 0) return *error = s.FinishError(err), false;
+    if (const int err = avio_closep(&s.format->pb); err < 0) return *error = s.WriteError(err), false;
     if (compat::RenameFile(s.temporary, s.path) != 0) return *error = "cannot write " + s.path, false;
     s.finished = true;
     return true;

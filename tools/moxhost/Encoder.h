@@ -1,10 +1,12 @@
-// Encoding a rendered timeline: BGRA pictures to H.264 and 16-bit stereo sound to AAC in
-// an MP4 file, through libavcodec and libavformat. The file is written under a temporary
-// name and renamed when finished, so an interrupted export leaves no half file behind.
+// Encoding a rendered timeline: YUV 4:2:0 pictures (converted from BGRA by the caller, see
+// YuvRows.h) to H.264 and 16-bit stereo sound to AAC in an MP4 file, through libavcodec
+// and libavformat. The file is written under a temporary name and renamed when finished,
+// so an interrupted export leaves no half file behind.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
+#include "YuvRows.h"
 #include "mox/MoxTypes.h"
 
 namespace moxhost {
@@ -14,6 +16,13 @@ struct EncoderSettings {
     MoxRational fps{25, 1};
     bool audio = true;
 };
+
+/// A picture in the encoder's format, made by Mp4Encoder::NewPicture.
+struct EncoderPicture;
+struct EncoderPictureFree {
+    void operator()(EncoderPicture* picture) const;
+};
+using EncoderPicturePtr = std::unique_ptr<EncoderPicture, EncoderPictureFree>;
 
 class Mp4Encoder {
 public:
@@ -26,8 +35,12 @@ public:
     bool Open(const std::string& path, const EncoderSettings& settings, std::string* error);
     /// The H.264 encoder in use (libx264 when present).
     std::string VideoCodecName() const;
-    /// One picture: packed BGRA rows of width x height.
-    bool WriteVideo(const std::uint8_t* bgra, std::int32_t stride, std::string* error);
+    /// A new picture of the encoder's size and format (null when memory is short).
+    EncoderPicturePtr NewPicture() const;
+    /// The planes to write a picture into; false when they cannot be made writable.
+    static bool PlanesOf(EncoderPicture& picture, YuvPlanes* planes);
+    /// Encodes the next picture. The picture may be written again once this returns.
+    bool WriteVideo(EncoderPicture& picture, std::string* error);
     /// Sound: interleaved stereo 16-bit samples at 44.1 kHz.
     bool WriteAudio(const std::uint8_t* samples, std::uint32_t bytes, std::string* error);
     /// Flushes the encoders, finishes the file and renames it into place.

@@ -10,6 +10,7 @@
 #include "Encoder.h"
 #include "ExportInputs.h"
 #include "Options.h"
+#include "Png.h"
 
 namespace moxhost {
 namespace {
@@ -88,6 +89,7 @@ bool Encode(ExportTimeline& timeline, EncodeQueue& queue, Progress& progress, st
 
 int EncodeTo(const std::string& out, ExportTimeline& timeline, bool quiet) {
     std::string error, encodeError;
+    RemoveStaleParts(out);  // what a killed export into the same output left
     Mp4Encoder encoder;
     if (!encoder.Open(out, {timeline.width, timeline.height, timeline.fps, timeline.audio}, &error)) return Fail(kName, error);
     Progress progress(quiet, timeline.frames);

@@ -37,11 +37,14 @@ bool ParseRegion(const std::string& text, MoxRectF* region) {
     return true;
 }
 
-// The component publishes a file's rate to six decimals (30000/1001 as 2997003/100000), so
-// rates a millionth of a frame per second apart are the same rate.
-bool SameRate(const MoxRational& a, const MoxRational& b) {
-    const auto fps = [](const MoxRational& r) { return static_cast<double>(r.num) / static_cast<double>(r.den); };
-    return a.den > 0 && b.den > 0 && std::fabs(fps(a) - fps(b)) <= 1e-6;
+// The source counts in the export's frames from here on: at another rate the component
+// shows each frame the file's picture of that frame's time, and recounts the length.
+bool TakeExportRate(Source& source, const MoxRational& fps, std::string* error) {
+    if (FAILED(source.props->SetRational(R::kRender_Framerate, fps))) return *error = "cannot set the frame rate of the input", false;
+    std::int32_t frames = 0;
+    source.props->GetInt(R::kRender_TotalFrameCount, &frames);
+    source.frames = frames;
+    return true;
 }
 
 CMoxComPtr<IMoxTimelineBase> NewPlain() {
@@ -130,11 +133,7 @@ bool BuildExport(const std::vector<InputSpec>& inputs, const ExportSettings& set
             out->width = settings.width > 0 ? settings.width : source.width & ~3;
             out->height = settings.height > 0 ? settings.height : source.height & ~1;
         }
-        if (!SameRate(source.rate, out->fps))
-            return *error = inputs[i].path + " runs at " + std::to_string(source.rate.num) + "/" + std::to_string(source.rate.den) +
-                            " frames per second, not the export's " + std::to_string(out->fps.num) + "/" +
-                            std::to_string(out->fps.den) + "; inputs of another rate cannot be mixed",
-                   false;
+        if (!TakeExportRate(source, out->fps, error)) return false;
         if (!AddInput(out, inputs[i], static_cast<std::int32_t>(i), settings, error)) return false;
     }
     if (!SetFormat(PropsOf(out->top.Get()).Get(), out->width, out->height, out->fps, out->frames))

@@ -12,7 +12,7 @@ struct Picture {
     std::vector<std::uint8_t> bgra;
 };
 
-/// Draws text (digits, ':', '.', '-', ' ') at x, y with each font pixel scale x scale,
+/// Draws text (digits, ':', ';', '.', '-', ' ') at x, y with each font pixel scale x scale,
 /// on a dark box, clipped to the picture. Unknown characters draw as blanks.
 void DrawLabel(Picture* picture, std::int32_t x, std::int32_t y, std::int32_t scale, const std::string& text);
 

@@ -15,7 +15,7 @@ int MakePlan(const char* command, const Options& options, std::int32_t total, Fr
     std::int64_t start = 0, count = 0, step = 1, seed = 1;
     std::string order;
     if (!options.Int("start", 0, total - 1, 0, &start) || !options.Int("step", 1, total, 1, &step) ||
-        !options.Int("count", 1, total, total, &count) || !options.Int("seed", 0, INT64_MAX / 2, 1, &seed) ||
+        !options.Int("count", 1, INT32_MAX, total, &count) || !options.Int("seed", 0, INT64_MAX / 2, 1, &seed) ||
         !options.Choice("order", {"sequential", "random"}, &order))
         return kExitUsage;
     // A damaged file can claim 2^31 - 1 frames: its whole plan would take gigabytes.
@@ -24,6 +24,10 @@ int MakePlan(const char* command, const Options& options, std::int32_t total, Fr
         return UsageError(command, std::to_string(planned) + " frames are more than one run renders (" +
                                        std::to_string(kMaxPlanFrames) + "); choose fewer with --start, --count or --step");
     for (std::int64_t f = start, n = 0; f < total && n < count; f += step, ++n) plan->order.push_back(static_cast<std::int32_t>(f));
+    // A count past the end renders what there is: the frames up to the last one.
+    if (options.Has("count") && static_cast<std::int64_t>(plan->order.size()) < count)
+        Note(command, "--count " + std::to_string(count) + " goes past the end (" + std::to_string(total) +
+                          " frames): " + std::to_string(plan->order.size()) + " frames are rendered");
     if (order == "random") std::shuffle(plan->order.begin(), plan->order.end(), std::mt19937_64(static_cast<std::uint64_t>(seed)));
     return kExitOk;
 }

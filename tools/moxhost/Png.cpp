@@ -1,5 +1,7 @@
 // PNG encoding with libavcodec and the write-then-rename of every output file.
 #include "Png.h"
+#include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
@@ -47,9 +49,46 @@ bool FillRgba(AVFrame* frame, const std::vector<std::uint8_t>& bgra, std::int32_
 
 }  // namespace
 
-std::string TemporaryName(const std::string& path) { return path + ".part-" + std::to_string(getpid()); }
+namespace {
+
+constexpr const char kPartMark[] = ".part-";
+
+/// The process id of a part name "<name>.part-<pid>", or 0 when entry is none of them.
+pid_t PartOwner(const std::string& entry, const std::string& name) {
+    const std::string prefix = name + kPartMark;
+    if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0) return 0;
+    const std::string digits = entry.substr(prefix.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos || digits[0] == '0') return 0;
+    return static_cast<pid_t>(std::stol(digits));
+}
+
+/// Whether no process with that id runs (one of another user still counts as running).
+bool IsGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+std::string TemporaryName(const std::string& path) { return path + kPartMark + std::to_string(getpid()); }
+
+// Another process's part is removed only when that process is gone: a live export
+// into the same output keeps its file. (A reused id keeps a dead part: the safe side.)
+void RemoveStaleParts(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) return;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(dir)) {
+        const pid_t owner = PartOwner(entry->d_name, name);
+        if (owner > 0 && owner != getpid() && IsGone(owner)) stale.push_back(folder + "/" + entry->d_name);
+    }
+    closedir(dir);
+    for (const std::string& part : stale) compat::RemoveFile(part);
+}
 
 bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
+    RemoveStaleParts(path);
     const std::string temporary = TemporaryName(path);
     std::FILE* file = compat::OpenFile(temporary, "wb");
     if (!file) return *error = "cannot write " + path + ": " + std::strerror(errno), false;

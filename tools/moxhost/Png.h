@@ -14,7 +14,11 @@ bool WritePng(const std::string& path, const std::vector<std::uint8_t>& bgra, st
 /// Writes bytes to a temporary file beside path and renames it into place.
 bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error);
 
-/// The name a file is written under before it is renamed to path.
+/// The name a file is written under before it is renamed to path ("PATH.part-PID").
 std::string TemporaryName(const std::string& path);
+
+/// Removes the temporary files of path left behind by processes that no longer run
+/// (killed half-way); never the file of a process that still runs.
+void RemoveStaleParts(const std::string& path);
 
 }  // namespace moxhost

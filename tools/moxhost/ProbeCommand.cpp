@@ -2,8 +2,10 @@
 #include <cstdio>
 #include "Component.h"
 #include "Options.h"
+#include "Preview.h"
 #include "mox/IMoxMedia.h"
 #include "mox/MoxGuids.h"
+#include "mox/MoxKeys.h"
 #include "values/MoxValue.h"
 
 namespace moxhost {
@@ -53,6 +55,17 @@ std::vector<Entry> Published(IMoxTimelineBase* timeline) {
     return entries;
 }
 
+// The file's start timecode under its key, read through the preview object where the
+// timeline does not publish it (a source with video or sound only: a folder has none).
+void AddStartTimecode(const Source& source, const std::string& path, std::vector<Entry>* entries) {
+    const std::string key = Narrow(MoxKey::Source::kSource_Timecode);
+    for (const Entry& e : *entries)
+        if (e.key == key) return;
+    if (!source.hasVideo && !source.hasAudio) return;
+    const std::string timecode = StartTimecode(nullptr, path);
+    if (!timecode.empty()) entries->push_back({key, "std::wstring", timecode});
+}
+
 void PrintJson(const std::vector<Entry>& entries) {
     std::printf("{");
     for (std::size_t i = 0; i < entries.size(); ++i)
@@ -95,7 +108,8 @@ int RunProbe(const Args& args) {
     Source source;
     std::string error;
     if (!OpenSource(path, choice, &source, &error)) return Fail(kName, error);
-    const std::vector<Entry> entries = Published(source.timeline.Get());
+    std::vector<Entry> entries = Published(source.timeline.Get());
+    AddStartTimecode(source, path, &entries);
     options.Has("json") ? PrintJson(entries) : PrintText(entries);
     return kExitOk;
 }

@@ -1,26 +1,16 @@
 // moxhost sheet: a contact sheet of evenly spaced frames, each cell labelled with the
-// frame's time code, written as one PNG.
+// frame's time (in the file's timecode when it has one), written as one PNG.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include "Font.h"
 #include "Frames.h"
 #include "Png.h"
-#include "mox/MoxFrmRateCalc.h"
+#include "Preview.h"
 
 namespace moxhost {
 namespace {
 
 constexpr std::int32_t kMaxSheetSide = 8192;
-
-std::string TimeCode(std::int32_t frame, double fps) {
-    const std::int64_t ms = FrameNumberToPTS(frame, fps) / 10000;
-    char text[32];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%03lld", static_cast<long long>(ms / 3600000),
-                  static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
-                  static_cast<long long>(ms % 1000));
-    return text;
-}
 
 void Paste(Picture* sheet, const std::vector<std::uint8_t>& cell, std::int32_t cw, std::int32_t ch, std::int32_t x0, std::int32_t y0) {
     const std::size_t row = static_cast<std::size_t>(cw) * 4;
@@ -62,11 +52,12 @@ int RunSheet(const Args& args) {
     for (std::int64_t i = 0; i < cells; ++i) plan.order.push_back(static_cast<std::int32_t>(i * source.frames / cells));
     std::int64_t index = 0;
     const std::int32_t scale = std::max(1, cw / 120);
+    const FrameLabels labels(StartTimecode(source.props.Get(), options.Positional()[0]), source.rate);
     const bool ok = DriveVideo(VideoRenderOf(source.timeline.Get()).Get(), plan, cw, ch,
         [&](std::int32_t frame, IMoxFrame* target) {
             const auto x0 = static_cast<std::int32_t>(index % cols) * cw, y0 = static_cast<std::int32_t>(index / cols) * ch;
             Paste(&sheet, PackedPixels(target), cw, ch, x0, y0);
-            DrawLabel(&sheet, x0 + 2 * scale, y0 + ch - 7 * scale, scale, TimeCode(frame, source.Fps()));
+            DrawText(&sheet, x0 + 2 * scale, y0 + ch - 7 * scale, scale, labels.Of(frame));
             ++index;
             return true;
         }, &error);

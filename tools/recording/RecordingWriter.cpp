@@ -1,7 +1,10 @@
 // Writes a sample recording with libavformat/libavcodec: MPEG-4 video of the synthetic
 // desktop, a silent sound track (PCM in MKV, AAC in MP4) and the mouse track as text
 // subtitles (SRT in MKV, mov_text in MP4) titled "mox-mouse", one packet per event.
+#include <stdlib.h>
+#include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -211,6 +214,17 @@ private:
     std::size_t m_nEvent = 0;
 };
 
+// The partial output gets a name of its own beside the final one (created empty and
+// exclusively), so runs writing the same path at once never write into one file.
+bool ReserveTemporary(const std::string& path, std::string* temporary) {
+    std::string pattern = path + ".part-XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) return false;
+    close(fd);
+    *temporary = pattern;
+    return true;
+}
+
 }  // namespace
 
 bool MakeRecording(const std::string& path, const RecordingSpec& plan, std::string* error) {
@@ -219,7 +233,8 @@ bool MakeRecording(const std::string& path, const RecordingSpec& plan, std::stri
     if (!error) error = &ignored;
     if (plan.width < 16 || plan.height < 16 || plan.width % 2 || plan.height % 2 || plan.fps < 1 || plan.frames < 1)
         return *error = "the picture must be at least 16x16 with even sides, with frames at a positive rate", false;
-    std::string temporary = path + ".part";
+    std::string temporary;
+    if (!ReserveTemporary(path, &temporary)) return *error = "cannot write " + path + ": " + std::strerror(errno), false;
     bool ok = Writer(plan, error).Write(temporary, path);
     if (ok && compat::RenameFile(temporary, path) != 0) {
         *error = "cannot rename " + temporary + " to " + path;

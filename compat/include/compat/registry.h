@@ -76,5 +76,36 @@ LONG RegDeleteValueW(HKEY key, const wchar_t* valueName);
 namespace compat {
 /// The hive file in use (MOX_REGISTRY or the XDG default), as UTF-8.
 const char* RegistryPath();
-}
+
+/// Makes the Reg* calls of this thread, while it lives, one transaction of the hive:
+/// other processes and threads see all of them or none, and none of theirs comes in
+/// between (they wait). Rolled back unless committed. Scopes nest (an inner one is a
+/// savepoint). Keep it short and on one thread: it holds the hive for its life.
+class RegistryTransaction {
+public:
+    RegistryTransaction();
+    ~RegistryTransaction();
+    RegistryTransaction(const RegistryTransaction&) = delete;
+    RegistryTransaction& operator=(const RegistryTransaction&) = delete;
+    /// False when the hive could not be opened for writing (nothing will be kept).
+    bool Ok() const { return m_open; }
+    /// Keeps everything written in the scope; false when that failed (all is undone).
+    bool Commit();
+
+private:
+    bool m_open = false;
+    bool m_nested = false;
+};
+}  // namespace compat
+#endif
+
+#ifdef _WIN32
+namespace compat {
+/// Each Reg* call of the Windows registry stands alone: the scope groups nothing there.
+class RegistryTransaction {
+public:
+    bool Ok() const { return true; }
+    bool Commit() { return true; }
+};
+}  // namespace compat
 #endif

@@ -6,6 +6,7 @@
 #include "compat/registry.h"
 #include "compat/sync.h"
 #include "compat/unknown.h"
-#if __has_include("compat/text.h")  // not installed: hosts use MoxCommon::Text
+#if __has_include("compat/text.h")  // not installed (nor memory.h): hosts use MoxCommon::Text
 #include "compat/text.h"
+#include "compat/memory.h"
 #endif

@@ -7,6 +7,7 @@
 #include "compat/windows.h"
 #include "mox/IMoxDocument.h"
 #include "mox/IMoxMedia.h"
+#include "mox/IMoxPreview.h"
 #include "mox/IMoxProcessing.h"
 #include "mox/IMoxProperties.h"
 #include "mox/IMoxRender.h"

@@ -13,7 +13,14 @@
     X(NS, kSource_HasVideoStream, P) X(NS, kSource_RangeFrameNumber, P) X(NS, kSource_Region, P) \
     X(NS, kSource_SampleRate, P) X(NS, kSource_Size, P) X(NS, kSource_Stream, P) \
     X(NS, kSource_StreamCount, P) X(NS, kSource_TotalFrameCount, P) \
-    X(NS, kSource_LastOpenError, P)
+    X(NS, kSource_ColorMatrix, P) X(NS, kSource_ColorRange, P) \
+    X(NS, kSource_ColorPrimaries, P) X(NS, kSource_ColorTransfer, P) \
+    X(NS, kSource_Rotation, P) X(NS, kSource_AutoRotate, P) \
+    X(NS, kSource_PixelAspect, P) X(NS, kSource_DisplaySize, P) \
+    X(NS, kSource_FieldOrder, P) \
+    X(NS, kSource_Deinterlace, P) \
+    X(NS, kSource_LastOpenError, P) \
+    X(NS, kSource_Timecode, P)
 #define MOX_KEYS_SOURCERENDER(X, NS, P) X(NS, kSourceRender_CurrentAudioStreamIndex, P) \
     X(NS, kSourceRender_CurrentVideoStreamIndex, P)
 #define MOX_KEYS_RENDER(X, NS, P) X(NS, kRender_AnchorPointF, P) X(NS, kRender_AudioEnable, P) \
@@ -24,7 +31,8 @@
     X(NS, kRender_PrepareConcurrency, P) X(NS, kRender_RangFrameNumber, P) X(NS, kRender_RawEnabled, P) \
     X(NS, kRender_Region, P) X(NS, kRender_ResizeScale, P) X(NS, kRender_RotationAngle, P) \
     X(NS, kRender_SampleRate, P) X(NS, kRender_Scale, P) X(NS, kRender_Size, P) \
-    X(NS, kRender_TotalFrameCount, P) X(NS, kRender_VideoEnable, P) X(NS, kRender_VideoStabilizerEnable, P)
+    X(NS, kRender_TotalFrameCount, P) X(NS, kRender_VideoEnable, P) X(NS, kRender_VideoStabilizerEnable, P) \
+    X(NS, kRender_AudioGain, P)
 #define MOX_KEYS_CODEC(X, NS, P) X(NS, kAudio_Disable, P) X(NS, kFourCC, P) X(NS, kVideo_Disable, P)
 #define MOX_KEYS_CODEC_VIDEO(X, NS, P) X(NS, kBitrate, P) X(NS, kDescription, P) X(NS, kFourCC, P) \
     X(NS, kFrameRate, P) X(NS, kHeight, P) X(NS, kID, P) X(NS, kName, P) X(NS, kState, P) \
