@@ -7,11 +7,16 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   clang libclang-rt-14-dev
-  ffmpeg libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
+  ffmpeg libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
   libsqlite3-dev libpugixml-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3
 )
+# `setup.sh windows`: the cross toolchain, Wine and what Debian's source packages need to
+# build (scripts/build-windows.sh).
+if [ "${1:-}" = windows ]; then
+  packages+=(g++-mingw-w64-x86-64-posix wine64 nasm dpkg-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -39,11 +39,9 @@ void CMoxSourceTimeline::KeepOpenError(HRESULT hr, const std::wstring& reason) {
 }
 
 HRESULT CMoxSourceTimeline::OpenReader(IMoxMediaReader* reader, const std::wstring& path) {
-    if (IsDirectory(path.c_str())) {
-        CMoxComPtr<IMoxProperties> readerProps;
-        if (SUCCEEDED(reader->QueryInterface(IID_IMoxProperties, readerProps.OutVoid())) && readerProps)
-            CopyTimelapseSettings(readerProps.Get());
-    }
+    CMoxComPtr<IMoxProperties> readerProps;
+    if (SUCCEEDED(reader->QueryInterface(IID_IMoxProperties, readerProps.OutVoid())) && readerProps)
+        CopyReaderSettings(readerProps.Get(), IsDirectory(path.c_str()));
     return reader->Open(path.c_str());
 }
 
@@ -88,9 +86,12 @@ void CMoxSourceTimeline::PublishStreams(IMoxProperties* info) { moxsource::CMoxS
 
 void CMoxSourceTimeline::ResetSourceProperties() { moxsource::CMoxSourcePublisher(m_pStore).Reset(); }
 
-void CMoxSourceTimeline::CopyTimelapseSettings(IMoxProperties* readerProps) {
+void CMoxSourceTimeline::CopyReaderSettings(IMoxProperties* readerProps, bool folder) {
     namespace T = MoxKey::Timelapse;
     IMoxProperties* self = static_cast<IMoxProperties*>(this);
+    self->CopyValueTo(readerProps, MoxKey::Source::kSource_AutoRotate, 0);
+    self->CopyValueTo(readerProps, MoxKey::Source::kSource_Deinterlace, 0);
+    if (!folder) return;
     for (const wchar_t* key : {T::kFileList, T::kSequenceMode, T::kImageType, T::kFramerate, T::kSize, T::kCache})
         self->CopyValueTo(readerProps, key, 0);
 }

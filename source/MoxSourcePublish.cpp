@@ -56,7 +56,15 @@ std::vector<ResetRow> ResetRows() {
                              {S::kSource_BitsPerSample, CMoxValue(16)},
                              {R::kRender_BitsPerSample, CMoxValue(16)},
                              {S::kSource_HasAudioStream, CMoxValue(0)},
-                             {R::kRender_AudioEnable, CMoxValue(0)}});
+                             {R::kRender_AudioEnable, CMoxValue(0)},
+                             {S::kSource_ColorMatrix, CMoxValue(L"unknown")},
+                             {S::kSource_ColorRange, CMoxValue(L"unknown")},
+                             {S::kSource_ColorPrimaries, CMoxValue(L"unknown")},
+                             {S::kSource_ColorTransfer, CMoxValue(L"unknown")},
+                             {S::kSource_Rotation, CMoxValue(0)},
+                             {S::kSource_PixelAspect, CMoxValue(MoxRational{1, 1})},
+                             {S::kSource_DisplaySize, CMoxValue(size)},
+                             {S::kSource_FieldOrder, CMoxValue(L"unknown")}});
     return rows;
 }
 
@@ -128,6 +136,8 @@ void CMoxSourcePublisher::PublishContainer(IMoxProperties* info) {
 
 void CMoxSourcePublisher::PublishVideo(IMoxProperties* desc, const MoxRange* range) {
     CopyKeys(desc, m_pStore, {V::kID, V::kFourCC, V::kState, V::kName, V::kDescription, V::kBitrate});
+    CopyKeys(desc, m_pStore, {S::kSource_ColorMatrix, S::kSource_ColorRange, S::kSource_ColorPrimaries, S::kSource_ColorTransfer,
+                              S::kSource_Rotation, S::kSource_PixelAspect, S::kSource_DisplaySize, S::kSource_FieldOrder});
     PublishPair(S::kSource_Size, R::kRender_Size, CMoxValue(MoxSize{ReadInt(desc, V::kWidth), ReadInt(desc, V::kHeight)}));
     PublishPair(S::kSource_Framerate, R::kRender_Framerate, CMoxValue(RationalFromFps(ReadDouble(desc, V::kFrameRate))));
     const std::int32_t total = ReadInt(desc, V::kTotalFrames);

@@ -62,11 +62,12 @@ private:
     HRESULT OpenFile();
     HRESULT OpenPerStream(const std::wstring& path);
     HRESULT OpenFlat(const std::wstring& path);
-    /// Opens the path, with the timelapse settings copied in first when it is a folder.
+    /// Opens the path, with the host's reader settings copied in first.
     HRESULT OpenReader(IMoxMediaReader* reader, const std::wstring& path);
     HRESULT AttachToRenders(IMoxMediaReader* reader);
     void PublishStreams(IMoxProperties* info);
-    void CopyTimelapseSettings(IMoxProperties* readerProps);
+    /// The host's reader settings (rotation; the timelapse keys for a folder) into a new reader.
+    void CopyReaderSettings(IMoxProperties* readerProps, bool folder);
     bool IsDirectory(const wchar_t* path);
     static void LogOpenFailure(HRESULT hr, IMoxMediaReader* reader);
     void KeepOpenError(HRESULT hr, const std::wstring& reason);

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/parseutils.h>
 }
 #include "mox/MoxCommon.h"
 #include "mox/MoxFrmRateCalc.h"
@@ -42,8 +44,25 @@ std::int32_t StreamType(const AVStream* st) {
     }
 }
 
+/// Matroska's per-track DURATION tag, in 100 ns, or 0. FFmpeg's muxer writes the track's
+/// end time there (a video track that starts at 0.023 s behind the sound's priming says
+/// 10.023 s for 10 s of pictures); the statistics tags of other muxers, marked by
+/// _STATISTICS_WRITING_APP, give the track's own length.
+std::int64_t TaggedDuration(const AVStream* st) {
+    std::int64_t us = 0;
+    const AVDictionaryEntry* tag = av_dict_get(st->metadata, "DURATION", nullptr, 0);
+    if (!tag || av_parse_time(&us, tag->value, 1) < 0 || us <= 0 || us >= INT64_MAX / 10) return 0;
+    std::int64_t length = us * 10;
+    const bool endTime = !av_dict_get(st->metadata, "_STATISTICS_WRITING_APP", nullptr, 0);
+    const std::int64_t start = st->start_time != AV_NOPTS_VALUE && st->start_time > 0 ? To100ns(st->start_time, st->time_base) : 0;
+    if (endTime && start < length) length -= start;
+    return length;
+}
+
 std::int64_t StreamDuration(AVFormatContext* fmt, const AVStream* st) {
     if (st->duration != AV_NOPTS_VALUE && st->duration > 0) return To100ns(st->duration, st->time_base);
+    // Matroska states each track's own length in a tag; the container's covers every track.
+    if (const std::int64_t tagged = TaggedDuration(st)) return tagged;
     // A hostile container may claim any length: saturate rather than overflow.
     if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0) return fmt->duration > INT64_MAX / 10 ? INT64_MAX : fmt->duration * 10;
     return 0;
@@ -69,13 +88,27 @@ void DescribeCodec(const AVStream* st, StreamDesc* d) {
     d->bitrate = par->bit_rate;
 }
 
+/// Formats that time each picture by its own delay: the grid runs at the finest delay
+/// (the base rate) so that every picture is shown, not at the average rate.
+bool PerPictureDelays(const AVFormatContext* fmt) {
+    static const char* const kNames[] = {"gif", "apng"};
+    return fmt->iformat && std::any_of(std::begin(kNames), std::end(kNames),
+                                       [fmt](const char* n) { return std::strcmp(fmt->iformat->name, n) == 0; });
+}
+
 void DescribeVideo(AVFormatContext* fmt, const AVStream* st, StreamDesc* d) {
-    AVRational rate = ChooseFrameRate(st);
+    const AVRational base = st->r_frame_rate;
+    const bool fine = PerPictureDelays(fmt) && base.num > 0 && base.den > 0 && av_q2d(base) <= 100.0;
+    AVRational rate = fine ? base : ChooseFrameRate(st);
     d->width = st->codecpar->width;
     d->height = st->codecpar->height;
     d->rate = MoxRational{rate.num, rate.den};
     d->frameCount = FrameCount(fmt, st, rate);
     d->duration = StreamDuration(fmt, st);
+    d->colour = ColourOf(st->codecpar);
+    AVRational sar = st->sample_aspect_ratio.num > 0 ? st->sample_aspect_ratio : st->codecpar->sample_aspect_ratio;
+    if (sar.num > 0 && sar.den > 0) d->pixelAspect = MoxRational{sar.num, sar.den};
+    d->fieldOrder = static_cast<std::int32_t>(st->codecpar->field_order);
 }
 
 void DescribeAudio(AVFormatContext* fmt, const AVStream* st, StreamDesc* d) {
@@ -146,7 +179,18 @@ std::int64_t TimeZero(AVFormatContext* fmt) {
     return 0;
 }
 
-FileDesc DescribeFile(AVFormatContext* fmt) {
+void SetRotation(StreamDesc* d, std::int32_t rotation, const PictureSettings& settings) {
+    const bool wasSideways = QuarterTurns(d->rotation, settings) % 2 != 0;
+    const bool sideways = QuarterTurns(rotation, settings) % 2 != 0;
+    if (wasSideways != sideways) std::swap(d->width, d->height);
+    d->rotation = rotation;
+    const std::int64_t stored = sideways ? d->height : d->width;
+    const auto wide = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        (stored * d->pixelAspect.num + d->pixelAspect.den / 2) / d->pixelAspect.den, 0, 0x7FFFFFFF));
+    d->displaySize = sideways ? MoxSize{d->width, wide} : MoxSize{wide, d->height};
+}
+
+FileDesc DescribeFile(AVFormatContext* fmt, const PictureSettings& settings) {
     FileDesc file;
     file.containerFourCC = ContainerFourCC(fmt);
     file.timeZero = TimeZero(fmt);
@@ -157,6 +201,7 @@ FileDesc DescribeFile(AVFormatContext* fmt) {
         d.type = StreamType(st);
         DescribeCodec(st, &d);
         if (d.type == MoxStreamType::kStreamType_Video) DescribeVideo(fmt, st, &d);
+        if (d.type == MoxStreamType::kStreamType_Video) SetRotation(&d, StreamRotation(st), settings);
         if (d.type == MoxStreamType::kStreamType_Audio) DescribeAudio(fmt, st, &d);
         if (d.type == MoxStreamType::kStreamType_Video && file.firstVideo < 0) file.firstVideo = d.index;
         if (d.type == MoxStreamType::kStreamType_Audio && file.firstAudio < 0) file.firstAudio = d.index;

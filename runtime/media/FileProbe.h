@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 #include "media/AvUtil.h"
+#include "media/PictureColour.h"
+#include "media/PictureGeometry.h"
 #include "mox/MoxTypes.h"
 
 namespace moxrt::media {
@@ -36,6 +38,12 @@ struct StreamDesc {
     std::int32_t width = 0, height = 0;
     MoxRational rate{0, 1};  ///< frames per second as the file gives it
     std::int32_t frameCount = 0;
+    PictureColour colour;  ///< as the converter will apply it to the stream's pictures
+    std::int32_t rotation = 0;          ///< clockwise degrees the file asks for (width/height are upright)
+    MoxRational pixelAspect{1, 1};      ///< sample aspect ratio of the stored pixels
+    std::int32_t fieldOrder = 0;        ///< AVFieldOrder
+    MoxSize displaySize{0, 0};          ///< upright, with the pixel aspect applied to the stored width
+    std::int64_t pictureOffset = 0;     ///< 100 ns: the first picture's time after time zero, shown as frame 0
     // audio (the file's own format)
     std::int32_t sampleRate = 0, channels = 0, bitsPerSample = 0;
     std::int64_t duration = 0;  ///< 100 ns units
@@ -51,8 +59,26 @@ struct FileDesc {
     std::int32_t firstVideo = -1, firstAudio = -1;
 };
 
-/// Describes every stream of an opened container.
-FileDesc DescribeFile(AVFormatContext* fmt);
+/// Describes every stream of an opened container; picture sizes upright as the reader
+/// turns them under settings.
+FileDesc DescribeFile(AVFormatContext* fmt, const PictureSettings& settings = {});
+/// Sets a video description's rotation and turns its size upright where the reader turns
+/// the pictures (a quarter or three-quarter turn swaps width and height); sets the
+/// display size from that and the pixel aspect.
+void SetRotation(StreamDesc* d, std::int32_t rotation, const PictureSettings& settings);
+struct MediaSource;
+/// Whether a stream's rotation may live in its pictures rather than in the container: a
+/// still (EXIF orientation) or H.264/HEVC (display-orientation messages) whose container
+/// states none.
+bool RotationInPictures(const FileDesc& file, const StreamDesc& d);
+/// From a video stream's first decoded picture: its rotation where RotationInPictures
+/// (the size made upright), and for the file's first video stream the delay of that
+/// picture after time zero (up to 1 s) as pictureOffset. A stream whose first picture
+/// cannot be read keeps what the container said.
+void ReadFirstPicture(const MediaSource& source, const PictureSettings& settings, const FileDesc& file, StreamDesc* d);
+/// Duration and frame count of a video stream whose container states no length, from
+/// its packets' times (reads the container on; at most 65536 packets).
+void CountPictures(AVFormatContext* fmt, StreamDesc* d);
 
 /// The frame rate the reader uses for a video stream: the stream's base rate when it
 /// agrees with the average rate (within 1%), else the average rate, else 25/1.

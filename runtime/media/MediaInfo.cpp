@@ -2,6 +2,7 @@
 // audio keys), the same writer for the flat keys and for each stream entry.
 #include "media/MediaInfo.h"
 #include <cwchar>
+#include <iterator>
 #include "media/AvUtil.h"
 #include "mox/IMoxMedia.h"
 #include "mox/MoxCommon.h"
@@ -39,12 +40,38 @@ HRESULT WriteCodec(const StreamDesc& s, const CodecKeys& k, IMoxProperties* out)
     return hr;
 }
 
+HRESULT WriteColour(const PictureColour& c, IMoxProperties* out) {
+    namespace S = MoxKey::Source;
+    HRESULT hr = out->SetString(S::kSource_ColorMatrix, Utf8ToWide(MatrixName(c)).c_str());
+    if (SUCCEEDED(hr)) hr = out->SetString(S::kSource_ColorRange, Utf8ToWide(RangeName(c)).c_str());
+    if (SUCCEEDED(hr)) hr = out->SetString(S::kSource_ColorPrimaries, Utf8ToWide(PrimariesName(c)).c_str());
+    if (SUCCEEDED(hr)) hr = out->SetString(S::kSource_ColorTransfer, Utf8ToWide(TransferName(c)).c_str());
+    return hr;
+}
+
+const wchar_t* FieldOrderName(std::int32_t order) {
+    // AVFieldOrder: unknown, progressive, tt, bb, tb, bt (coded first / shown first).
+    static const wchar_t* const kNames[] = {L"unknown", L"progressive", L"tt", L"bb", L"tb", L"bt"};
+    return order >= 0 && order < static_cast<std::int32_t>(std::size(kNames)) ? kNames[order] : kNames[0];
+}
+
+HRESULT WriteGeometry(const StreamDesc& s, IMoxProperties* out) {
+    namespace S = MoxKey::Source;
+    HRESULT hr = out->SetInt(S::kSource_Rotation, s.rotation);
+    if (SUCCEEDED(hr)) hr = out->SetRational(S::kSource_PixelAspect, s.pixelAspect);
+    if (SUCCEEDED(hr)) hr = out->SetSize(S::kSource_DisplaySize, s.displaySize);
+    if (SUCCEEDED(hr)) hr = out->SetString(S::kSource_FieldOrder, FieldOrderName(s.fieldOrder));
+    return hr;
+}
+
 HRESULT WriteVideo(const StreamDesc& s, IMoxProperties* out) {
     HRESULT hr = WriteCodec(s, kVideoKeys, out);
     if (SUCCEEDED(hr)) hr = out->SetInt(V::kWidth, s.width);
     if (SUCCEEDED(hr)) hr = out->SetInt(V::kHeight, s.height);
     if (SUCCEEDED(hr)) hr = out->SetDouble(V::kFrameRate, static_cast<double>(s.rate.num) / static_cast<double>(s.rate.den));
     if (SUCCEEDED(hr)) hr = out->SetInt(V::kTotalFrames, s.frameCount);
+    if (SUCCEEDED(hr)) hr = WriteColour(s.colour, out);
+    if (SUCCEEDED(hr)) hr = WriteGeometry(s, out);
     return hr;
 }
 

@@ -4,18 +4,11 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <sys/stat.h>
 #include "mox/MoxResults.h"
 
 namespace moxrt::media {
 namespace {
-
-// Demuxers that read names of other files or URLs out of their input (playlists,
-// concat lists, manifests, script hosts) or that open numbered file patterns. Image
-// files still open through the content-probed "*_pipe" demuxers.
-const char* const kRefusedDemuxers[] = {
-    "concat", "hls", "applehttp", "dash", "imf", "image2", "avisynth", "vapoursynth",
-    "sdp", "rtsp", "rtp", "sap", "dvdvideo", "webm_dash_manifest", "ffmetadata",
-};
 
 AVDictionary* InputOptions() {
     AVDictionary* options = nullptr;
@@ -25,48 +18,34 @@ AVDictionary* InputOptions() {
     return options;
 }
 
-/// The name of the refused demuxer a local file would need, or empty.
-std::string RefusedFormatOf(const std::string& url) {
+/// The format a local file's content alone (not its name) says it is, or null. Names
+/// pick image2 for image extensions, and image2 is refused for its patterns.
+/// *err: the failure to open the file, if any.
+const AVInputFormat* FormatByContent(const std::string& url, int* err) {
     AVIOContext* pb = nullptr;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    int err = avio_open2(&pb, url.c_str(), AVIO_FLAG_READ, nullptr, &options);
+    *err = avio_open2(&pb, url.c_str(), AVIO_FLAG_READ, nullptr, &options);
     av_dict_free(&options);
-    if (err < 0) return {};
+    if (*err < 0) return nullptr;
     const AVInputFormat* fmt = nullptr;
-    err = av_probe_input_buffer2(pb, &fmt, url.c_str(), nullptr, 0, 1 << 16);
+    int probed = av_probe_input_buffer2(pb, &fmt, "", nullptr, 0, 1 << 20);
     avio_closep(&pb);
-    return err >= 0 && fmt && IsRefusedDemuxer(fmt->name) ? fmt->name : std::string();
+    return probed >= 0 ? fmt : nullptr;
+}
+
+/// Why the file at path cannot be read as media before FFmpeg opens it, or empty: only
+/// regular files are opened (a FIFO or a device would block or never end).
+std::string NotARegularFile(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return {};  // FFmpeg reports the missing file
+    if (S_ISREG(st.st_mode)) return {};
+    const char* kind = S_ISDIR(st.st_mode) ? "a folder" : S_ISFIFO(st.st_mode) ? "a FIFO" : S_ISSOCK(st.st_mode) ? "a socket"
+                       : S_ISCHR(st.st_mode) ? "a character device" : S_ISBLK(st.st_mode) ? "a block device" : "a special file";
+    return std::string("not a regular file but ") + kind;
 }
 
 }  // namespace
-
-bool IsRefusedDemuxer(const char* name) {
-    return std::any_of(std::begin(kRefusedDemuxers), std::end(kRefusedDemuxers),
-                       [name](const char* refused) { return std::strcmp(name, refused) == 0; });
-}
-
-const std::string& AllowedDemuxers() {
-    static const std::string list = [] {
-        std::string names;
-        void* it = nullptr;
-        while (const AVInputFormat* fmt = av_demuxer_iterate(&it)) {
-            // A demuxer may carry several comma-separated names; any refused one refuses it.
-            std::string all = fmt->name;
-            bool refused = false;
-            for (std::size_t pos = 0; pos <= all.size();) {
-                std::size_t end = std::min(all.find(',', pos), all.size());
-                refused |= IsRefusedDemuxer(all.substr(pos, end - pos).c_str());
-                pos = end + 1;
-            }
-            if (refused) continue;
-            if (!names.empty()) names += ',';
-            names += all;
-        }
-        return names;
-    }();
-    return list;
-}
 
 /// Serves an in-memory container to a custom AVIOContext.
 struct MediaInput::MemoryReader {
@@ -126,18 +105,51 @@ HRESULT MediaInput::Open(const MediaSource& source, bool probe, std::string* mes
         fmt->pb = m_avio.get();
         fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
     } else {
+        std::string why = NotARegularFile(source.path);
+        if (!why.empty()) {
+            avformat_free_context(fmt);
+            if (message) *message = why;
+            return MOX_E_MEDIA;
+        }
         url = "file:" + source.path;  // the path is a file name, never a protocol prefix
     }
+    int err = OpenDemuxer(&fmt, url, nullptr);
+    if (err == AVERROR(EINVAL) && !source.bytes) return OpenByContent(url, message);  // a refused demuxer was chosen
+    if (err < 0) return AvResult(err, "cannot open", message);
+    return Probe(fmt, probe, message);
+}
+
+int MediaInput::OpenDemuxer(AVFormatContext** fmt, const std::string& url, const AVInputFormat* format) {
     AVDictionary* options = InputOptions();
-    int err = avformat_open_input(&fmt, url.c_str(), nullptr, &options);  // frees fmt on failure
+    int err = avformat_open_input(fmt, url.c_str(), format, &options);  // frees *fmt on failure
     av_dict_free(&options);
-    if (err < 0) {
-        std::string refused = err == AVERROR(EINVAL) && !source.bytes ? RefusedFormatOf(url) : std::string();
-        if (refused.empty()) return AvResult(err, "cannot open", message);
-        if (message) *message = "refused format " + refused + ": the file names other files or URLs";
+    return err;
+}
+
+HRESULT MediaInput::OpenByContent(const std::string& url, std::string* message) {
+    // The name chose a refused demuxer; the content may still be an allowed format (an
+    // image named .jpg is a JPEG, not an image2 pattern).
+    int err = 0;
+    const AVInputFormat* format = FormatByContent(url, &err);
+    if (err < 0) return AvResult(err, "cannot open", message);
+    if (!format) {
+        if (message) *message = "not a readable image or media file";
+        return MOX_E_MEDIA;
+    }
+    if (IsRefusedDemuxer(format->name)) {
+        if (message) *message = std::string("refused format ") + format->name + ": the file names other files or URLs";
         return E_ACCESSDENIED;
     }
+    AVFormatContext* fmt = avformat_alloc_context();
+    if (!fmt) return E_OUTOFMEMORY;
+    err = OpenDemuxer(&fmt, url, format);
+    if (err < 0) return AvResult(err, "cannot open", message);
+    return Probe(fmt, true, message);
+}
+
+HRESULT MediaInput::Probe(AVFormatContext* fmt, bool probe, std::string* message) {
     m_fmt.reset(fmt);
+    int err = 0;
     if (probe || fmt->nb_streams == 0 || (fmt->ctx_flags & AVFMTCTX_NOHEADER)) {
         err = avformat_find_stream_info(fmt, nullptr);
         if (err < 0) return AvResult(err, "cannot read the streams", message);

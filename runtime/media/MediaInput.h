@@ -1,6 +1,7 @@
 // Opening a container for one demux context: a local file (file protocol only) or an
 // in-memory byte buffer (fuzzing, tests), with demuxers that follow other files or URLs
-// (playlists, concat lists, manifests, scripts) refused.
+// (playlists, concat lists, manifests, scripts) refused, and anything that is not a
+// regular file (FIFOs, devices) refused before FFmpeg sees it.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -32,15 +33,18 @@ public:
 
 private:
     struct MemoryReader;
+    static int OpenDemuxer(AVFormatContext** fmt, const std::string& url, const AVInputFormat* format);
+    HRESULT OpenByContent(const std::string& url, std::string* message);
+    HRESULT Probe(AVFormatContext* fmt, bool probe, std::string* message);
     std::unique_ptr<MemoryReader> m_memory;  // read by m_avio; outlives it
     AvioPtr m_avio;
     FormatPtr m_fmt;
 };
 
-/// The demuxers a reader accepts, comma-separated (every demuxer FFmpeg offers except
-/// those that open further files or URLs).
+/// The demuxers a reader accepts, comma-separated: those FFmpeg offers that are on the
+/// allow-list of demuxers reading only the file they are given.
 const std::string& AllowedDemuxers();
-/// Whether a demuxer of this name is refused.
+/// Whether a demuxer of this name (FFmpeg's, possibly "a,b,c") is refused.
 bool IsRefusedDemuxer(const char* name);
 
 }  // namespace moxrt::media

@@ -42,7 +42,9 @@ HRESULT CMediaReader::QueryInterface(REFIID iid, void** out) {
 
 HRESULT CMediaReader::Fail(HRESULT hr, const std::string& message, const std::string& path) {
     std::wstring text = Utf8ToWide(message + (path.empty() ? "" : " (" + path + ")"));
-    MOX_LOG(MoxLogLevel::kError, L"media reader: %s [0x%x]", text.c_str(), static_cast<unsigned>(hr));
+    // The caller reports the failure (the source timeline logs it at error level): this
+    // line only traces it.
+    MOX_LOG(MoxLogLevel::kInfo, L"media reader: %s [0x%x]", text.c_str(), static_cast<unsigned>(hr));
     m_shared->SetError(text);
     Reset();
     return hr;
@@ -63,6 +65,7 @@ HRESULT CMediaReader::Open(const wchar_t* path) {
         Reset();
         if (!path || !*path) return Fail(E_INVALIDARG, "no path given", "");
         std::string utf8 = WideToUtf8(path);
+        m_picture = ReadPictureSettings(m_pStore.Get());
         std::error_code ec;
         return std::filesystem::is_directory(utf8, ec) ? OpenFolder(utf8) : OpenFile(utf8);
     });
@@ -85,14 +88,20 @@ HRESULT CMediaReader::OpenFile(const std::string& path) {
     std::string message;
     HRESULT hr = m_probe->Open(m_source, true, &message);
     if (FAILED(hr)) return Fail(hr, message, path);
-    FileDesc file = DescribeFile(m_probe->Get());
+    FileDesc file = DescribeFile(m_probe->Get(), m_picture);
     if (file.firstVideo < 0 && file.firstAudio < 0) return Fail(MOX_E_MEDIA, "no video or audio stream", path);
+    for (StreamDesc& d : file.streams) {
+        if (d.type != MoxStreamType::kStreamType_Video) continue;
+        ReadFirstPicture(m_source, m_picture, file, &d);
+        if (d.duration == 0 && file.fileType != FileType::kStillImage) CountPictures(m_probe->Get(), &d);
+    }
     return Publish(file);
 }
 
 HRESULT CMediaReader::OpenFolder(const std::string& path) {
     m_source = MediaSource{path, nullptr};
     m_timelapse = ReadTimelapseSettings(m_pStore.Get());
+    m_timelapse.picture = m_picture;
     std::string message;
     HRESULT hr = ListTimelapseFiles(path, m_timelapse, &m_stills, &message);
     TimelapseImages probe;
@@ -179,6 +188,7 @@ HRESULT CMediaReader::GetStream(std::int32_t index, IMoxMediaStream** out) {
         args.timeZero = m_file.timeZero;
         args.shared = m_shared;
         args.info = m_streamInfo[static_cast<std::size_t>(index)];
+        args.picture = m_picture;
         if (m_bTimelapse) {
             auto images = std::make_unique<TimelapseImages>();
             std::string message;

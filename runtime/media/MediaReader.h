@@ -55,6 +55,7 @@ private:
     FileDesc m_file;
     bool m_bOpen = false, m_bTimelapse = false;
     TimelapseSettings m_timelapse;
+    PictureSettings m_picture;  // read from the reader's own keys at each Open
     std::vector<std::string> m_stills;
     CMoxComPtr<IMoxProperties> m_pInfo;
     std::vector<CMoxComPtr<IMoxProperties>> m_streamInfo;

@@ -23,6 +23,7 @@ struct StreamOpenArgs {
     std::int64_t timeZero = 0;
     std::shared_ptr<ReaderShared> shared;
     CMoxComPtr<IMoxProperties> info;  ///< the stream's information set
+    PictureSettings picture;          ///< what the converter does with stated rotations
 };
 
 /// Makes a stream of class T over args and opens it; *out gets the one reference.

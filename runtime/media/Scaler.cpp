@@ -1,35 +1,92 @@
 // The BGRA converter over libswscale: one context reused across frames of one shape.
 #include "media/Scaler.h"
 #include <cstring>
+#include "mox/MoxLogger.h"
 #include "mox/MoxResults.h"
 
 namespace moxrt::media {
 
 HRESULT Scaler::Convert(const AVFrame* frame, const BgraTarget& target) {
     if (!frame || frame->width <= 0 || frame->height <= 0) return E_INVALIDARG;
+    const int turns = QuarterTurns(FrameRotation(frame), m_settings);
+    if (turns != 0) return ConvertTurned(frame, ColourOf(frame), turns, target);
     return Convert(frame->data, frame->linesize, static_cast<AVPixelFormat>(frame->format), frame->width,
-                   frame->height, target);
+                   frame->height, ColourOf(frame), target);
+}
+
+void Scaler::UprightSize(const AVFrame* frame, int* width, int* height) const {
+    const bool sideways = QuarterTurns(FrameRotation(frame), m_settings) % 2 != 0;
+    *width = sideways ? frame->height : frame->width;
+    *height = sideways ? frame->width : frame->height;
+}
+
+HRESULT Scaler::ConvertTurned(const AVFrame* frame, const PictureColour& colour, int turns, const BgraTarget& target) {
+    if (!target.bits || target.width <= 0 || target.height <= 0 || target.stride < target.width * 4) return E_INVALIDARG;
+    // Convert at the stored orientation, then turn the pixels clockwise into the target.
+    const int w = turns % 2 ? target.height : target.width, h = turns % 2 ? target.width : target.height;
+    m_turned.resize(static_cast<std::size_t>(w) * h * 4);
+    HRESULT hr = Convert(frame->data, frame->linesize, static_cast<AVPixelFormat>(frame->format), frame->width,
+                         frame->height, colour, BgraTarget{m_turned.data(), w * 4, w, h});
+    if (FAILED(hr)) return hr;
+    const std::uint8_t* src = m_turned.data();
+    for (int y = 0; y < target.height; ++y) {
+        std::uint8_t* row = target.bits + static_cast<std::size_t>(y) * target.stride;
+        for (int x = 0; x < target.width; ++x) {
+            // The stored pixel that lands at upright (x, y) after the turns.
+            const int sx = turns == 1 ? y : turns == 2 ? w - 1 - x : w - 1 - y;
+            const int sy = turns == 1 ? h - 1 - x : turns == 2 ? h - 1 - y : x;
+            std::memcpy(row + static_cast<std::size_t>(x) * 4, src + (static_cast<std::size_t>(sy) * w + sx) * 4, 4);
+        }
+    }
+    return S_OK;
 }
 
 HRESULT Scaler::Convert(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format, int width,
                         int height, const BgraTarget& target) {
+    const int unsaid = AVCOL_SPC_UNSPECIFIED;
+    return Convert(planes, strides, format, width, height,
+                   ResolveColour(unsaid, AVCOL_RANGE_UNSPECIFIED, AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_UNSPECIFIED, format, height),
+                   target);
+}
+
+HRESULT Scaler::Convert(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format, int width,
+                        int height, const PictureColour& colour, const BgraTarget& target) {
     if (!target.bits || target.width <= 0 || target.height <= 0 || target.stride < target.width * 4)
         return E_INVALIDARG;
     if (width <= 0 || height <= 0 || format == AV_PIX_FMT_NONE) return E_INVALIDARG;
     if (!m_sws || format != m_srcFormat || width != m_srcW || height != m_srcH || target.width != m_dstW ||
-        target.height != m_dstH) {
-        m_sws.reset(sws_getContext(width, height, format, target.width, target.height, AV_PIX_FMT_BGRA,
-                                   SWS_BICUBIC, nullptr, nullptr, nullptr));
-        if (!m_sws) return MOX_E_MEDIA;
-        m_srcFormat = format;
-        m_srcW = width;
-        m_srcH = height;
-        m_dstW = target.width;
-        m_dstH = target.height;
+        target.height != m_dstH || colour != m_colour) {
+        HRESULT hr = Rebuild(format, width, height, colour, target);
+        if (FAILED(hr)) return hr;
     }
     HRESULT hr = DirectlyWritable(target) ? Scale(planes, strides, height, target) : ScaleViaScratch(planes, strides, height, target);
     if (SUCCEEDED(hr)) ++m_nConversions;
     return hr;
+}
+
+HRESULT Scaler::Rebuild(AVPixelFormat format, int width, int height, const PictureColour& colour,
+                        const BgraTarget& target) {
+    m_srcFormat = AV_PIX_FMT_NONE;
+    m_sws.reset(sws_getContext(width, height, format, target.width, target.height, AV_PIX_FMT_BGRA, SWS_BICUBIC,
+                               nullptr, nullptr, nullptr));
+    if (!m_sws) return MOX_E_MEDIA;
+    if (IsYuvFormat(format)) {
+        // The picture's own matrix and range; the BGRA side is always full-range RGB.
+        const int* coefficients = sws_getCoefficients(colour.matrix);
+        const int full = colour.range == AVCOL_RANGE_JPEG ? 1 : 0;
+        sws_setColorspaceDetails(m_sws.get(), coefficients, full, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
+                                 1 << 16);
+    }
+    if (!colour.fallback.empty())
+        MOX_LOG(MoxLogLevel::kWarning, L"picture colour: %s; converted as %s %s", Utf8ToWide(colour.fallback).c_str(),
+                Utf8ToWide(MatrixName(colour)).c_str(), Utf8ToWide(RangeName(colour)).c_str());
+    m_srcFormat = format;
+    m_srcW = width;
+    m_srcH = height;
+    m_dstW = target.width;
+    m_dstH = target.height;
+    m_colour = colour;
+    return S_OK;
 }
 
 bool Scaler::DirectlyWritable(const BgraTarget& target) {

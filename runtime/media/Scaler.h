@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 #include "media/AvUtil.h"
+#include "media/PictureColour.h"
+#include "media/PictureGeometry.h"
 
 namespace moxrt::media {
 
@@ -17,10 +19,16 @@ struct BgraTarget {
 
 class Scaler {
 public:
-    /// Converts (and scales) frame into target. Fails without writing when the frame or
-    /// target is unusable.
+    /// Converts (and scales) frame into target with the frame's own colour description,
+    /// turned upright by its display rotation (target is the upright size). Fails without
+    /// writing when the frame or target is unusable.
     HRESULT Convert(const AVFrame* frame, const BgraTarget& target);
-    /// Converts raw planes of the given format and size.
+    /// Whether stated rotations are applied (on by default).
+    void SetSettings(const PictureSettings& settings) { m_settings = settings; }
+    /// The upright size of a picture as Convert turns it.
+    void UprightSize(const AVFrame* frame, int* width, int* height) const;
+    /// Converts raw planes of the given format and size (colour as ResolveColour guesses
+    /// for a stream that states nothing).
     HRESULT Convert(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format,
                     int width, int height, const BgraTarget& target);
     /// Number of conversions made (counts for tests and benchmarks).
@@ -29,14 +37,21 @@ public:
 private:
     static constexpr int kBlockPixels = 16;
     static constexpr std::uintptr_t kAlign = 64;
+    HRESULT Convert(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format, int width,
+                    int height, const PictureColour& colour, const BgraTarget& target);
+    HRESULT Rebuild(AVPixelFormat format, int width, int height, const PictureColour& colour, const BgraTarget& target);
+    HRESULT ConvertTurned(const AVFrame* frame, const PictureColour& colour, int turns, const BgraTarget& target);
     static bool DirectlyWritable(const BgraTarget& target);
     HRESULT ScaleViaScratch(const std::uint8_t* const planes[4], const int strides[4], int height, const BgraTarget& target);
     HRESULT Scale(const std::uint8_t* const planes[4], const int strides[4], int height, const BgraTarget& target);
 
     SwsPtr m_sws;
     std::vector<std::uint8_t> m_scratch;  // rows for targets the converter may not write into directly
+    std::vector<std::uint8_t> m_turned;   // a rotated picture before it is turned upright
+    PictureSettings m_settings;
     AVPixelFormat m_srcFormat = AV_PIX_FMT_NONE;
     int m_srcW = 0, m_srcH = 0, m_dstW = 0, m_dstH = 0;
+    PictureColour m_colour;
     std::int64_t m_nConversions = 0;
 };
 

@@ -1,12 +1,24 @@
 // The per-stream demux-and-decode loop. Corrupt packets are skipped; a stream that
 // keeps failing ends instead of spinning.
 #include "media/StreamDecoder.h"
+#include "media/PictureGeometry.h"
 #include "mox/MoxResults.h"
 
 namespace moxrt::media {
 namespace {
 constexpr int kMaxErrorsInRow = 256;  // bad packets / read errors tolerated before giving up
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;  // above 8K: refused, not allocated
+
+/// The decoder for a stream: FFmpeg's default, except for VP9 with an alpha layer (the
+/// WebM "alpha_mode" tag), which only the libvpx decoder reads.
+const AVCodec* DecoderFor(const AVStream* st, const AVCodecParameters* par) {
+    if (par->codec_id == AV_CODEC_ID_VP9) {
+        const AVDictionaryEntry* alpha = av_dict_get(st->metadata, "alpha_mode", nullptr, 0);
+        const AVCodec* vpx = alpha && std::string(alpha->value) == "1" ? avcodec_find_decoder_by_name("libvpx-vp9") : nullptr;
+        if (vpx) return vpx;
+    }
+    return avcodec_find_decoder(par->codec_id);
+}
 }
 
 HRESULT StreamDecoder::Open(const MediaSource& source, int index, const AVCodecParameters* params,
@@ -23,7 +35,7 @@ HRESULT StreamDecoder::Open(const MediaSource& source, int index, const AVCodecP
         fmt->streams[i]->discard = static_cast<int>(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     m_stream = fmt->streams[index];
     const AVCodecParameters* par = params ? params : m_stream->codecpar;
-    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    const AVCodec* codec = DecoderFor(m_stream, par);
     if (!codec) {
         if (message) *message = std::string("no decoder for ") + avcodec_get_name(par->codec_id);
         return MOX_E_MEDIA;
@@ -72,6 +84,7 @@ HRESULT StreamDecoder::Receive(AVFrame* frame) {
     for (int errors = 0; !m_bEnd && errors < kMaxErrorsInRow;) {
         int err = avcodec_receive_frame(m_codec.get(), frame);
         if (err >= 0) {
+            if (!AttachStreamRotation(m_stream, frame)) return E_OUTOFMEMORY;
             m_counters->decoded.fetch_add(1, std::memory_order_relaxed);
             return S_OK;
         }

@@ -40,12 +40,14 @@ HRESULT TimelapseImages::Open(std::vector<std::string> files, const TimelapseSet
         if (message) *message += " (" + m_files.front() + ")";
         return hr;
     }
-    FileDesc desc = DescribeFile(probe.Get());
+    FileDesc desc = DescribeFile(probe.Get(), settings.picture);
     if (desc.firstVideo < 0) {
         if (message) *message = "not an image: " + m_files.front();
         return MOX_E_MEDIA;
     }
     m_first = desc.streams[static_cast<std::size_t>(desc.firstVideo)];
+    ReadFirstPicture(MediaSource{m_files.front(), nullptr}, settings.picture, desc, &m_first);
+    m_scaler.SetSettings(settings.picture);
     m_size = settings.size.cx > 0 && settings.size.cy > 0 ? settings.size : MoxSize{m_first.width, m_first.height};
     if (m_size.cx <= 0 || m_size.cy <= 0 || m_size.cx > kMaxSide || m_size.cy > kMaxSide) {
         if (message) *message = "unusable image size in " + m_files.front();
@@ -88,7 +90,9 @@ HRESULT TimelapseImages::Decode(const std::string& path, BgraPicture* out, std::
     out->bits.assign(static_cast<std::size_t>(m_size.cx) * m_size.cy * 4, 0);
     FillBlack(out);
     int x = 0, y = 0, w = 0, h = 0;
-    FitInside(frame->width, frame->height, m_size, &x, &y, &w, &h);
+    int uprightW = 0, uprightH = 0;
+    m_scaler.UprightSize(frame.get(), &uprightW, &uprightH);
+    FitInside(uprightW, uprightH, m_size, &x, &y, &w, &h);
     BgraTarget target{out->bits.data() + (static_cast<std::size_t>(y) * m_size.cx + x) * 4, m_size.cx * 4, w, h};
     hr = m_scaler.Convert(frame.get(), target);
     if (SUCCEEDED(hr)) m_counters->converted.fetch_add(1, std::memory_order_relaxed);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "compat/windows.h"
+#include "media/PictureGeometry.h"
 #include "mox/MoxTypes.h"
 
 struct IMoxProperties;
@@ -18,6 +19,7 @@ struct TimelapseSettings {
     MoxRational framerate{25, 1};
     MoxSize size{0, 0};               ///< output size; 0x0: the first image's size
     std::int32_t cache = 4;           ///< decoded images kept (at least 1)
+    PictureSettings picture;          ///< the reader's own: whether stills are turned upright
 };
 
 /// Reads the six settings from a property set (absent or unreadable: the defaults).

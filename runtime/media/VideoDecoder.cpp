@@ -1,6 +1,7 @@
 // The frame grid over the decoder: keep the picture on screen and the next one decoded,
 // decode forward while the target is near, seek to the keyframe before it otherwise.
 #include "media/VideoDecoder.h"
+#include <algorithm>
 #include <utility>
 #include "mox/MoxFrmRateCalc.h"
 #include "media/FileProbe.h"
@@ -16,9 +17,10 @@ HRESULT VideoDecoder::Open(const MediaSource& source, int index, const AVCodecPa
                            std::string* message) {
     m_timeZero = timeZero;
     m_fps = media::Fps(rate);
+    m_prev = NewFrame();
     m_cur = NewFrame();
     m_next = NewFrame();
-    if (!m_cur || !m_next) return E_OUTOFMEMORY;
+    if (!m_prev || !m_cur || !m_next) return E_OUTOFMEMORY;
     return m_decoder.Open(source, index, params, std::move(counters), message);
 }
 
@@ -51,6 +53,8 @@ HRESULT VideoDecoder::DecodeUpTo(std::int64_t bound) {
             continue;
         }
         if (m_nextTime > bound) return S_OK;
+        if (m_bKeepNeighbours && m_bHasCur) std::swap(m_prev, m_cur);
+        m_bHasPrev = m_bKeepNeighbours && m_bHasCur;
         std::swap(m_cur, m_next);
         m_curTime = m_nextTime;
         m_bHasCur = true;
@@ -74,8 +78,10 @@ HRESULT VideoDecoder::Seek(std::int64_t time) {
     const std::int64_t backoff[] = {0, kSecond, 5 * kSecond, -1};
     for (std::int64_t back : backoff) {
         // The last resort is the start of the file.
-        std::int64_t ts = From100ns((back < 0 ? 0 : time - back) + m_timeZero, st->time_base);
-        m_bHasCur = m_bHasNext = m_bEnd = false;
+        // Neighbours kept: start a frame early, so the picture before the target is decoded.
+        const std::int64_t early = m_bKeepNeighbours ? FrameNumberToPTS(1, m_fps) : 0;
+        std::int64_t ts = From100ns((back < 0 ? 0 : time - back - early) + m_timeZero, st->time_base);
+        m_bHasPrev = m_bHasCur = m_bHasNext = m_bEnd = false;
         m_decoder.SeekBefore(ts);
         HRESULT hr = DecodeUpTo(time + FrameNumberToPTS(1, m_fps) / 2);
         if (FAILED(hr)) return hr;

@@ -20,6 +20,13 @@ public:
     HRESULT Show(std::int32_t frame);
     /// The current picture (valid after a successful Show), or null.
     const AVFrame* Picture() const { return m_bHasCur ? m_cur.get() : nullptr; }
+    /// The pictures before and after the current one, or null where there is none (or,
+    /// for the one before, when neighbours are not kept).
+    const AVFrame* Previous() const { return m_bHasCur && m_bHasPrev ? m_prev.get() : nullptr; }
+    const AVFrame* Next() const { return m_bHasCur && m_bHasNext ? m_next.get() : nullptr; }
+    /// Keeps the picture before the current one too, also after a seek (which then starts
+    /// decoding one frame earlier): what a filter over neighbouring pictures needs.
+    void KeepNeighbours(bool keep) { m_bKeepNeighbours = keep; }
     double Fps() const { return m_fps; }
     StreamCounters& Counters() { return m_decoder.Counters(); }
 
@@ -31,8 +38,9 @@ private:
     std::int64_t PictureTime(const AVFrame* frame);
 
     StreamDecoder m_decoder;
-    FramePtr m_cur, m_next;
-    bool m_bHasCur = false, m_bHasNext = false, m_bEnd = false, m_bStarted = false;
+    FramePtr m_prev, m_cur, m_next;
+    bool m_bHasPrev = false, m_bHasCur = false, m_bHasNext = false, m_bEnd = false, m_bStarted = false;
+    bool m_bKeepNeighbours = false;
     std::int64_t m_curTime = 0, m_nextTime = 0, m_lastTime = 0;  // 100 ns from time zero
     std::int64_t m_timeZero = 0;
     double m_fps = 25.0;

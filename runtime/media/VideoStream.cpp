@@ -3,7 +3,9 @@
 // converted straight into the target frame's image.
 #include <algorithm>
 #include "media/MediaStreams.h"
+#include "media/PictureFilter.h"
 #include "media/Scaler.h"
+#include "mox/MoxLogger.h"
 #include "media/VideoDecoder.h"
 #include "mox/MoxFrmRateCalc.h"
 
@@ -15,9 +17,12 @@ public:
     explicit CVideoStream(const StreamOpenArgs& args) : StreamBase(args) {}
 
     HRESULT Open() {
+        m_scaler.SetSettings(m_args.picture);
+        m_decoder.KeepNeighbours(m_args.picture.deinterlace);
         std::string message;
         AVRational rate{static_cast<int>(m_args.desc.rate.num), static_cast<int>(m_args.desc.rate.den)};
-        HRESULT hr = m_decoder.Open(m_args.source, m_args.desc.index, m_args.params, m_args.timeZero, rate,
+        HRESULT hr = m_decoder.Open(m_args.source, m_args.desc.index, m_args.params,
+                                    m_args.timeZero + m_args.desc.pictureOffset, rate,
                                     m_args.shared->Counters(static_cast<std::size_t>(m_args.desc.index)), &message);
         if (FAILED(hr)) Fail(message);
         return hr;
@@ -58,6 +63,7 @@ public:
             ShowCurrent();
             const AVFrame* picture = m_decoder.Picture();
             if (!picture) return S_FALSE;  // nothing decodable yet: the target stays as it was
+            picture = Filtered(picture);
             hr = m_scaler.Convert(picture, rows);
             if (SUCCEEDED(hr)) m_decoder.Counters().converted.fetch_add(1, std::memory_order_relaxed);
             return hr;
@@ -67,6 +73,18 @@ public:
 private:
     std::int32_t LastFrame() const { return std::max(0, m_args.desc.frameCount - 1); }
 
+    /// The picture through the chain it needs (tone mapping, deinterlacing), or as it is
+    /// when it needs none or the chain fails (logged once per stream).
+    const AVFrame* Filtered(const AVFrame* picture) {
+        const FilterChain chain = FilterChainFor(picture, m_args.picture);
+        const AVFrame* out = nullptr;
+        if (chain.Empty()) return picture;
+        if (SUCCEEDED(m_filter.Apply(m_decoder.Previous(), picture, m_decoder.Next(), chain, &out))) return out;
+        if (!m_bFilterFailed) MOX_LOG(MoxLogLevel::kWarning, L"picture filter failed: %s", Utf8ToWide(chain.text).c_str());
+        m_bFilterFailed = true;
+        return picture;
+    }
+
     void ShowCurrent() {
         HRESULT hr = m_decoder.Show(m_nFrame);
         if (FAILED(hr)) Fail("video decoding failed at frame " + std::to_string(m_nFrame));
@@ -74,6 +92,8 @@ private:
 
     VideoDecoder m_decoder;
     Scaler m_scaler;
+    PictureFilter m_filter;
+    bool m_bFilterFailed = false;
     std::int32_t m_nFrame = 0;
 };
 

@@ -2,9 +2,13 @@
 // empty files, playlists and concat lists naming other files or URLs. Open fails with
 // an error text, or decoding leaves the previous picture or silence: never a crash.
 #include <gtest/gtest.h>
+#include <cstdint>
+#include <string>
+#include <vector>
 #include "MediaTestUtil.h"
 #include "TestFrame.h"
 #include "mox/MoxFrmRateCalc.h"
+#include "mox/MoxLogger.h"
 
 using namespace mediatest;
 
@@ -88,6 +92,38 @@ TEST(BadInput, AFailedOpenLeavesTheReaderUsableForTheNextFile) {
     EXPECT_LT(hr, 0);
     EXPECT_EQ(reader->Open(Wide(Fixture("mjpeg.avi")).c_str()), S_OK);
     EXPECT_EQ(reader->GetStreamCount(), 1);
+}
+
+struct LogLine {
+    std::int32_t level;
+    std::wstring text;
+};
+
+void CollectLine(void* context, std::int32_t level, const wchar_t* text, const wchar_t*, std::int32_t) {
+    static_cast<std::vector<LogLine>*>(context)->push_back({level, text});
+}
+
+TEST(BadInput, AFailedOpenIsTracedAtInfoLevelOnly) {
+    // The caller reports the failure at error level; the reader's own line must not repeat it there.
+    IMoxLogger* logger = MoxGetDefaultLogger();
+    ASSERT_TRUE(logger);
+    const std::int32_t threshold = logger->GetThreshold();
+    std::vector<LogLine> lines;
+    logger->SetThreshold(MoxLogLevel::kDebug);
+    MoxSetLogSink(&CollectLine, &lines);
+    HRESULT hr = S_OK;
+    auto reader = OpenFixture("nothing-here.mp4", &hr);
+    MoxSetLogSink(nullptr, nullptr);
+    logger->SetThreshold(threshold);
+    EXPECT_LT(hr, 0);
+    int traced = 0;
+    for (const LogLine& line : lines) {
+        if (line.text.rfind(L"media reader: ", 0) != 0) continue;
+        ++traced;
+        EXPECT_EQ(line.level, MoxLogLevel::kInfo) << Narrow(line.text);
+        EXPECT_NE(line.text.find(L"nothing-here.mp4"), std::wstring::npos) << Narrow(line.text);
+    }
+    EXPECT_EQ(traced, 1);
 }
 
 }  // namespace

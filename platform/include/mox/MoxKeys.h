@@ -13,6 +13,12 @@
     X(NS, kSource_HasVideoStream, P) X(NS, kSource_RangeFrameNumber, P) X(NS, kSource_Region, P) \
     X(NS, kSource_SampleRate, P) X(NS, kSource_Size, P) X(NS, kSource_Stream, P) \
     X(NS, kSource_StreamCount, P) X(NS, kSource_TotalFrameCount, P) \
+    X(NS, kSource_ColorMatrix, P) X(NS, kSource_ColorRange, P) \
+    X(NS, kSource_ColorPrimaries, P) X(NS, kSource_ColorTransfer, P) \
+    X(NS, kSource_Rotation, P) X(NS, kSource_AutoRotate, P) \
+    X(NS, kSource_PixelAspect, P) X(NS, kSource_DisplaySize, P) \
+    X(NS, kSource_FieldOrder, P) \
+    X(NS, kSource_Deinterlace, P) \
     X(NS, kSource_LastOpenError, P) \
     X(NS, kSource_Timecode, P)
 #define MOX_KEYS_SOURCERENDER(X, NS, P) X(NS, kSourceRender_CurrentAudioStreamIndex, P) \
