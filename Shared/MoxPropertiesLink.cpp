@@ -1,4 +1,4 @@
-// CMoxPropertiesLink: forwarding without a reference, and its own reference count.
+// CMoxPropertiesLink: forwarding without a reference.
 #include "MoxPropertiesLink.h"
 #include <new>
 #include <utility>
@@ -8,23 +8,9 @@ CMoxComPtr<CMoxPropertiesLink> CMoxPropertiesLink::Create(IMoxProperties* target
     return CMoxComPtr<CMoxPropertiesLink>(new (std::nothrow) CMoxPropertiesLink(target));
 }
 
-HRESULT CMoxPropertiesLink::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMoxProperties)) {
-        *out = static_cast<IMoxProperties*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CMoxPropertiesLink::AddRef() { return m_cRef.fetch_add(1) + 1; }
-
-ULONG CMoxPropertiesLink::Release() {
-    const ULONG count = m_cRef.fetch_sub(1) - 1;
-    if (count == 0) delete this;
-    return count;
+void* CMoxPropertiesLink::Answer(REFIID iid) {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMoxProperties)) return static_cast<IMoxProperties*>(this);
+    return nullptr;
 }
 
 #define MOX_PROPERTIES_OP(name, params, args) \

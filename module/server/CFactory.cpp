@@ -1,5 +1,5 @@
-// CFactory: reference counting, object creation through the row's function, and the
-// server lock.
+// CFactory: its identity, object creation through the row's function, and the server
+// lock.
 #include "CFactory.h"
 #include <new>
 #include "ModuleState.h"
@@ -11,23 +11,9 @@ CFactory::CFactory(const ClassRow* row) : m_pRow(row) { scombase::ActiveObjectCo
 
 CFactory::~CFactory() { scombase::ActiveObjectCount().fetch_sub(1); }
 
-HRESULT CFactory::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
-        *out = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CFactory::AddRef() { return static_cast<ULONG>(m_cRef.fetch_add(1) + 1); }
-
-ULONG CFactory::Release() {
-    const std::int32_t count = m_cRef.fetch_sub(1) - 1;
-    if (count == 0) delete this;
-    return static_cast<ULONG>(count);
+void* CFactory::Answer(REFIID iid) {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) return static_cast<IClassFactory*>(this);
+    return nullptr;
 }
 
 HRESULT CFactory::CreateInstance(IUnknown* outer, REFIID iid, void** out) {

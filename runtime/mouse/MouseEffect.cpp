@@ -7,7 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include "core/ClassTable.h"
-#include "core/RtComObject.h"
+#include "mox/MoxComObject.h"
 #include "mouse/ClickSound.h"
 #include "mouse/CursorArt.h"
 #include "mouse/MouseTrack.h"
@@ -27,7 +27,7 @@ struct Snapshot {
     bool mute, cursorVisible, clickSounds;
 };
 
-class CMoxMouseEffect final : public RtComObject<CMoxMouseEffect, IMoxMouseEffect, IMoxMouseEffectControl> {
+class CMoxMouseEffect final : public MoxComObject<CMoxMouseEffect, IMoxMouseEffect, IMoxMouseEffectControl> {
 public:
     void* Answer(REFIID iid) {
         if (iid == IID_IUnknown || iid == IID_IMoxMouseEffect) return static_cast<IMoxMouseEffect*>(this);
@@ -166,5 +166,5 @@ private:
 }  // namespace moxrt::mouse
 
 namespace moxrt {
-HRESULT CreateMouseEffect(REFIID iid, void** out) { return RtCreate<mouse::CMoxMouseEffect>(iid, out); }
+HRESULT CreateMouseEffect(REFIID iid, void** out) { return MoxCreate<mouse::CMoxMouseEffect>(iid, out); }
 }  // namespace moxrt

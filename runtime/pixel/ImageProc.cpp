@@ -1,7 +1,7 @@
 // The image processor: copy, premultiplied alpha blend, rectangle fill and bilinear
 // scale of BGRA images, each clipped so that no placement reaches outside an image.
 #include "core/ClassTable.h"
-#include "core/RtComObject.h"
+#include "mox/MoxComObject.h"
 #include "mox/IMoxProcessing.h"
 #include "mox/MoxGuids.h"
 #include "pixel/RectOps.h"
@@ -10,7 +10,7 @@
 namespace moxrt {
 namespace {
 
-class CMoxImageProc final : public RtComObject<CMoxImageProc, IMoxImageProc> {
+class CMoxImageProc final : public MoxComObject<CMoxImageProc, IMoxImageProc> {
 public:
     void* Answer(REFIID iid) {
         if (iid == IID_IUnknown || iid == IID_IMoxImageProc) return static_cast<IMoxImageProc*>(this);
@@ -71,7 +71,7 @@ public:
     }
 
 private:
-    friend class RtComObject<CMoxImageProc, IMoxImageProc>;
+    friend class MoxComObject<CMoxImageProc, IMoxImageProc>;
     ~CMoxImageProc() = default;
 
     static HRESULT Check(IMoxImage* image, PixelView* view, std::int32_t width, std::int32_t height) {
@@ -95,6 +95,6 @@ private:
 
 }  // namespace
 
-HRESULT CreateImageProc(REFIID iid, void** out) { return RtCreate<CMoxImageProc>(iid, out); }
+HRESULT CreateImageProc(REFIID iid, void** out) { return MoxCreate<CMoxImageProc>(iid, out); }
 
 }  // namespace moxrt

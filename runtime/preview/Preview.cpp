@@ -191,5 +191,5 @@ HRESULT CMoxPreview::GetTimecode(wchar_t* buffer, std::uint32_t count) {
 }  // namespace moxrt::preview
 
 namespace moxrt {
-HRESULT CreatePreview(REFIID iid, void** out) { return RtCreate<preview::CMoxPreview>(iid, out); }
+HRESULT CreatePreview(REFIID iid, void** out) { return MoxCreate<preview::CMoxPreview>(iid, out); }
 }  // namespace moxrt

@@ -6,13 +6,13 @@
 #include <string>
 #include "media/FileProbe.h"
 #include "media/MediaInput.h"
-#include "core/RtComObject.h"
+#include "mox/MoxComObject.h"
 #include "mox/IMoxPreview.h"
 #include "preview/KeyframeDecoder.h"
 
 namespace moxrt::preview {
 
-class CMoxPreview final : public RtComObject<CMoxPreview, IMoxPreview> {
+class CMoxPreview final : public MoxComObject<CMoxPreview, IMoxPreview> {
 public:
     CMoxPreview() = default;
     void* Answer(REFIID iid);
@@ -26,7 +26,7 @@ public:
     HRESULT GetTimecode(wchar_t* buffer, std::uint32_t count) override;
 
 private:
-    friend class RtComObject<CMoxPreview, IMoxPreview>;
+    friend class MoxComObject<CMoxPreview, IMoxPreview>;
     ~CMoxPreview() = default;
     HRESULT Fail(HRESULT hr, const std::string& message);
     HRESULT OpenFile(const std::string& path);

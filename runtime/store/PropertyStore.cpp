@@ -11,7 +11,7 @@
 
 namespace moxrt {
 
-HRESULT CreatePropertyStore(REFIID iid, void** out) { return RtCreate<CMoxPropertyStore>(iid, out); }
+HRESULT CreatePropertyStore(REFIID iid, void** out) { return MoxCreate<CMoxPropertyStore>(iid, out); }
 
 void* CMoxPropertyStore::Answer(REFIID iid) {
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMoxProperties)) return static_cast<IMoxProperties*>(this);

@@ -6,16 +6,16 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-#include "core/RtComObject.h"
+#include "mox/MoxComObject.h"
 #include "mox/IMoxProperties.h"
 #include "mox/MoxResults.h"
 #include "values/MoxValue.h"
 
 namespace moxrt {
 
-/// Counted by RtComObject; the last Release destroys the entries, which release the
+/// Counted by MoxComObject; the last Release destroys the entries, which release the
 /// interfaces they hold.
-class CMoxPropertyStore final : public RtComObject<CMoxPropertyStore, IMoxProperties> {
+class CMoxPropertyStore final : public MoxComObject<CMoxPropertyStore, IMoxProperties> {
 public:
     CMoxPropertyStore() = default;
     void* Answer(REFIID iid);
@@ -39,7 +39,7 @@ private:
         std::size_t operator()(std::wstring_view key) const noexcept { return std::hash<std::wstring_view>{}(key); }
     };
 
-    friend class RtComObject<CMoxPropertyStore, IMoxProperties>;
+    friend class MoxComObject<CMoxPropertyStore, IMoxProperties>;
     ~CMoxPropertyStore() = default;
 
     HRESULT Put(Entry entry);

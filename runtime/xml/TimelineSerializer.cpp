@@ -2,7 +2,7 @@
 // runtime and builds new objects back from one. Stateless, so any thread may use it.
 #include <cstdint>
 #include <cstring>
-#include "core/RtComObject.h"
+#include "mox/MoxComObject.h"
 #include "core/ClassTable.h"
 #include "mox/IMoxDocument.h"
 #include "mox/MoxGuids.h"
@@ -58,7 +58,7 @@ HRESULT WriteDocument(IMoxXmlDocument* document, WriteBody&& body) {
     return hr;
 }
 
-class CMoxTimelineSerializer final : public RtComObject<CMoxTimelineSerializer, IMoxTimelineSerializer> {
+class CMoxTimelineSerializer final : public MoxComObject<CMoxTimelineSerializer, IMoxTimelineSerializer> {
 public:
     void* Answer(REFIID iid) {
         if (iid == IID_IUnknown || iid == IID_IMoxTimelineSerializer) return static_cast<IMoxTimelineSerializer*>(this);
@@ -110,7 +110,7 @@ public:
     }
 
 private:
-    friend class RtComObject<CMoxTimelineSerializer, IMoxTimelineSerializer>;
+    friend class MoxComObject<CMoxTimelineSerializer, IMoxTimelineSerializer>;
     ~CMoxTimelineSerializer() = default;
 };
 
@@ -120,7 +120,7 @@ private:
 namespace moxrt {
 
 HRESULT CreateTimelineSerializer(REFIID iid, void** out) {
-    return RtCreate<xml::CMoxTimelineSerializer>(iid, out);
+    return MoxCreate<xml::CMoxTimelineSerializer>(iid, out);
 }
 
 }  // namespace moxrt

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
-#include "core/RtComObject.h"
+#include "mox/MoxComObject.h"
 #include "core/ClassTable.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxLogger.h"
@@ -74,7 +74,7 @@ std::string Serialize(pugi::xml_document& tree) {
     return text.str();
 }
 
-class CMoxXmlDocument final : public RtComObject<CMoxXmlDocument, IMoxXmlDocument, IMoxXmlTree> {
+class CMoxXmlDocument final : public MoxComObject<CMoxXmlDocument, IMoxXmlDocument, IMoxXmlTree> {
 public:
     void* Answer(REFIID iid) {
         if (iid == IID_IUnknown || iid == IID_IMoxXmlDocument) return static_cast<IMoxXmlDocument*>(this);
@@ -138,7 +138,7 @@ public:
     pugi::xml_document& Tree() override { return m_tree; }
 
 private:
-    friend class RtComObject<CMoxXmlDocument, IMoxXmlDocument, IMoxXmlTree>;
+    friend class MoxComObject<CMoxXmlDocument, IMoxXmlDocument, IMoxXmlTree>;
     ~CMoxXmlDocument() = default;
 
     /// The document changes only when the new text parses.
@@ -170,7 +170,7 @@ pugi::xml_document* TreeOf(IMoxXmlDocument* document) {
 namespace moxrt {
 
 HRESULT CreateXmlDocument(REFIID iid, void** out) {
-    return RtCreate<xml::CMoxXmlDocument>(iid, out);
+    return MoxCreate<xml::CMoxXmlDocument>(iid, out);
 }
 
 }  // namespace moxrt

@@ -3,7 +3,6 @@
 #pragma once
 #include <string>
 #include "compat/windows.h"
-#include "core/RtComObject.h"
 
 namespace moxrt::xml {
 
