@@ -12,6 +12,11 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3
 )
+# `setup.sh windows`: the cross toolchain, Wine and what Debian's source packages need to
+# build (scripts/build-windows.sh).
+if [ "${1:-}" = windows ]; then
+  packages+=(g++-mingw-w64-x86-64-posix wine64 nasm dpkg-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,10 +2,10 @@
 // wide arguments, the C library here as narrow ones.
 #include <clocale>
 #include <cwchar>
-#include <locale.h>
 #include <new>
 #include "MoxValue.h"
 #include "ValueFormat.h"
+#include "compat/system.h"
 
 namespace moxvalues {
 namespace {
@@ -72,18 +72,9 @@ CWideFormat::CWideFormat(const wchar_t* format) : m_pText(m_small) {
     Rewrite(format, m_pText);
 }
 
-namespace {
-locale_t ClassicLocale() {
-    static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return classic;
-}
-}  // namespace
+CClassicNumbers::CClassicNumbers() : m_previous(compat::EnterClassicNumbers()) {}
 
-CClassicNumbers::CClassicNumbers() : m_previous(ClassicLocale() ? uselocale(ClassicLocale()) : nullptr) {}
-
-CClassicNumbers::~CClassicNumbers() {
-    if (m_previous) uselocale(static_cast<locale_t>(m_previous));
-}
+CClassicNumbers::~CClassicNumbers() { compat::LeaveClassicNumbers(m_previous); }
 
 int VFormatWideChecked(wchar_t* buffer, std::size_t count, const wchar_t* format, va_list args) {
     if (!buffer || count == 0) return -1;

@@ -12,14 +12,19 @@ namespace {
 
 // How a field travels through printf and scanf. "char" is written as Windows writes
 // it (widened with its sign to 16 bits); "long" and "unsigned long" are the 32-bit
-// Windows types, so only their low 32 bits are written and read.
+// Windows types, so only their low 32 bits are written and read. Every integer field is
+// scanned as 64 bits and then cut to its type: what a C library does with a number too
+// big for a narrower conversion differs (one wraps, another saturates), and the reading
+// must not depend on how wide its `long` is.
+template <class Scan>
+using ScanWire = std::conditional_t<std::is_integral_v<Scan> && !std::is_same_v<Scan, wchar_t>, long long, Scan>;
 template <class F>
 struct Wire;
 template <class F, class Out, class Scan>
 struct WireAs {
-    using ScanType = Scan;
+    using ScanType = ScanWire<Scan>;
     static Out Print(F v) { return static_cast<Out>(v); }
-    static F Take(Scan s) { return static_cast<F>(s); }
+    static F Take(ScanWire<Scan> s) { return static_cast<F>(s); }
 };
 template <>
 struct Wire<char> : WireAs<char, wint_t, wchar_t> {
@@ -38,12 +43,12 @@ struct Wire<unsigned int> : WireAs<unsigned int, unsigned int, int> {};
 template <>
 struct Wire<long> : WireAs<long, long, long> {
     static long Print(long v) { return static_cast<std::int32_t>(v); }
-    static long Take(long s) { return static_cast<std::int32_t>(s); }
+    static long Take(long long s) { return static_cast<std::int32_t>(s); }
 };
 template <>
 struct Wire<unsigned long> : WireAs<unsigned long, long, long> {
     static long Print(unsigned long v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
-    static unsigned long Take(long s) { return static_cast<std::uint32_t>(s); }
+    static unsigned long Take(long long s) { return static_cast<std::uint32_t>(s); }
 };
 template <>
 struct Wire<long long> : WireAs<long long, long long, long long> {};
@@ -64,10 +69,30 @@ auto FieldsOf(MoxRectF& v) { return std::tie(v.left, v.top, v.width, v.height); 
 auto FieldsOf(MoxColorF& v) { return std::tie(v.r, v.g, v.b); }
 auto FieldsOf(MoxRange& v) { return std::tie(v.start, v.end); }
 
+// The scan format with each integer conversion (%d, %hd, %ld) read as %lld.
+std::wstring WideIntegerScan(const wchar_t* format) {
+    std::wstring out;
+    for (const wchar_t* p = format; *p; ++p) {
+        out += *p;
+        if (*p != L'%') continue;
+        if (p[1] == L'%') {
+            out += *++p;
+            continue;
+        }
+        const wchar_t* q = p + 1;
+        if (*q == L'h' || *q == L'l') ++q;
+        if (*q == L'd') {  // a %lld stops at its second l
+            out += L"lld";
+            p = q;
+        }
+    }
+    return out;
+}
+
 template <class... F, std::size_t... I>
 void ScanFields(const wchar_t* text, const wchar_t* format, std::tuple<F&...> fields, std::index_sequence<I...>) {
     std::tuple<typename Wire<F>::ScanType...> wire{};  // zero: what an unmatched field reads as
-    ScanWide(text, format, &std::get<I>(wire)...);
+    ScanWide(text, WideIntegerScan(format).c_str(), &std::get<I>(wire)...);
     ((std::get<I>(fields) = Wire<F>::Take(std::get<I>(wire))), ...);
 }
 

@@ -1,7 +1,9 @@
-// UTF-32 wide text <-> UTF-8, total and lossless on every byte string: a byte that is
-// not part of valid UTF-8 becomes the lone surrogate U+DC80..U+DCFF and goes back out as
-// the same byte, so a file name that is not UTF-8 survives the round trip.
+// Wide text <-> UTF-8, total and lossless on every byte string: a byte that is not part
+// of valid UTF-8 becomes the lone surrogate U+DC80..U+DCFF and goes back out as the same
+// byte, so a file name that is not UTF-8 survives the round trip. wchar_t holds UTF-32 on
+// POSIX and UTF-16 on Windows, where characters past U+FFFF take a surrogate pair.
 #include "compat/text.h"
+#include <type_traits>
 
 namespace compat {
 namespace {
@@ -65,12 +67,35 @@ char32_t DecodeOne(const std::string& s, std::size_t& i) {
     return kEscapeBase + static_cast<unsigned char>(s[i++]);
 }
 
+constexpr bool kUtf16 = sizeof(wchar_t) == 2;
+
+bool IsHigh(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLow(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
 }  // namespace
+
+char32_t NextCodePoint(const std::wstring& text, std::size_t& i) {
+    const auto c = static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(text[i++]));
+    if (!kUtf16 || !IsHigh(c) || i >= text.size()) return c;
+    const auto low = static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(text[i]));
+    if (!IsLow(low)) return c;
+    ++i;
+    return 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+}
+
+void AppendCodePoint(std::wstring& out, char32_t c) {
+    if (kUtf16 && c >= 0x10000) {
+        out += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+        out += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        return;
+    }
+    out += static_cast<wchar_t>(c);
+}
 
 std::string ToUtf8(const std::wstring& text) {
     std::string out;
     out.reserve(text.size());
-    for (wchar_t c : text) AppendUtf8(out, static_cast<char32_t>(c));
+    for (std::size_t i = 0; i < text.size();) AppendUtf8(out, NextCodePoint(text, i));
     return out;
 }
 
@@ -79,7 +104,7 @@ std::string ToUtf8(const wchar_t* text) { return text ? ToUtf8(std::wstring(text
 std::wstring FromUtf8(const std::string& text) {
     std::wstring out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) out += static_cast<wchar_t>(DecodeOne(text, i));
+    for (std::size_t i = 0; i < text.size();) AppendCodePoint(out, DecodeOne(text, i));
     return out;
 }
 

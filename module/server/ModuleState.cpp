@@ -1,5 +1,5 @@
-// The module handle, the lock count, and the ELF load/unload hooks that stand in for
-// the loader's DllMain notifications.
+// The module handle and the lock count. DllMain is called by the Windows loader, and on
+// ELF by the load hooks (LoadHooks.cpp).
 #include "ModuleState.h"
 
 namespace moxserver {
@@ -18,20 +18,9 @@ std::atomic<std::int32_t>& ServerLockCount() {
 
 extern "C" BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     switch (reason) {
-        case DLL_PROCESS_ATTACH:
-        case DLL_THREAD_ATTACH: moxserver::g_module.store(instance); break;
-        case DLL_PROCESS_DETACH:
-        case DLL_THREAD_DETACH: moxserver::g_module.store(nullptr); break;
-        default: break;
+        case DLL_PROCESS_ATTACH: moxserver::g_module.store(instance); break;
+        case DLL_PROCESS_DETACH: moxserver::g_module.store(nullptr); break;
+        default: break;  // thread notifications say nothing about the module: it stays loaded
     }
     return TRUE;
 }
-
-namespace {
-// Nothing calls DllMain on ELF: the module reports its own load and unload, with the
-// handle of the object that holds this code.
-__attribute__((constructor)) void OnModuleLoad() {
-    DllMain(compat_ModuleFromAddress(reinterpret_cast<const void*>(&OnModuleLoad)), DLL_PROCESS_ATTACH, nullptr);
-}
-__attribute__((destructor)) void OnModuleUnload() { DllMain(nullptr, DLL_PROCESS_DETACH, nullptr); }
-}  // namespace

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include "compat/windows.h"
 
-/// Records the handle on process and thread attach, clears it on detach; TRUE always.
+/// Records the handle on process attach and clears it on process detach; thread
+/// notifications leave it alone. TRUE always.
 /// On ELF the module calls it itself from its load and unload hooks.
 extern "C" BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
 

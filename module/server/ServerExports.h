@@ -3,8 +3,9 @@
 #pragma once
 #include <iterator>
 #include "Server.h"
+#include "mox/MoxExport.h"
 
-#define MOX_SERVER_EXPORT extern "C" __attribute__((visibility("default")))
+#define MOX_SERVER_EXPORT extern "C" MOX_EXPORT
 
 /// MOX_SERVER_EXPORTS(rows): rows is the module's const array of ClassRow.
 #define MOX_SERVER_EXPORTS(rows)                                                                  \

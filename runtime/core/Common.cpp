@@ -1,9 +1,9 @@
 // MoxCommon's constants, identifiers, rational reduction and the property-set holder.
-#include <sys/random.h>
 #include <cstdlib>
 #include <random>
 #include <utility>
 #include "mox/IMoxProperties.h"
+#include "compat/system.h"
 #include "mox/MoxCommon.h"
 
 namespace MoxCommon {
@@ -27,12 +27,7 @@ namespace {
 
 void RandomBytes(void* buffer, std::size_t size) {
     auto* bytes = static_cast<unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = getrandom(bytes + done, size - done, 0);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    std::size_t done = compat::SystemRandom(buffer, size);
     if (done == size) return;
     std::random_device device;  // the kernel refused: fall back to the library's source
     for (; done < size; ++done) bytes[done] = static_cast<unsigned char>(device());

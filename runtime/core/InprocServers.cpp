@@ -1,10 +1,10 @@
 // Registry look-up and the guarded table of loaded servers.
 #include "core/InprocServers.h"
-#include <dlfcn.h>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
+#include "compat/loader.h"
 #include "mox/MoxLogger.h"
 
 namespace moxrt {
@@ -34,18 +34,13 @@ std::wstring ServerPath(REFCLSID clsid) {
 }  // namespace
 
 // Loads each path once; a failed load is retried on the next request.
-void* LoadServer(const std::string& path, std::string* error) {
+compat::LoadedModule LoadServer(const std::wstring& path, std::string* error) {
     static std::mutex mutex;
-    static std::map<std::string, void*>* loaded = new std::map<std::string, void*>;
+    static auto* loaded = new std::map<std::wstring, compat::LoadedModule>;
     std::lock_guard<std::mutex> lock(mutex);
     if (auto it = loaded->find(path); it != loaded->end()) return it->second;
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* text = dlerror();
-        *error = text ? text : "unknown loader error";
-        return nullptr;
-    }
-    loaded->emplace(path, handle);
+    compat::LoadedModule handle = compat::LoadModule(path, error);
+    if (handle) loaded->emplace(path, handle);
     return handle;
 }
 
@@ -63,14 +58,14 @@ HRESULT GetRegisteredFactory(REFCLSID clsid, IClassFactory** factory) {
         return REGDB_E_CLASSNOTREG;
     }
     std::string error;
-    void* handle = LoadServer(compat::ToUtf8(server), &error);
+    compat::LoadedModule handle = LoadServer(server, &error);
     if (!handle) {
         const std::wstring reason = compat::FromUtf8(error);
         MOX_LOG(MoxLogLevel::kError, L"GetInterface: cannot load %s for class %s: %s", server.c_str(), text,
                 reason.c_str());
         return CO_E_DLLNOTFOUND;
     }
-    auto entry = reinterpret_cast<GetClassObjectFunction>(dlsym(handle, "DllGetClassObject"));
+    auto entry = reinterpret_cast<GetClassObjectFunction>(compat::ModuleSymbol(handle, "DllGetClassObject"));
     if (!entry) {
         MOX_LOG(MoxLogLevel::kError, L"GetInterface: %s has no DllGetClassObject", server.c_str());
         return CO_E_ERRORINDLL;

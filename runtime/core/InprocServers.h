@@ -3,6 +3,7 @@
 // the process (objects it made may be alive anywhere, so it is never unloaded).
 #pragma once
 #include <string>
+#include "compat/loader.h"
 #include "compat/windows.h"
 
 namespace moxrt {
@@ -16,7 +17,7 @@ HRESULT GetRegisteredFactory(REFCLSID clsid, IClassFactory** factory);
 bool IsRegistered(REFCLSID clsid);
 
 /// Loads a server once per path (never unloaded); null with the loader's reason in *error.
-void* LoadServer(const std::string& path, std::string* error);
+compat::LoadedModule LoadServer(const std::wstring& path, std::string* error);
 
 /// The class factory from the first module of the MOX_MODULE_PATH folders that knows the
 /// class (ModulePath.cpp). REGDB_E_CLASSNOTREG, with nothing logged, when the variable is

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include "compat/file.h"
 #include "compat/text.h"
 #include "core/WideFormat.h"
 #include "mox/MoxLogger.h"
@@ -59,7 +60,7 @@ public:
 
     std::int32_t SetOutputFile(const char* path) override {
         std::FILE* file = nullptr;
-        if (path && *path && !(file = std::fopen(path, "a"))) return -1;
+        if (path && *path && !(file = compat::OpenFile(path, "a"))) return -1;
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_file) std::fclose(m_file);
         m_file = file;

@@ -1,7 +1,5 @@
 // The module search path: the folders of MOX_MODULE_PATH, in order, and in each the
-// modules (lib*.so) in name order; the first whose DllGetClassObject knows the class wins.
-#include <dlfcn.h>
-#include <link.h>
+// modules (lib*.so; *.dll on Windows) in name order; the first whose DllGetClassObject knows the class wins.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +8,8 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
+#include "compat/loader.h"
+#include "compat/path.h"
 #include "core/InprocServers.h"
 
 namespace moxrt {
@@ -37,30 +37,11 @@ bool IsModuleName(const std::string& name) {
 std::vector<fs::path> ModulesIn(const std::string& folder) {
     std::vector<fs::path> modules;
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (IsModuleName(it->path().filename().string()) && it->is_regular_file(ec)) modules.push_back(it->path());
+    for (fs::directory_iterator it(compat::PathFromUtf8(folder), ec), end; !ec && it != end; it.increment(ec))
+        if (IsModuleName(compat::Utf8FromPath(it->path().filename())) && it->is_regular_file(ec))
+            modules.push_back(it->path());
     std::sort(modules.begin(), modules.end());
     return modules;
-}
-
-// Full paths of the shared objects the process has loaded.
-std::vector<std::string> LoadedLibraries() {
-    std::vector<std::string> paths;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* data) {
-            if (info->dlpi_name && *info->dlpi_name) static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
-            return 0;
-        },
-        &paths);
-    return paths;
-}
-
-bool ExportsEntry(const std::string& loaded) {
-    void* handle = dlopen(loaded.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-    if (!handle) return false;
-    const bool entry = dlsym(handle, "DllGetClassObject") != nullptr;
-    dlclose(handle);  // drops the reference RTLD_NOLOAD added
-    return entry;
 }
 
 // A folder of modules usually holds the platform's own libraries too (the install's lib/):
@@ -69,17 +50,18 @@ bool ExportsEntry(const std::string& loaded) {
 // file is not loaded. Another copy of a module may load: a module keeps to itself.
 bool IsOtherCopyOfLoadedLibrary(const fs::path& candidate, const std::vector<std::string>& loaded) {
     for (const std::string& path : loaded) {
-        if (fs::path(path).filename() != candidate.filename()) continue;
+        const fs::path running = compat::PathFromUtf8(path);
+        if (running.filename() != candidate.filename()) continue;
         std::error_code ec;
-        if (!fs::equivalent(path, candidate, ec) && !ExportsEntry(path)) return true;
+        if (!fs::equivalent(running, candidate, ec) && !compat::LoadedModuleExports(path, "DllGetClassObject")) return true;
     }
     return false;
 }
 
 HRESULT AskModule(const fs::path& module, REFCLSID clsid, IClassFactory** factory) {
     std::string error;
-    void* handle = LoadServer(module.string(), &error);
-    auto entry = handle ? reinterpret_cast<GetClassObjectFunction>(dlsym(handle, "DllGetClassObject")) : nullptr;
+    const compat::LoadedModule handle = LoadServer(compat::FromUtf8(compat::Utf8FromPath(module)), &error);
+    auto entry = reinterpret_cast<GetClassObjectFunction>(compat::ModuleSymbol(handle, "DllGetClassObject"));
     if (!entry) return REGDB_E_CLASSNOTREG;  // not a module: the search goes on
     const HRESULT hr = entry(clsid, IID_IClassFactory, reinterpret_cast<void**>(factory));
     if (SUCCEEDED(hr) && *factory) return hr;
@@ -93,7 +75,7 @@ HRESULT GetModulePathFactory(REFCLSID clsid, IClassFactory** factory) {
     *factory = nullptr;
     const char* list = std::getenv("MOX_MODULE_PATH");
     if (!list || !*list) return REGDB_E_CLASSNOTREG;
-    const std::vector<std::string> loaded = LoadedLibraries();
+    const std::vector<std::string> loaded = compat::LoadedModulePaths();
     for (const std::string& folder : Folders(list))
         for (const fs::path& module : ModulesIn(folder))
             if (!IsOtherCopyOfLoadedLibrary(module, loaded) && SUCCEEDED(AskModule(module, clsid, factory))) return S_OK;

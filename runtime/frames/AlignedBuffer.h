@@ -6,13 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include "compat/system.h"
 
 namespace moxrt {
 
 constexpr std::size_t kBufferAlignment = 64;
 
 struct AlignedFree {
-    void operator()(std::uint8_t* p) const noexcept { std::free(p); }
+    void operator()(std::uint8_t* p) const noexcept { compat::AlignedFree(p); }
 };
 using AlignedBytes = std::unique_ptr<std::uint8_t, AlignedFree>;
 
@@ -20,7 +21,7 @@ using AlignedBytes = std::unique_ptr<std::uint8_t, AlignedFree>;
 /// the memory cannot be had.
 inline AlignedBytes AllocateAligned(std::size_t size) {
     const std::size_t rounded = (size + kBufferAlignment - 1) / kBufferAlignment * kBufferAlignment;
-    void* p = std::aligned_alloc(kBufferAlignment, rounded ? rounded : kBufferAlignment);
+    void* p = compat::AlignedAlloc(kBufferAlignment, rounded ? rounded : kBufferAlignment);
     if (p) std::memset(p, 0, rounded ? rounded : kBufferAlignment);
     return AlignedBytes(static_cast<std::uint8_t*>(p));
 }

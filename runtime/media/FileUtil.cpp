@@ -3,6 +3,7 @@
 // leading "~" expanded from HOME, "." and ".." folded).
 #include <cstdlib>
 #include <filesystem>
+#include "compat/path.h"
 #include "media/AvUtil.h"
 #include "media/RtObject.h"
 #include "mox/IMoxMedia.h"
@@ -25,13 +26,13 @@ public:
 
     std::int32_t FileExists(const wchar_t* path) override {
         std::error_code ec;
-        return path && std::filesystem::exists(OnDisk(path), ec) ? 1 : 0;
+        return path && std::filesystem::exists(compat::PathFromUtf8(OnDisk(path)), ec) ? 1 : 0;
     }
 
     HRESULT GetFileSize(const wchar_t* path, std::int64_t* out) override {
         if (!path || !out) return E_POINTER;
         std::error_code ec;
-        auto size = std::filesystem::file_size(OnDisk(path), ec);
+        auto size = std::filesystem::file_size(compat::PathFromUtf8(OnDisk(path)), ec);
         if (ec) return MakeHResult(0x80070002u);
         *out = static_cast<std::int64_t>(size);
         return S_OK;
@@ -53,7 +54,7 @@ private:
         const char* home = std::getenv("HOME");
         if (home && (p == "~" || p.rfind("~/", 0) == 0)) p = home + p.substr(1);
         if (p.empty()) return p;
-        std::string normal = std::filesystem::path(p).lexically_normal().string();
+        std::string normal = compat::Utf8FromPath(compat::PathFromUtf8(p).lexically_normal());
         if (normal.size() > 1 && normal.back() == '/') normal.pop_back();
         return normal;
     }

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 #include <system_error>
+#include "compat/path.h"
 #include "media/AvUtil.h"
 #include "mox/IMoxProperties.h"
 #include "mox/MoxKeys.h"
@@ -64,7 +65,7 @@ bool Inside(const fs::path& folder, const fs::path& candidate) {
 
 HRESULT FromList(const fs::path& folder, const std::wstring& list, std::vector<std::string>* files, std::string* message) {
     for (const std::string& name : Split(WideToUtf8(list), "\n")) {
-        fs::path rel(name);
+        const fs::path rel = compat::PathFromUtf8(name);
         std::error_code ec;
         if (rel.is_absolute() || rel.has_root_name() || !Inside(folder, folder / rel)) {
             *message = "a listed name lies outside the folder: " + name;
@@ -74,7 +75,7 @@ HRESULT FromList(const fs::path& folder, const std::wstring& list, std::vector<s
             *message = "a listed file is missing: " + name;
             return MakeHResult(0x80070002u);
         }
-        files->push_back((folder / rel).string());
+        files->push_back(compat::Utf8FromPath(folder / rel));
     }
     return S_OK;
 }
@@ -85,9 +86,9 @@ HRESULT FromFolder(const fs::path& folder, const TimelapseSettings& s, std::vect
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
-        std::string ext = Lower(it->path().extension().string());
+        std::string ext = Lower(compat::Utf8FromPath(it->path().extension()));
         if (std::find(exts.begin(), exts.end(), ext) == exts.end()) continue;
-        found.emplace_back(s.sequenceMode == 1 ? it->last_write_time(ec) : fs::file_time_type{}, it->path().filename().string());
+        found.emplace_back(s.sequenceMode == 1 ? it->last_write_time(ec) : fs::file_time_type{}, compat::Utf8FromPath(it->path().filename()));
     }
     if (ec) {
         *message = "cannot read the folder: " + ec.message();
@@ -96,7 +97,7 @@ HRESULT FromFolder(const fs::path& folder, const TimelapseSettings& s, std::vect
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : NaturalLess(a.second, b.second);
     });
-    for (const auto& f : found) files->push_back((folder / f.second).string());
+    for (const auto& f : found) files->push_back(compat::Utf8FromPath(folder / compat::PathFromUtf8(f.second)));
     return S_OK;
 }
 
@@ -147,7 +148,7 @@ TimelapseSettings ReadTimelapseSettings(IMoxProperties* props) {
 HRESULT ListTimelapseFiles(const std::string& folder, const TimelapseSettings& settings,
                            std::vector<std::string>* files, std::string* message) {
     std::error_code ec;
-    fs::path root = fs::weakly_canonical(fs::path(folder), ec);
+    fs::path root = fs::weakly_canonical(compat::PathFromUtf8(folder), ec);
     if (ec || !fs::is_directory(root, ec)) {
         *message = "not a folder";
         return MakeHResult(0x80070003u);  // path not found

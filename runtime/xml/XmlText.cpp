@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "compat/text.h"
 #include "mox/MoxLogger.h"
 #include "values/MoxValue.h"
 #include "xml/XmlFormat.h"
@@ -21,8 +22,8 @@ std::string EncodedName(const char* name) { return std::string(name) + "64"; }
 std::string EncodeUnits(const std::wstring& text) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(text.size() * 4);
-    for (wchar_t ch : text) {
-        const auto unit = static_cast<std::uint32_t>(ch);
+    for (std::size_t i = 0; i < text.size();) {
+        const auto unit = static_cast<std::uint32_t>(compat::NextCodePoint(text, i));
         for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(unit >> shift));
     }
     std::string out((bytes.size() + 2) / 3 * 4 + 1, '\0');
@@ -40,7 +41,7 @@ bool DecodeUnits(const char* encoded, std::wstring* out) {
     for (std::int32_t i = 0; i < count; i += 4) {
         std::uint32_t unit = 0;
         for (int b = 3; b >= 0; --b) unit = (unit << 8) | bytes[static_cast<std::size_t>(i + b)];
-        out->push_back(static_cast<wchar_t>(unit));
+        compat::AppendCodePoint(*out, unit);
     }
     return true;
 }
@@ -48,8 +49,8 @@ bool DecodeUnits(const char* encoded, std::wstring* out) {
 }  // namespace
 
 bool IsXmlText(const std::wstring& text) {
-    for (wchar_t ch : text)
-        if (!IsXmlChar(static_cast<std::uint32_t>(ch))) return false;
+    for (std::size_t i = 0; i < text.size();)
+        if (!IsXmlChar(static_cast<std::uint32_t>(compat::NextCodePoint(text, i)))) return false;
     return true;
 }
 

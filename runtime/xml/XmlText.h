@@ -7,13 +7,14 @@
 
 namespace moxrt::xml {
 
-// The rule: wchar_t is UTF-32 here and a text may hold any 32-bit value. A text whose
+// The rule: a text is a row of code points (wchar_t holds UTF-32 on POSIX; on Windows a
+// surrogate pair of UTF-16 is one code point) and may hold any 32-bit value. A text whose
 // characters all belong to XML's Char production (tab, line feed, carriage return,
 // U+0020-U+D7FF, U+E000-U+FFFD, U+10000-U+10FFFF) is written as the attribute `name`
 // in UTF-8, readable and escaped by the XML writer. Any other text (NUL or another
 // control character, a surrogate, U+FFFE/U+FFFF, a value beyond U+10FFFF) is written as
-// the attribute `name` + "64": base64 (RFC 4648, padded) of its code units as 32-bit
-// little-endian numbers. So every text is encodable, and a reader takes either form.
+// the attribute `name` + "64": base64 (RFC 4648, padded) of its code points as 32-bit
+// little-endian numbers, so a document reads the same on every system. So every text is encodable, and a reader takes either form.
 
 /// Whether every character of text may appear in an XML document.
 bool IsXmlText(const std::wstring& text);

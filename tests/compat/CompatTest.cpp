@@ -1,14 +1,17 @@
 // GUID texts, interlocked counters, critical sections, module names, file attributes
 // and UTF-8 conversion.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <unistd.h>
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <thread>
 #include "TempHive.h"
 #include "compat/windows.h"
 #include "mox/MoxGuids.h"
+#ifndef _WIN32
+#include <sqlite3.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -17,6 +20,7 @@ TEST(GuidText, WritesBracedUpperCaseAndReadsItBack) {
     ASSERT_EQ(StringFromGUID2(CLSID_MoxSourceTimeline, text, 39), 39);
     EXPECT_STREQ(text, L"{8AFC8D9F-9E32-087D-64C9-5271630D6E83}");
     EXPECT_EQ(StringFromGUID2(CLSID_MoxSourceTimeline, text, 38), 0);
+#ifndef _WIN32  // the stand-in's reading; ole32's wants the braces and leaves a bad text's output alone
     struct Case { const wchar_t* text; HRESULT hr; };
     const Case cases[] = {
         {L"{8AFC8D9F-9E32-087D-64C9-5271630D6E83}", S_OK},
@@ -35,6 +39,7 @@ TEST(GuidText, WritesBracedUpperCaseAndReadsItBack) {
         EXPECT_EQ(CLSIDFromString(c.text, &parsed), c.hr) << (c.text ? compat::ToUtf8(c.text) : "null");
         EXPECT_EQ(parsed, c.hr == S_OK ? CLSID_MoxSourceTimeline : GUID{});
     }
+#endif
 }
 
 TEST(Interlocked, ReturnsTheNewValue) {
@@ -67,6 +72,7 @@ TEST(CriticalSection, OwnerReentersOthersWaitUntilFullyLeft) {
     DeleteCriticalSection(&cs);
 }
 
+#ifndef _WIN32  // the POSIX stand-ins for the loader's module names
 TEST(ModuleFileName, NamesTheLoadedObjectAndCutsShortBuffers) {
     HMODULE sqlite = compat_ModuleFromAddress(reinterpret_cast<const void*>(&sqlite3_libversion));
     ASSERT_NE(sqlite, nullptr);
@@ -86,13 +92,15 @@ TEST(ModuleFileName, NamesTheLoadedObjectAndCutsShortBuffers) {
     EXPECT_EQ(GetModuleFileNameW(reinterpret_cast<HMODULE>(&local), path, 1024), 0u);  // not a module base
     EXPECT_EQ(compat_ModuleFromAddress(nullptr), nullptr);
 }
+#endif
 
 TEST(FileAttributes, TellFoldersFromFilesAndMissingPaths) {
     moxtest::TempDir dir;
     const auto file = dir.Path() / "still.png";
     std::ofstream(file) << "x";
     EXPECT_EQ(GetFileAttributesW(compat::FromUtf8(dir.Path().string()).c_str()), FILE_ATTRIBUTE_DIRECTORY);
-    EXPECT_EQ(GetFileAttributesW(compat::FromUtf8(file.string()).c_str()), FILE_ATTRIBUTE_NORMAL);
+    const DWORD attributes = GetFileAttributesW(compat::FromUtf8(file.string()).c_str());
+    EXPECT_TRUE(attributes == FILE_ATTRIBUTE_NORMAL || attributes == FILE_ATTRIBUTE_ARCHIVE) << attributes;  // Windows marks new files for backup
     EXPECT_EQ(GetFileAttributesW(compat::FromUtf8((dir.Path() / "none").string()).c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesW(L""), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesW(nullptr), INVALID_FILE_ATTRIBUTES);

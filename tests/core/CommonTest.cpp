@@ -1,6 +1,7 @@
 // MoxCommon: rational reduction, new identifiers, the constants, and the key table.
 #include <gtest/gtest.h>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <limits>
 #include <set>

@@ -1,10 +1,11 @@
 // MoxCommon::GetInterface through the registry: a registered test server is loaded
 // once and creates its class; every failure leaves nothing to release and is logged.
 #include <gtest/gtest.h>
-#include <dlfcn.h>
+#include "compat/loader.h"
 #include <cwchar>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include "TempHive.h"
 #include "TestObject.h"
 #include "mox/MoxCommon.h"
@@ -17,14 +18,15 @@ using EntryPoint = HRESULT (*)();
 class GetInterfaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        server = dlopen(MOX_TEST_SERVER, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(server, nullptr) << dlerror();
+        std::string loadError;
+        server = compat::LoadModule(MOX_TEST_SERVER, &loadError);
+        ASSERT_NE(server, nullptr) << loadError;
         ASSERT_EQ(Entry("DllRegisterServer")(), S_OK);
     }
     void TearDown() override {
-        if (server) dlclose(server);
+        if (server) compat::UnloadModule(server);
     }
-    EntryPoint Entry(const char* name) { return reinterpret_cast<EntryPoint>(dlsym(server, name)); }
+    EntryPoint Entry(const char* name) { return reinterpret_cast<EntryPoint>(compat::ModuleSymbol(server, name)); }
 
     // Points the class's InprocServer32 at another file.
     static void SetServerPath(REFCLSID clsid, const std::string& path) {
@@ -65,6 +67,16 @@ TEST_F(GetInterfaceTest, CreatesARegisteredClassFromItsServer) {
     EXPECT_EQ(Entry("DllCanUnloadNow")(), S_OK);
 }
 
+// Windows tells a loaded DLL about every thread that starts and ends; the server must
+// still know its own file afterwards, or registering fails.
+TEST_F(GetInterfaceTest, ServerRegistersAgainAfterAThreadHasEnded) {
+    std::thread([] {}).join();
+    EXPECT_EQ(Entry("DllRegisterServer")(), S_OK);
+    void* out = nullptr;
+    ASSERT_EQ(MoxCommon::GetInterface(CLSID_TestThing, nullptr, 0, IID_ITestThing, &out), S_OK);
+    static_cast<IUnknown*>(out)->Release();
+}
+
 TEST_F(GetInterfaceTest, FailuresLeaveTheOutPointerNullAndAreLogged) {
     SetServerPath(CLSID_TestFailing, "/nonexistent/libNothing.so");
     SetServerPath(CLSID_TestAbsent, MOX_TEST_SERVER);  // the server does not know this class
@@ -96,9 +108,10 @@ TEST_F(GetInterfaceTest, ServersWithLongPathsRegisterAndLoadWhole) {
     const std::filesystem::path copy = folder / "libMoxTestServer.so";
     std::filesystem::copy_file(MOX_TEST_SERVER, copy);
     ASSERT_GT(copy.string().size(), 360u);
-    void* module = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    ASSERT_EQ(reinterpret_cast<EntryPoint>(dlsym(module, "DllRegisterServer"))(), S_OK);
+    std::string loadError;
+    compat::LoadedModule module = compat::LoadModule(copy.c_str(), &loadError);
+    ASSERT_NE(module, nullptr) << loadError;
+    ASSERT_EQ(reinterpret_cast<EntryPoint>(compat::ModuleSymbol(module, "DllRegisterServer"))(), S_OK);
     HKEY key = nullptr;
     wchar_t text[39];
     StringFromGUID2(CLSID_TestThing, text, 39);
@@ -117,9 +130,10 @@ TEST_F(GetInterfaceTest, ServersWithLongPathsRegisterAndLoadWhole) {
 }
 
 TEST_F(GetInterfaceTest, ServerWithoutEntryPointIsAnErrorInTheLibrary) {
-    Dl_info info{};
-    ASSERT_NE(dladdr(reinterpret_cast<const void*>(&MoxCommon::CreateGuid), &info), 0);
-    SetServerPath(CLSID_TestFailing, info.dli_fname);  // the platform library exports no DllGetClassObject
+    const HMODULE platform = compat_ModuleFromAddress(reinterpret_cast<const void*>(&MoxCommon::CreateGuid));
+    wchar_t path[4096];
+    ASSERT_GT(GetModuleFileNameW(platform, path, 4096), 0u);
+    SetServerPath(CLSID_TestFailing, compat::ToUtf8(path));  // the platform library exports no DllGetClassObject
     void* out = nullptr;
     EXPECT_EQ(MoxCommon::GetInterface(CLSID_TestFailing, nullptr, 0, IID_ITestThing, &out), CO_E_ERRORINDLL);
     EXPECT_EQ(out, nullptr);

@@ -87,7 +87,7 @@ TEST_F(LoggerTest, WideFormatsFollowTheWindowsRule) {
 }
 
 TEST_F(LoggerTest, OutputFileMustBeWritable) {
-    EXPECT_EQ(logger->SetOutputFile((dir.Path() / "no" / "such" / "dir.txt").c_str()), -1);
+    EXPECT_EQ(logger->SetOutputFile((dir.Path() / "no" / "such" / "dir.txt").string().c_str()), -1);
     logger->SetThreshold(MoxLogLevel::kWarning);
     logger->Log(64, L"still here");
     EXPECT_EQ(FileText(), "mox[64] still here\n");  // the previous output stays in use

@@ -2,7 +2,7 @@
 // the same class, property texts and clips in order, and is a different object; the
 // document in between is real text that can be parsed again.
 #include <gtest/gtest.h>
-#include <dlfcn.h>
+#include "compat/loader.h"
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,9 +24,10 @@ using Texts = std::vector<std::pair<std::wstring, std::wstring>>;
 
 struct CloneFixture : ::testing::Test {
     void SetUp() override {
-        module = dlopen(MOX_FILTERS_MODULE, RTLD_NOW);
-        ASSERT_NE(module, nullptr) << dlerror();
-        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
+        std::string loadError;
+        module = compat::LoadModule(MOX_FILTERS_MODULE, &loadError);
+        ASSERT_NE(module, nullptr) << loadError;
+        auto reg = reinterpret_cast<HRESULT (*)()>(compat::ModuleSymbol(module, "DllRegisterServer"));
         ASSERT_TRUE(reg);
         ASSERT_EQ(reg(), S_OK);
         root = NewTimeline();
@@ -44,8 +45,8 @@ struct CloneFixture : ::testing::Test {
     void TearDown() override {
         root.Reset(), left.Reset(), right.Reset(), leaf.Reset();
         if (module) {
-            if (auto unreg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllUnregisterServer"))) unreg();
-            dlclose(module);
+            if (auto unreg = reinterpret_cast<HRESULT (*)()>(compat::ModuleSymbol(module, "DllUnregisterServer"))) unreg();
+            compat::UnloadModule(module);
         }
     }
     static Timeline NewTimeline() {

@@ -1,7 +1,7 @@
 // The filters module: its exports, registration into the private hive, and a plain
 // timeline created through the registry by class identifier.
 #include <gtest/gtest.h>
-#include <dlfcn.h>
+#include "compat/loader.h"
 #include "mox/IMoxProperties.h"
 #include "mox/IMoxTimeline.h"
 #include "mox/MoxCommon.h"
@@ -16,17 +16,18 @@ using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
 
 struct FiltersModule : ::testing::Test {
     void SetUp() override {
-        handle = dlopen(MOX_FILTERS_MODULE, RTLD_NOW);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        registerServer = reinterpret_cast<RegisterFn>(dlsym(handle, "DllRegisterServer"));
-        unregisterServer = reinterpret_cast<RegisterFn>(dlsym(handle, "DllUnregisterServer"));
-        getClassObject = reinterpret_cast<GetClassObjectFn>(dlsym(handle, "DllGetClassObject"));
+        std::string loadError;
+        handle = compat::LoadModule(MOX_FILTERS_MODULE, &loadError);
+        ASSERT_NE(handle, nullptr) << loadError;
+        registerServer = reinterpret_cast<RegisterFn>(compat::ModuleSymbol(handle, "DllRegisterServer"));
+        unregisterServer = reinterpret_cast<RegisterFn>(compat::ModuleSymbol(handle, "DllUnregisterServer"));
+        getClassObject = reinterpret_cast<GetClassObjectFn>(compat::ModuleSymbol(handle, "DllGetClassObject"));
         ASSERT_TRUE(registerServer && unregisterServer && getClassObject);
         ASSERT_EQ(registerServer(), S_OK);
     }
     void TearDown() override {
         if (unregisterServer) unregisterServer();
-        if (handle) dlclose(handle);
+        if (handle) compat::UnloadModule(handle);
     }
     void* handle = nullptr;
     RegisterFn registerServer = nullptr;

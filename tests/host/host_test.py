@@ -5,6 +5,9 @@ and by its pixels, and the contact sheet. Usage: host_test.py MOXHOST FIXTURES C
 import hashlib, json, os, signal, struct, subprocess, sys, tempfile, time
 
 MOXHOST, FIXTURES, CASE = sys.argv[1], sys.argv[2], sys.argv[3]
+# A cross build's program runs through the emulator the build names (Wine).
+MOXHOST_COMMAND = [os.environ["MOX_EMULATOR"], MOXHOST] if os.environ.get("MOX_EMULATOR") else [MOXHOST]
+WINDOWS = bool(os.environ.get("MOX_EMULATOR"))  # the cross build's programs under Wine
 WORK = tempfile.mkdtemp(prefix="moxhost-test-")
 ENV = dict(os.environ, MOX_REGISTRY=os.path.join(WORK, "registry.db"))
 failures = []
@@ -12,7 +15,7 @@ failures = []
 
 def run(*args, **kw):
     # A hang is a failure of its own: the timeout raises rather than waiting for ctest's.
-    return subprocess.run([MOXHOST, *args], env=ENV, capture_output=True, text=kw.get("text", True), timeout=240)
+    return subprocess.run([*MOXHOST_COMMAND, *args], env=ENV, capture_output=True, text=kw.get("text", True), timeout=240)
 
 
 def fixture(name):
@@ -126,6 +129,8 @@ def case_bad_input():
     ]
     if os.geteuid() != 0:
         table.append((["probe", unreadable], 1, "Permission denied"))
+    if WINDOWS:  # FIFOs and devices in the file system are POSIX's
+        table = [row for row in table if fifo not in row[0] and "/dev/zero" not in row[0]]
     for args, code, text in table:
         r = run(*args)
         what = "moxhost " + " ".join(args)
@@ -327,10 +332,10 @@ def case_export_interrupt():
     clip = os.path.join(WORK, "long.mp4")
     ffmpeg("-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25", "-t", "60", "-c:v", "libx264", "-preset",
            "ultrafast", clip)
-    # Ctrl-C, and the SIGTERM of a kill or a timeout, stop alike.
-    for sig in (signal.SIGINT, signal.SIGTERM):
+    # Ctrl-C, and the SIGTERM of a kill or a timeout, stop alike (Windows has Ctrl-C alone).
+    for sig in (signal.SIGINT,) if WINDOWS else (signal.SIGINT, signal.SIGTERM):
         out = os.path.join(WORK, f"cut-{sig.name}.mp4")
-        p = subprocess.Popen([MOXHOST, "export", clip, "--out", out], env=ENV, stderr=subprocess.PIPE, text=True)
+        p = subprocess.Popen([*MOXHOST_COMMAND, "export", clip, "--out", out], env=ENV, stderr=subprocess.PIPE, text=True)
         deadline = time.time() + 30
         while time.time() < deadline and p.poll() is None:
             line = p.stderr.readline()
@@ -386,7 +391,7 @@ def case_sheet():
 CASES = {name[5:]: f for name, f in globals().items() if name.startswith("case_")}
 if CASE not in CASES:
     sys.exit(f"unknown case {CASE}; cases: {' '.join(CASES)}")
-subprocess.run([MOXHOST, "register"], env=ENV, capture_output=True, check=True)
+subprocess.run([*MOXHOST_COMMAND, "register"], env=ENV, capture_output=True, check=True)
 try:
     CASES[CASE]()
 finally:

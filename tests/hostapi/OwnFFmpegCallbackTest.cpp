@@ -2,6 +2,7 @@
 // loaded and keeps it: opening files does not put the platform's callback back.
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <cwchar>
 #include <string>
 #include <vector>
 #include "mox/IMoxMedia.h"
@@ -29,7 +30,7 @@ void HostCallback(void*, int level, const char* format, va_list args) {
 }
 
 void CountPlatformFFmpegLines(void* context, std::int32_t, const wchar_t* text, const wchar_t*, std::int32_t) {
-    if (std::wstring(text).rfind(L"FFmpeg", 0) == 0) ++*static_cast<int*>(context);
+    if (text && std::wcsncmp(text, L"FFmpeg", 6) == 0) ++*static_cast<int*>(context);
 }
 
 TEST(OwnFFmpegCallback, IsKeptWhileThePlatformOpensFiles) {

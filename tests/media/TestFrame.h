@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 #include "mox/IMoxMedia.h"
+#include "compat/system.h"
 #include "mox/MoxGuids.h"
 
 namespace mediatest {
@@ -15,10 +16,10 @@ class TestFrame final : public IMoxFrame, public IMoxImage {
 public:
     TestFrame(int width, int height, std::uint8_t fill = 0x5A)
         : m_w(width), m_h(height), m_stride(((width * 4 + 63) / 64) * 64 + 64) {
-        m_bits = static_cast<std::uint8_t*>(std::aligned_alloc(64, static_cast<std::size_t>(m_stride) * height));
+        m_bits = static_cast<std::uint8_t*>(compat::AlignedAlloc(64, static_cast<std::size_t>(m_stride) * height));
         std::memset(m_bits, fill, static_cast<std::size_t>(m_stride) * height);
     }
-    ~TestFrame() { std::free(m_bits); }
+    ~TestFrame() { compat::AlignedFree(m_bits); }
 
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMoxFrame)) *out = static_cast<IMoxFrame*>(this);

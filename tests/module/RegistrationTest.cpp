@@ -6,12 +6,16 @@
 #include <unistd.h>
 #include <cwchar>
 #include <string>
+#include <thread>
 #include <vector>
 #include "TempHive.h"
 #include "TestTable.h"
 #include "server/ModuleState.h"
 #include "server/Registration.h"
 #include "server/Server.h"
+#ifndef _WIN32
+#include <sqlite3.h>
+#endif
 
 namespace {
 
@@ -50,14 +54,6 @@ void CreateKey(const std::wstring& path) {
     RegCloseKey(key);
 }
 
-// Runs SQL on the hive file from outside (to make some writes fail).
-void OnHive(const moxtest::TempHive& hive, const char* sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(hive.File().c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
-}
-
 class RegistrationTest : public ::testing::Test {
 protected:
     void TearDown() override { DllMain(handle, DLL_PROCESS_ATTACH, nullptr); }
@@ -65,12 +61,13 @@ protected:
     moxtest::TempHive hive;
 };
 
-TEST_F(RegistrationTest, DllMainRecordsTheHandleOnAttachOnly) {
+TEST_F(RegistrationTest, DllMainRecordsTheHandleOnProcessAttachOnly) {
     ASSERT_NE(handle, nullptr);  // the load hook reported this program itself
     HMODULE other = reinterpret_cast<HMODULE>(0x1000);
     struct Case { DWORD reason; HMODULE given; HMODULE after; };
     const Case cases[] = {
-        {DLL_PROCESS_DETACH, other, nullptr}, {DLL_THREAD_ATTACH, other, other}, {DLL_THREAD_DETACH, other, nullptr},
+        {DLL_THREAD_DETACH, other, handle}, {DLL_THREAD_ATTACH, other, handle},  // threads leave the handle alone
+        {DLL_PROCESS_DETACH, other, nullptr}, {DLL_THREAD_ATTACH, other, nullptr},
         {DLL_PROCESS_ATTACH, handle, handle}, {77, other, handle},  // unknown reasons change nothing
     };
     for (const Case& c : cases) {
@@ -94,11 +91,24 @@ TEST_F(RegistrationTest, RegisterWritesEveryRowsKeys) {
 }
 
 TEST_F(RegistrationTest, RegisterWithoutModuleHandleFailsAndWritesNothing) {
-    DllMain(handle, DLL_THREAD_DETACH, nullptr);
+    DllMain(handle, DLL_PROCESS_DETACH, nullptr);
     EXPECT_EQ(moxserver::ServerRegister(kTestTable), E_FAIL);
     EXPECT_FALSE(KeyExists(KeyOf(CLSID_TestThing)));
-    DllMain(handle, DLL_THREAD_ATTACH, nullptr);
+    DllMain(handle, DLL_PROCESS_ATTACH, nullptr);
     EXPECT_EQ(moxserver::ServerRegister(kTestTable), S_OK);
+}
+
+// The loader tells a DLL about every thread that starts and ends; registering after a
+// worker thread has ended must still find the module's own path.
+TEST_F(RegistrationTest, RegisterWorksAfterAThreadHasEnded) {
+    std::thread worker([this] {
+        DllMain(handle, DLL_THREAD_ATTACH, nullptr);
+        DllMain(handle, DLL_THREAD_DETACH, nullptr);
+    });
+    worker.join();
+    EXPECT_EQ(moxserver::ModuleHandle(), handle);
+    EXPECT_EQ(moxserver::ServerRegister(kTestTable), S_OK);
+    EXPECT_TRUE(KeyExists(KeyOf(CLSID_TestThing, L"InprocServer32")));
 }
 
 TEST_F(RegistrationTest, UnregisterRemovesTheWholeTreeAndNothingElse) {
@@ -112,6 +122,17 @@ TEST_F(RegistrationTest, UnregisterRemovesTheWholeTreeAndNothingElse) {
     EXPECT_FALSE(KeyExists(KeyOf(CLSID_TestFailing)));
     EXPECT_TRUE(KeyExists(KeyOf(CLSID_TestAbsent, L"InprocServer32")));
     EXPECT_TRUE(KeyExists(L"CLSID"));
+}
+
+#ifndef _WIN32
+// Writes that fail, made so from outside the POSIX hive (the Windows registry offers no
+// such handle on its writes).
+// Runs SQL on the hive file from outside (to make some writes fail).
+void OnHive(const moxtest::TempHive& hive, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(hive.File().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
 }
 
 TEST_F(RegistrationTest, UnregisterStopsAtASubkeyThatCannotGo) {
@@ -133,6 +154,7 @@ TEST_F(RegistrationTest, RegisterReportsAWriteThatFails) {
     EXPECT_EQ(moxserver::ServerRegister(kTestTable), moxserver::SELFREG_E_CLASS);
     EXPECT_EQ(Text(KeyOf(CLSID_TestThing, L"InprocServer32"), nullptr), L"<missing>");
 }
+#endif
 
 // Several processes registering and unregistering the same classes at once: every
 // call succeeds (each class's keys change in one transaction, the others wait), and

@@ -3,11 +3,13 @@
 # usage with exit code 2, and leaves no partial file behind on failure.
 set -u
 moxhost="$1"
+# A cross build's programs run through the emulator the build names (Wine).
+run=(${MOX_EMULATOR:+"$MOX_EMULATOR"})
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$moxhost" make-recording "$dir/rec.mp4" > "$dir/out.txt" || fail "make-recording exited $?"
+"${run[@]}" "$moxhost" make-recording "$dir/rec.mp4" > "$dir/out.txt" || fail "make-recording exited $?"
 [ -s "$dir/rec.mp4" ] || fail "no recording written"
 ls "$dir" | grep -q 'part' && fail "temporary file left"
 
@@ -28,9 +30,9 @@ if command -v ffprobe > /dev/null; then
   echo "$tracks" | grep -q '^video' || fail "no video: $tracks"
 fi
 
-"$moxhost" make-recording > /dev/null 2>&1; [ $? -eq 2 ] || fail "no argument should be a usage error"
-"$moxhost" make-recording --frames 3 "$dir/x.mkv" > /dev/null 2>&1; [ $? -eq 2 ] || fail "unknown option should be a usage error"
-"$moxhost" make-recording "$dir/missing/dir/rec.mkv" > /dev/null 2> "$dir/err.txt"; [ $? -eq 1 ] || fail "unwritable path should fail"
+"${run[@]}" "$moxhost" make-recording > /dev/null 2>&1; [ $? -eq 2 ] || fail "no argument should be a usage error"
+"${run[@]}" "$moxhost" make-recording --frames 3 "$dir/x.mkv" > /dev/null 2>&1; [ $? -eq 2 ] || fail "unknown option should be a usage error"
+"${run[@]}" "$moxhost" make-recording "$dir/missing/dir/rec.mkv" > /dev/null 2> "$dir/err.txt"; [ $? -eq 1 ] || fail "unwritable path should fail"
 grep -q 'make-recording' "$dir/err.txt" || fail "no message: $(cat "$dir/err.txt")"
 [ -z "$(ls "$dir"/missing/dir 2>/dev/null)" ] || fail "temporary file left"
 echo ok

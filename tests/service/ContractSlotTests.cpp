@@ -33,7 +33,7 @@ void ExpectSlots(std::initializer_list<SlotRow> rows) {
 TEST(ContractSlots, PropertyBagOperationsSitAtTheirSlots) {
     using P = IMoxProperties;
     ExpectSlots({
-        {SlotOf(&P::QueryInterface), 0}, {SlotOf(&P::Release), 2},       {SlotOf(&P::SetValue), 3},
+        {SlotOf(static_cast<HRESULT (IUnknown::*)(REFIID, void**)>(&P::QueryInterface)), 0}, {SlotOf(&P::Release), 2},       {SlotOf(&P::SetValue), 3},
         {SlotOf(&P::GetValue), 4},       {SlotOf(&P::DeleteValue), 5},   {SlotOf(&P::GetCount), 6},
         {SlotOf(&P::SetInt), 7},         {SlotOf(&P::GetInt), 8},        {SlotOf(&P::SetInt64), 9},
         {SlotOf(&P::GetInt64), 10},      {SlotOf(&P::SetString), 11},    {SlotOf(&P::GetString), 12},

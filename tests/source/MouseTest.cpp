@@ -1,7 +1,7 @@
 // The mouse paths of the source renders, with a registered mouse-effect double: the
 // cursor drawn last with the owner's opacity and scale, click sounds with volume and
 // mute, and the mouse filters' parameters following cursor and clicks.
-#include <dlfcn.h>
+#include "compat/loader.h"
 #include "MouseDoubles.h"
 #include "SourceHost.h"
 #include "values/MoxValue.h"
@@ -15,9 +15,10 @@ namespace P = MoxKey::Filter::Property;
 class MousePaths : public SourceTest {
 protected:
     static void SetUpTestSuite() {
-        void* doubles = dlopen(MOX_MOUSE_DOUBLES, RTLD_NOW);
-        ASSERT_NE(doubles, nullptr) << dlerror();
-        ASSERT_EQ(reinterpret_cast<PlainFn>(dlsym(doubles, "DllRegisterServer"))(), S_OK);
+        std::string loadError;
+        compat::LoadedModule doubles = compat::LoadModule(MOX_MOUSE_DOUBLES, &loadError);
+        ASSERT_NE(doubles, nullptr) << loadError;
+        ASSERT_EQ(reinterpret_cast<PlainFn>(compat::ModuleSymbol(doubles, "DllRegisterServer"))(), S_OK);
     }
     void Open(const std::string& file) {
         timeline = NewSource();

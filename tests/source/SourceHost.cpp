@@ -1,7 +1,7 @@
 // The host side of the source tests: loading and registering the modules, creation,
 // properties, frames and picture comparison.
 #include "SourceHost.h"
-#include <dlfcn.h>
+#include "compat/loader.h"
 #include <cmath>
 #include <unistd.h>
 #include <cstdio>
@@ -16,12 +16,12 @@ Module& Module::Get() {
     static Module module = [] {
         Module m;
         for (const char* path : {MOX_FILTERS_MODULE, MOX_SOURCE_MODULE}) {
-            void* handle = dlopen(path, RTLD_NOW);
+            compat::LoadedModule handle = compat::LoadModule(path, nullptr);
             if (!handle) continue;
-            if (auto reg = reinterpret_cast<PlainFn>(dlsym(handle, "DllRegisterServer"))) reg();
+            if (auto reg = reinterpret_cast<PlainFn>(compat::ModuleSymbol(handle, "DllRegisterServer"))) reg();
             if (std::string(path) == MOX_SOURCE_MODULE) {
-                m.getClassObject = reinterpret_cast<GetClassObjectFn>(dlsym(handle, "DllGetClassObject"));
-                m.canUnloadNow = reinterpret_cast<PlainFn>(dlsym(handle, "DllCanUnloadNow"));
+                m.getClassObject = reinterpret_cast<GetClassObjectFn>(compat::ModuleSymbol(handle, "DllGetClassObject"));
+                m.canUnloadNow = reinterpret_cast<PlainFn>(compat::ModuleSymbol(handle, "DllCanUnloadNow"));
             }
         }
         return m;
@@ -52,8 +52,6 @@ std::string Fixture(const std::string& name) {
     const char* dir = std::getenv("MOX_FIXTURE_DIR");
     return std::string(dir ? dir : "fixtures") + "/" + name;
 }
-
-std::wstring Wide(const std::string& s) { return MoxCommon::Text::FromUtf8(s); }
 
 CMoxComPtr<IMoxProperties> PropsOf(IUnknown* object) {
     CMoxComPtr<IMoxProperties> props;

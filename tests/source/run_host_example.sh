@@ -3,11 +3,13 @@
 # fixture as PNG, and compares it with ffmpeg's own frame 100 (PSNR of at least 40 dB).
 set -euo pipefail
 moxhost=$1 module=$2 example=$3 media=$4
+# A cross build's programs run through the emulator the build names (Wine).
+run=(${MOX_EMULATOR:+"$MOX_EMULATOR"})
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export MOX_REGISTRY="$work/registry.db"
-"$moxhost" register "$module" >/dev/null
-"$example" "$media/h264.mp4" 100 "$work/frame100.png"
+"${run[@]}" "$moxhost" register "$module" >/dev/null
+"${run[@]}" "$example" "$media/h264.mp4" 100 "$work/frame100.png"
 ffmpeg -nostdin -hide_banner -loglevel error -y -i "$work/frame100.png" -f rawvideo -pix_fmt bgra "$work/frame100.bgra"
 python3 - "$work/frame100.bgra" "$media/h264.mp4.bgra" <<'PY'
 import math, sys

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <cstring>
 #include "CountingUnknown.h"
 #include "StoreTestUtil.h"
 #include "mox/MoxResults.h"

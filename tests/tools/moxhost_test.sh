@@ -2,7 +2,12 @@
 # moxhost register / classes / unregister on a private hive, and its exit codes.
 set -u
 moxhost=$1
+# A cross build's program runs through the emulator the build names (Wine).
+run_moxhost() { ${MOX_EMULATOR:+"$MOX_EMULATOR"} "$moxhost" "$@"; }
 module=$2
+# moxhost names a module as the system writes its path: under Wine, drive Z: holds /.
+shown=$module
+[ -n "${MOX_EMULATOR:-}" ] && shown="Z:$(printf '%s' "$module" | tr / '\\')"
 others=${3:-}  # a further default module (the filters module), registered with the rest
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -18,6 +23,9 @@ expect() {
     failures=$((failures + 1))
   fi
 }
+lacks() {
+  case "$out" in *"$1"*) echo "FAIL: output has '$1': $out"; failures=$((failures + 1)) ;; esac
+}
 contains() {
   case "$out" in *"$1"*) ;; *) echo "FAIL: output lacks '$1': $out"; failures=$((failures + 1)) ;; esac
 }
@@ -26,30 +34,34 @@ stderr_lines() {
   [ "$n" -eq 1 ] || { echo "FAIL: $1: $n lines on stderr"; failures=$((failures + 1)); }
 }
 
-expect 0 "register (default modules)" "$moxhost" register
-contains "registered $module"
-expect 0 "classes" "$moxhost" classes
-contains "{8AFC8D9F-9E32-087D-64C9-5271630D6E83}  Both  $module  MoxCommon Component"
-expect 0 "unregister by path" "$moxhost" unregister "$module"
+expect 0 "register (default modules)" run_moxhost register
+contains "registered $shown"
+expect 0 "classes" run_moxhost classes
+contains "{8AFC8D9F-9E32-087D-64C9-5271630D6E83}  Both  $shown  MoxCommon Component"
+expect 0 "unregister by path" run_moxhost unregister "$module"
 if [ -n "$others" ]; then
-  expect 0 "unregister the other module by path" "$moxhost" unregister "$others"
+  expect 0 "unregister the other module by path" run_moxhost unregister "$others"
 fi
-expect 0 "classes when empty" "$moxhost" classes
-contains "(no classes registered)"
+expect 0 "classes when empty" run_moxhost classes
+if [ -n "${MOX_EMULATOR:-}" ]; then  # the system's registry holds the system's classes
+  lacks "{8AFC8D9F-9E32-087D-64C9-5271630D6E83}"
+else
+  contains "(no classes registered)"
+fi
 
-expect 2 "unknown option" "$moxhost" register --bogus
+expect 2 "unknown option" run_moxhost register --bogus
 stderr_lines "unknown option"
-expect 2 "unknown command" "$moxhost" frobnicate
+expect 2 "unknown command" run_moxhost frobnicate
 stderr_lines "unknown command"
-expect 2 "classes with an argument" "$moxhost" classes extra
-expect 2 "no command" "$moxhost"
-expect 1 "missing module" "$moxhost" register "$work/none.so"
+expect 2 "classes with an argument" run_moxhost classes extra
+expect 2 "no command" run_moxhost
+expect 1 "missing module" run_moxhost register "$work/none.so"
 stderr_lines "missing module"
-expect 0 "help" "$moxhost" help
+expect 0 "help" run_moxhost help
 contains "register"
-expect 0 "command help" "$moxhost" register --help
+expect 0 "command help" run_moxhost register --help
 contains "usage: moxhost register"
-expect 2 "help for an unknown command" "$moxhost" help frobnicate
+expect 2 "help for an unknown command" run_moxhost help frobnicate
 
 # A registry the user may only read still lists its classes. Root may write any file,
 # so as root the listing runs as an ordinary user.

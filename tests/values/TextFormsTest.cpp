@@ -34,7 +34,7 @@ TEST(TextForms, EachTypeWritesItsExactText) {
         Row(INT_MIN, L"int", L"-2147483648"),
         Row(4294967295u, L"unsigned int", L"4294967295"),
         Row(-7L, L"long", L"-7"),
-        Row(0x100000005L, L"long", L"5"),  // "long" is 32-bit: only the low half is written
+        Row(static_cast<long>(0x100000005LL), L"long", L"5"),  // "long" is 32-bit: only the low half is written
         Row(2147483648UL, L"unsigned long", L"-2147483648"),
         Row(4294967295UL, L"unsigned long", L"-1"),
         Row(LLONG_MIN, L"long long", L"-9223372036854775808"),

@@ -2,7 +2,7 @@
 // two-level timeline comes back as new objects of the same class, with every property
 // text and its clips in order.
 #include <gtest/gtest.h>
-#include <dlfcn.h>
+#include "compat/loader.h"
 #include <algorithm>
 #include <string>
 #include "XmlTestSupport.h"
@@ -18,9 +18,10 @@ namespace {
 class PlainTimelineDocument : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        void* module = dlopen(XML_TEST_FILTERS_PATH, RTLD_NOW | RTLD_LOCAL);  // kept for the process
-        ASSERT_NE(nullptr, module) << dlerror();
-        auto registerServer = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
+        std::string loadError;
+        compat::LoadedModule module = compat::LoadModule(XML_TEST_FILTERS_PATH, &loadError);  // kept for the process
+        ASSERT_NE(nullptr, module) << loadError;
+        auto registerServer = reinterpret_cast<HRESULT (*)()>(compat::ModuleSymbol(module, "DllRegisterServer"));
         ASSERT_NE(nullptr, registerServer);
         ASSERT_EQ(S_OK, registerServer());
     }

@@ -2,8 +2,10 @@
 // back as new sets, and bad documents are refused with nothing given out.
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cwchar>
 #include <string>
 #include "XmlTestSupport.h"
+#include "compat/text.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxLogger.h"
@@ -15,9 +17,10 @@ namespace {
 
 constexpr HRESULT kBadDocument = MakeHResult(0x8007000Du);
 
+// Code points as wide text (a surrogate pair each past U+FFFF where wchar_t is 16 bits).
 std::wstring Chars(std::initializer_list<std::uint32_t> units) {
     std::wstring text;
-    for (std::uint32_t unit : units) text.push_back(static_cast<wchar_t>(unit));
+    for (std::uint32_t unit : units) compat::AppendCodePoint(text, unit);
     return text;
 }
 
@@ -73,8 +76,10 @@ TEST(PropertyDocument, AwkwardTextsSurviveAndXmlSafeOnesStayReadable) {
         {"U+FFFF", Chars({0xFFFF}), false},
         {"lone high surrogate", Chars({0xD800, 'x'}), false},
         {"lone low surrogate", Chars({0xDFFF}), false},
+#if WCHAR_MAX > 0xFFFF  // units a 16-bit wchar_t cannot hold
         {"beyond U+10FFFF", Chars({0x110000}), false},
         {"largest unit", Chars({0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu}), false},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

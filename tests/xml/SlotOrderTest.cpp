@@ -9,7 +9,7 @@ namespace {
 using moxtest::SlotOf;
 
 TEST(DocumentSlots, DocumentOperationsSitAtTheirSlots) {
-    EXPECT_EQ(0u, SlotOf(&IMoxXmlDocument::QueryInterface));
+    EXPECT_EQ(0u, SlotOf(static_cast<HRESULT (IUnknown::*)(REFIID, void**)>(&IMoxXmlDocument::QueryInterface)));
     EXPECT_EQ(3u, SlotOf(&IMoxXmlDocument::LoadXml));
     EXPECT_EQ(4u, SlotOf(&IMoxXmlDocument::GetXml));
     EXPECT_EQ(5u, SlotOf(&IMoxXmlDocument::LoadFile));

@@ -2,7 +2,7 @@
 // objects made through the registry; carried clips are not doubled; a bad document or an
 // unknown class gives a failure and leaves nothing alive.
 #include <gtest/gtest.h>
-#include <dlfcn.h>
+#include "compat/loader.h"
 #include <sstream>
 #include <string>
 #include "TimelineDouble.h"
@@ -37,9 +37,10 @@ protected:
     static void SetUpTestSuite() {
         Register(CLSID_XmlTestPlainTimeline, XML_TEST_TIMELINE_PATH);
         Register(CLSID_XmlTestCarrierTimeline, XML_TEST_TIMELINE_PATH);
-        void* server = dlopen(XML_TEST_TIMELINE_PATH, RTLD_NOW | RTLD_LOCAL);  // kept for the process
-        ASSERT_NE(nullptr, server) << dlerror();
-        s_live = reinterpret_cast<XmlTestLiveObjectsFunction>(dlsym(server, kXmlTestLiveObjectsName));
+        std::string loadError;
+        compat::LoadedModule server = compat::LoadModule(XML_TEST_TIMELINE_PATH, &loadError);  // kept for the process
+        ASSERT_NE(nullptr, server) << loadError;
+        s_live = reinterpret_cast<XmlTestLiveObjectsFunction>(compat::ModuleSymbol(server, kXmlTestLiveObjectsName));
         ASSERT_NE(nullptr, s_live);
     }
     void SetUp() override { m_liveBefore = s_live(); }

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr HRESULT kBadDocument = MakeHResult(0x8007000Du);
-constexpr HRESULT kFileNotFound = MakeHResult(0x80070002u);
+constexpr HRESULT kFileNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+static_assert(kFileNotFound == MakeHResult(0x80070002u), "the number hosts see");
 
 class XmlDocumentFiles : public ::testing::Test {
 protected:
@@ -68,6 +69,7 @@ TEST_F(XmlDocumentFiles, SaveReplacesAnExistingFileAndLeavesNoTemporary) {
     EXPECT_EQ(1, std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()));
 }
 
+#ifndef _WIN32  // FIFOs, devices and symbolic links as POSIX has them
 TEST_F(XmlDocumentFiles, WhatIsNotARegularFileIsRefused) {
     fs::create_directory(m_dir / "folder");
     ASSERT_EQ(0, ::mkfifo((m_dir / "fifo").c_str(), 0600));
@@ -97,6 +99,7 @@ TEST_F(XmlDocumentFiles, WhatIsNotARegularFileIsRefused) {
     EXPECT_EQ(E_INVALIDARG, document->SaveFile(nullptr));
     EXPECT_FALSE(fs::exists(m_dir / "elsewhere.xml"));
 }
+#endif
 
 TEST_F(XmlDocumentFiles, MalformedFileLeavesTheDocumentAsItWas) {
     { std::ofstream(m_dir / "bad.xml") << "<moxdocument version=\"1\"><properties>"; }

@@ -2,7 +2,7 @@
 // default a new timeline holds and who writes it. Usage: keydoc MODULE.so (the module
 // with the plain timeline class). Fails when a key lacks a row in the fact table or a
 // default's type disagrees with it.
-#include <dlfcn.h>
+#include "compat/loader.h"
 #include <cstdio>
 #include <string>
 #include "KeyFacts.h"
@@ -21,8 +21,8 @@ using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
 
 CMoxComPtr<IMoxProperties> TimelineDefaults(const char* module) {
     CMoxComPtr<IMoxProperties> props;
-    void* handle = dlopen(module, RTLD_NOW | RTLD_LOCAL);
-    auto get = handle ? reinterpret_cast<GetClassObjectFn>(dlsym(handle, "DllGetClassObject")) : nullptr;
+    compat::LoadedModule handle = compat::LoadModule(module, nullptr);
+    auto get = handle ? reinterpret_cast<GetClassObjectFn>(compat::ModuleSymbol(handle, "DllGetClassObject")) : nullptr;
     IClassFactory* factory = nullptr;
     if (!get || FAILED(get(CLSID_MoxTimeline, IID_IClassFactory, reinterpret_cast<void**>(&factory))) || !factory) return props;
     CMoxComPtr<IMoxTimelineBase> timeline;

@@ -1,11 +1,10 @@
 // Creating the component's objects, opening a source timeline and the frame helpers.
 #include "Component.h"
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include "Modules.h"
+#include "compat/file.h"
+#include "compat/loader.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
@@ -19,8 +18,8 @@ using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
 HRESULT CreateFromModules(REFCLSID clsid, REFIID iid, void** out) {
     HRESULT hr = REGDB_E_CLASSNOTREG;
     for (const std::string& path : DefaultModules()) {
-        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        auto get = module ? reinterpret_cast<GetClassObjectFn>(dlsym(module, "DllGetClassObject")) : nullptr;
+        compat::LoadedModule module = compat::LoadModule(compat::FromUtf8(path), nullptr);
+        auto get = reinterpret_cast<GetClassObjectFn>(compat::ModuleSymbol(module, "DllGetClassObject"));
         IClassFactory* factory = nullptr;
         if (!get || FAILED(get(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory))) || !factory) continue;
         hr = factory->CreateInstance(nullptr, iid, out);
@@ -58,10 +57,10 @@ void ChooseStreams(IMoxProperties* props, const StreamChoice& streams) {
 // The reader would block forever on a FIFO waiting for a writer, or read a device without
 // end: only files and folders (of stills) are inputs.
 bool CheckInput(const std::string& path, std::string* error) {
-    struct stat info {};
-    if (::access(path.c_str(), R_OK) != 0 || ::stat(path.c_str(), &info) != 0)
-        return *error = "cannot read " + path + ": " + std::strerror(errno), false;
-    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+    compat::FileKind kind = compat::FileKind::kOther;
+    if (const int why = compat::ReadableKind(path, &kind))
+        return *error = "cannot read " + path + ": " + std::strerror(why), false;
+    if (kind == compat::FileKind::kOther)
         return *error = "cannot read " + path + ": not a file or folder", false;
     return true;
 }
@@ -162,7 +161,9 @@ CMoxComPtr<IMoxFrame> NewVideoFrame(std::int32_t width, std::int32_t height) {
 CMoxComPtr<IMoxFrame> NewAudioFrame(std::uint32_t bytes) {
     CMoxComPtr<IMoxFrame> frame;
     if (IMoxMediaFactory* factory = Factory())
-        factory->CreateAudioFrame(frame.Out(), static_cast<std::int32_t>(bytes / 4), 44100, 2, 66);
+        factory->CreateAudioFrame(frame.Out(), static_cast<std::int32_t>(bytes / MoxAudioFormat::kRenderBytesPerSamplePair),
+                                  MoxAudioFormat::kRenderSampleRate, MoxAudioFormat::kRenderChannels,
+                                  MoxAudioFormat::kAudioFormat_S16);
     return frame;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 #include "Png.h"
+#include "compat/file.h"
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -44,7 +45,7 @@ struct Mp4Encoder::State {
         if (fifo) av_audio_fifo_free(fifo);
         av_frame_free(&sound);
         av_packet_free(&packet);
-        if (!finished && !temporary.empty()) std::remove(temporary.c_str());
+        if (!finished && !temporary.empty()) compat::RemoveFile(temporary);
     }
 
     // Sends a frame (null: flush) and writes every packet that comes out. Empty when all
@@ -207,7 +208,7 @@ bool Mp4Encoder::Finish(std::string* error) {
     if (std::string failed = s.Flush(); !failed.empty()) return *error = failed, false;
     if (const int err = av_write_trailer(s.format); err < 0) return *error = s.FinishError(err), false;
     if (const int err = avio_closep(&s.format->pb); err < 0) return *error = s.WriteError(err), false;
-    if (std::rename(s.temporary.c_str(), s.path.c_str()) != 0) return *error = "cannot write " + s.path, false;
+    if (compat::RenameFile(s.temporary, s.path) != 0) return *error = "cannot write " + s.path, false;
     s.finished = true;
     return true;
 }

@@ -2,9 +2,12 @@
 // timelines, each holding one source (a source's own render neither regions nor
 // composes), with the mouse filters appended to the source when asked for.
 #include "ExportInputs.h"
-#include <unistd.h>
+#include <cmath>
+#include <filesystem>
 #include <sstream>
+#include <system_error>
 #include "Options.h"
+#include "compat/path.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 
@@ -96,7 +99,8 @@ bool AddInput(ExportTimeline* out, const InputSpec& entry, std::int32_t index, c
 
 bool ParseInput(const std::string& text, InputSpec* entry, std::string* error) {
     // A file whose own name looks like PATH@N or PATH:N is taken as it stands.
-    if (::access(text.c_str(), F_OK) == 0) return entry->path = text, true;
+    std::error_code ignored;
+    if (std::filesystem::exists(compat::PathFromUtf8(text), ignored)) return entry->path = text, true;
     std::string rest = text;
     const std::size_t hash = rest.rfind('#');
     if (hash != std::string::npos && hash > 0) {

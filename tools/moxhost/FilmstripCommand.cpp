@@ -59,7 +59,7 @@ int RunFilmstrip(const Args& args) {
         const auto x0 = static_cast<std::int32_t>(i) * cw;
         PasteColumn(&strip, cells.data() + i * static_cast<std::size_t>(cw) * static_cast<std::size_t>(ch) * 4, cw, ch,
                     x0);
-        if (shown[i] >= 0) DrawText(&strip, x0 + 2 * scale, ch - 7 * scale, scale, ClockText(shown[i]));
+        if (shown[i] >= 0) DrawLabel(&strip, x0 + 2 * scale, ch - 7 * scale, scale, ClockText(shown[i]));
     }
     return WritePng(options.Text("out"), strip.bgra, strip.width, strip.height, &error) ? kExitOk : Fail(name, error);
 }

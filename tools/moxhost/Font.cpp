@@ -38,7 +38,7 @@ void Block(Picture* p, std::int32_t x, std::int32_t y, std::int32_t w, std::int3
 
 }  // namespace
 
-void DrawText(Picture* picture, std::int32_t x, std::int32_t y, std::int32_t scale, const std::string& text) {
+void DrawLabel(Picture* picture, std::int32_t x, std::int32_t y, std::int32_t scale, const std::string& text) {
     const std::int32_t advance = 4 * scale;
     Block(picture, x - scale, y - scale, static_cast<std::int32_t>(text.size()) * advance + scale, 7 * scale, 0);
     for (std::size_t k = 0; k < text.size(); ++k) {

@@ -14,6 +14,6 @@ struct Picture {
 
 /// Draws text (digits, ':', ';', '.', '-', ' ') at x, y with each font pixel scale x scale,
 /// on a dark box, clipped to the picture. Unknown characters draw as blanks.
-void DrawText(Picture* picture, std::int32_t x, std::int32_t y, std::int32_t scale, const std::string& text);
+void DrawLabel(Picture* picture, std::int32_t x, std::int32_t y, std::int32_t scale, const std::string& text);
 
 }  // namespace moxhost

@@ -1,10 +1,12 @@
 // moxhost frames and framemd5: pictures (or sound) of a source rendered frame by frame,
 // written as PNG files or summed up one line per frame.
-#include <sys/stat.h>
 #include <cstdio>
+#include <filesystem>
 #include <map>
+#include <system_error>
 #include "Frames.h"
 #include "Png.h"
+#include "compat/path.h"
 extern "C" {
 #include <libavutil/md5.h>
 }
@@ -26,8 +28,8 @@ std::string Md5(const std::vector<std::uint8_t>& bytes) {
 }
 
 bool IsDirectory(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    std::error_code ignored;
+    return std::filesystem::is_directory(compat::PathFromUtf8(path), ignored);
 }
 
 }  // namespace

@@ -1,21 +1,19 @@
-// Module discovery (a fixed list of this build's modules) and dlopen/dlsym calls.
+// Module discovery (a fixed list of this build's modules) and the loader calls.
 #include "Modules.h"
-#include <dlfcn.h>
-#include <unistd.h>
-#include <climits>
 #include <filesystem>
+#include "compat/loader.h"
 
 namespace moxhost {
 namespace {
 
-const char* const kModuleNames[] = {"libMoxSource.so", "libMoxFilters.so"};
+const char* const kModuleNames[] = {MOX_SOURCE_MODULE_FILE, MOX_FILTERS_MODULE_FILE};
 
 std::vector<std::filesystem::path> SearchFolders() {
     std::vector<std::filesystem::path> folders;
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        const std::filesystem::path bin = std::filesystem::path(std::string(self, static_cast<std::size_t>(n))).parent_path();
+    wchar_t self[4096];
+    const DWORD n = GetModuleFileNameW(nullptr, self, 4096);
+    if (n > 0 && n < 4096) {
+        const std::filesystem::path bin = std::filesystem::path(std::wstring(self, n)).parent_path();
         folders.push_back(bin.parent_path() / MOX_INSTALL_LIBDIR);
         folders.push_back(bin.parent_path() / "lib");
         folders.push_back(bin);
@@ -43,18 +41,18 @@ std::vector<std::string> DefaultModules() {
 
 bool CallModuleEntry(const std::string& path, const char* entry, HRESULT* result, std::string* error) {
     // A bare file name means the file here, not a search of the loader's paths.
-    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    const std::string file = std::filesystem::path(path).has_parent_path() ? path : "./" + path;
     // The loader would block on a FIFO until a writer comes: only regular files are modules.
     std::error_code code;
     if (std::filesystem::exists(file, code) && !std::filesystem::is_regular_file(file, code))
         return *error = "cannot load " + path + ": not a regular file", false;
-    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string reason;
+    compat::LoadedModule module = compat::LoadModule(compat::FromUtf8(file), &reason);
     if (!module) {
-        const char* text = dlerror();
-        *error = "cannot load " + path + ": " + (text ? text : "unknown error");
+        *error = "cannot load " + path + ": " + reason;
         return false;
     }
-    auto function = reinterpret_cast<HRESULT (*)()>(dlsym(module, entry));
+    auto function = reinterpret_cast<HRESULT (*)()>(compat::ModuleSymbol(module, entry));
     if (!function) {
         *error = path + " has no " + entry + " (not a component module)";
         return false;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include "compat/file.h"
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
@@ -83,19 +84,19 @@ void RemoveStaleParts(const std::string& path) {
         if (owner > 0 && owner != getpid() && IsGone(owner)) stale.push_back(folder + "/" + entry->d_name);
     }
     closedir(dir);
-    for (const std::string& part : stale) std::remove(part.c_str());
+    for (const std::string& part : stale) compat::RemoveFile(part);
 }
 
 bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
     RemoveStaleParts(path);
     const std::string temporary = TemporaryName(path);
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    std::FILE* file = compat::OpenFile(temporary, "wb");
     if (!file) return *error = "cannot write " + path + ": " + std::strerror(errno), false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!written || !closed || compat::RenameFile(temporary, path) != 0) {
         *error = "cannot write " + path + ": " + std::strerror(errno);
-        std::remove(temporary.c_str());
+        compat::RemoveFile(temporary);
         return false;
     }
     return true;

@@ -57,7 +57,7 @@ int RunSheet(const Args& args) {
         [&](std::int32_t frame, IMoxFrame* target) {
             const auto x0 = static_cast<std::int32_t>(index % cols) * cw, y0 = static_cast<std::int32_t>(index / cols) * ch;
             Paste(&sheet, PackedPixels(target), cw, ch, x0, y0);
-            DrawText(&sheet, x0 + 2 * scale, y0 + ch - 7 * scale, scale, labels.Of(frame));
+            DrawLabel(&sheet, x0 + 2 * scale, y0 + ch - 7 * scale, scale, labels.Of(frame));
             ++index;
             return true;
         }, &error);

@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 #include "Command.h"
+#include "compat/file.h"
 #include "mox/MoxLogger.h"
 extern "C" {
 #include <libavutil/log.h>
@@ -50,6 +51,8 @@ bool WantsHelp(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    compat::Utf8Arguments arguments(argc, argv);
+    argv = arguments.Argv();
     if (argc < 2) {
         PrintOverview(stderr);
         return moxhost::kExitUsage;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include "Recording.h"
+#include "compat/file.h"
 #include "media/AvUtil.h"
 #include "media/MouseText.h"
 
@@ -235,11 +236,11 @@ bool MakeRecording(const std::string& path, const RecordingSpec& plan, std::stri
     std::string temporary;
     if (!ReserveTemporary(path, &temporary)) return *error = "cannot write " + path + ": " + std::strerror(errno), false;
     bool ok = Writer(plan, error).Write(temporary, path);
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (ok && compat::RenameFile(temporary, path) != 0) {
         *error = "cannot rename " + temporary + " to " + path;
         ok = false;
     }
-    if (!ok) std::remove(temporary.c_str());
+    if (!ok) compat::RemoveFile(temporary);
     return ok;
 }
 

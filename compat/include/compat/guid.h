@@ -1,10 +1,10 @@
 // The 16-byte identifier, its equality, and compile-time parsing of registry text.
 // CLSIDFromString / StringFromGUID2 give the Windows text conversions.
 #pragma once
+#include <cstdint>
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <cstdint>
 #include <cstring>
 #include "compat/hresult.h"
 

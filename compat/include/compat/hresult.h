@@ -1,10 +1,11 @@
 // Result codes and the fixed-width Windows scalar types used across the contract.
 // On Windows the same names come from <windows.h>.
 #pragma once
+#include <cstdint>
 #ifdef _WIN32
 #include <windows.h>
+constexpr HRESULT MakeHResult(std::uint32_t v) { return static_cast<HRESULT>(v); }
 #else
-#include <cstdint>
 
 using HRESULT = std::int32_t;
 using LONG = std::int32_t;

@@ -2,6 +2,8 @@
 #pragma once
 #ifdef _WIN32
 #include <windows.h>
+/// Handle of the module that contains `address` (GetModuleHandleExW), or null.
+HMODULE compat_ModuleFromAddress(const void* address);
 #else
 #include "compat/hresult.h"
 
@@ -16,6 +18,7 @@ constexpr DWORD DLL_THREAD_DETACH = 3;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x1u;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10u;
+constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20u;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80u;
 
 /// Handle of the shared object that contains `address` (found with dladdr), or null.

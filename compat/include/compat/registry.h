@@ -4,6 +4,10 @@
 #pragma once
 #ifdef _WIN32
 #include <windows.h>
+namespace compat {
+/// What HKEY_CLASSES_ROOT is here, for messages: the system registry.
+const char* RegistryPath();
+}
 #else
 #include "compat/hresult.h"
 

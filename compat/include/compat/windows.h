@@ -1,8 +1,5 @@
 // Umbrella: every Windows type and call the code uses, from one include.
 #pragma once
-#ifdef _WIN32
-#include <windows.h>
-#else
 #include "compat/guid.h"
 #include "compat/hresult.h"
 #include "compat/module.h"
@@ -12,5 +9,4 @@
 #if __has_include("compat/text.h")  // not installed (nor memory.h): hosts use MoxCommon::Text
 #include "compat/text.h"
 #include "compat/memory.h"
-#endif
 #endif

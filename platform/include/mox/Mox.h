@@ -1,4 +1,8 @@
 // The whole contract: what a host or a module includes.
+// The interfaces pass C++ standard-library types (std::wstring, std::vector) and have
+// virtual destructors (two vtable slots with g++, MinGW's included): a host must be built
+// with the same compiler family and standard library as the modules (on Windows, MinGW-w64
+// g++ with libstdc++, posix threads).
 #pragma once
 #include "compat/windows.h"
 #include "mox/IMoxDocument.h"

@@ -1,0 +1,31 @@
+// Files named by UTF-8 paths: the C library's narrow calls take the ANSI code page on
+// Windows, so these go through the wide calls there. Failures leave errno set.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace compat {
+/// fopen of a UTF-8 path.
+std::FILE* OpenFile(const std::string& path, const char* mode);
+/// Renames from over to, replacing an existing file (as POSIX rename does); 0 or -1.
+int RenameFile(const std::string& from, const std::string& to);
+/// Removes a file; 0 or -1.
+int RemoveFile(const std::string& path);
+
+enum class FileKind { kOther, kFile, kFolder };
+/// 0 when path can be read, with its kind; else the errno value that says why not.
+int ReadableKind(const std::string& path, FileKind* kind);
+
+/// The program's arguments as UTF-8: argv itself on POSIX, the wide command line on
+/// Windows. Argv() lives as long as the object.
+class Utf8Arguments {
+public:
+    Utf8Arguments(int argc, char** argv);
+    char** Argv() { return m_argv.data(); }
+
+private:
+    std::vector<std::string> m_text;
+    std::vector<char*> m_argv;
+};
+}  // namespace compat

@@ -1,0 +1,22 @@
+// UTF-8 paths are the OS's own on POSIX: the plain calls.
+#include "compat/file.h"
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
+namespace compat {
+
+std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+int RenameFile(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()); }
+int RemoveFile(const std::string& path) { return std::remove(path.c_str()); }
+
+int ReadableKind(const std::string& path, FileKind* kind) {
+    struct stat info {};
+    if (::access(path.c_str(), R_OK) != 0 || ::stat(path.c_str(), &info) != 0) return errno;
+    *kind = S_ISREG(info.st_mode) ? FileKind::kFile : S_ISDIR(info.st_mode) ? FileKind::kFolder : FileKind::kOther;
+    return 0;
+}
+
+Utf8Arguments::Utf8Arguments(int argc, char** argv) : m_argv(argv, argv + argc) { m_argv.push_back(nullptr); }
+
+}  // namespace compat

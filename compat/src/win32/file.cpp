@@ -1,0 +1,46 @@
+// UTF-8 paths through the CRT's wide calls and MoveFileExW; the arguments from the wide
+// command line.
+#include "compat/file.h"
+#include <windows.h>
+#include <shellapi.h>
+#include <sys/stat.h>
+#include <cerrno>
+#include <io.h>
+#include "compat/text.h"
+
+namespace compat {
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+    return _wfopen(FromUtf8(path).c_str(), FromUtf8(mode).c_str());
+}
+
+int RenameFile(const std::string& from, const std::string& to) {
+    if (MoveFileExW(FromUtf8(from).c_str(), FromUtf8(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
+    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
+    return -1;
+}
+
+int RemoveFile(const std::string& path) { return _wremove(FromUtf8(path).c_str()); }
+
+int ReadableKind(const std::string& path, FileKind* kind) {
+    const std::wstring wide = FromUtf8(path);
+    struct _stat64 info {};
+    if (_waccess(wide.c_str(), 4) != 0 || _wstat64(wide.c_str(), &info) != 0) return errno;
+    *kind = (info.st_mode & _S_IFREG) ? FileKind::kFile : (info.st_mode & _S_IFDIR) ? FileKind::kFolder : FileKind::kOther;
+    return 0;
+}
+
+Utf8Arguments::Utf8Arguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide && count == argc) {
+        for (int i = 0; i < count; ++i) m_text.push_back(ToUtf8(wide[i]));
+    } else {
+        m_text.assign(argv, argv + argc);
+    }
+    if (wide) LocalFree(wide);
+    for (std::string& text : m_text) m_argv.push_back(text.data());
+    m_argv.push_back(nullptr);
+}
+
+}  // namespace compat

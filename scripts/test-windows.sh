@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The Windows suite: builds with scripts/build-windows.sh, then runs the ctest suite of
+# that build under Wine, in the project's private prefix with one wineserver kept alive
+# for the whole run (started before ctest, stopped after).
+#   scripts/test-windows.sh [BUILD_DIR] [CTEST ARGS...]     (default build-windows/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-windows}
+shift || true
+jobs=${MOX_JOBS:-4}
+bash scripts/build-windows.sh "$build"
+export WINEPREFIX=${MOX_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/mox/wine-prefix}
+export MOX_WINEPREFIX=$WINEPREFIX
+# Debian's wine64 alone keeps the server under /usr/lib/wine; the wine package adds it to PATH.
+wineserver=/usr/lib/wine/wineserver
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+# The persistent server first: it fails (exit 2) only when one already serves the prefix,
+# and that one is used as it is.
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p || [ $? -eq 2 ]
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
+scripts/wine.sh cmd /c exit 0  # makes the prefix on first use
+ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE fuzz --timeout 300 "$@"
