@@ -163,6 +163,40 @@ TEST(VideoVariableRate, ShowsTheLastPictureDueAtEachFrame) {
     EXPECT_EQ(frames, 50);  // 2 s at 25 frames per second
 }
 
+// A cut MPEG-2 program stream (no index, open GOPs): a picture shown after a seek is the
+// picture sequential reading shows at that frame, never one decoded without its
+// references, in any order of seeks.
+TEST(VideoSeekWithoutIndex, ShowsOnlyPicturesWhoseReferencesWereDecoded) {
+    auto reader = OpenFixture("cache/ps-cut.mpg");
+    auto stream = OpenStream(reader.Get(), MoxStreamType::kStreamType_Video);
+    ASSERT_TRUE(stream);
+    constexpr int kFrames = 140;  // all before the cut
+    std::vector<std::vector<std::uint8_t>> sequential;
+    for (int n = 0; n < kFrames; ++n) {
+        TestFrame frame(128, 96);
+        ASSERT_EQ(stream->ReadFrame(&frame), S_OK) << n;
+        sequential.push_back(frame.Pixels());
+        stream->Skip(1, nullptr);
+    }
+    std::vector<int> order(kFrames);
+    for (int n = 0; n < kFrames; ++n) order[static_cast<std::size_t>(n)] = n;
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    auto other = OpenFixture("cache/ps-cut.mpg");
+    auto seeking = OpenStream(other.Get(), MoxStreamType::kStreamType_Video);
+    ASSERT_TRUE(seeking);
+    int wrong = 0;
+    for (int n : order) {
+        seeking->SeekTo(FrameNumberToPTS(n, 25), 1);
+        TestFrame frame(128, 96);
+        ASSERT_EQ(seeking->ReadFrame(&frame), S_OK) << n;
+        if (frame.Pixels() != sequential[static_cast<std::size_t>(n)]) {
+            ++wrong;
+            ADD_FAILURE() << "frame " << n;
+        }
+        if (wrong > 5) break;
+    }
+}
+
 // The counts show what the reader promises about its work.
 TEST(VideoWork, ReadingTheSamePositionTwiceDecodesOnce) {
     auto reader = OpenFixture("h264.mp4");

@@ -99,6 +99,11 @@ ff -f lavfi -i "$tiny" -frames:v 1 fuzz-seeds/still.png
 # intra-only 10-bit 4:2:2, and pictures whose times bunch up (the muxer turns a repeated
 # or earlier time into one a tick later): picture 20 lands on 19's time, 40-44 on 39's.
 mkdir -p cache
+# MPEG-2 program stream with open GOPs (12 pictures, two B-frames), cut at 80%: no index,
+# so a seek lands by its estimate and the first pictures after it may lack references.
+ff -f lavfi -i "$src:rate=25" -t 8 -c:v mpeg2video -bf 2 -g 50 -q:v 8 -f mpeg cache/ps.mpg
+head -c $(( $(stat -c %s cache/ps.mpg) * 8 / 10 )) cache/ps.mpg > cache/ps-cut.mpg
+rm cache/ps.mpg
 ff -f lavfi -i "$src:rate=25" -t 4 -c:v libx264 -pix_fmt yuv420p \
    -x264-params bframes=3:b-adapt=0:open-gop=1:keyint=24:min-keyint=24:scenecut=0 cache/opengop.mp4
 ff -f lavfi -i "$src:rate=25" -t 3 -c:v libx265 -pix_fmt yuv420p10le \
