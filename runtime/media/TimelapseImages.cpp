@@ -3,6 +3,7 @@
 #include "media/TimelapseImages.h"
 #include <algorithm>
 #include "mox/IMoxMedia.h"
+#include "mox/MoxLogger.h"
 #include "mox/MoxResults.h"
 
 namespace moxrt::media {
@@ -101,6 +102,19 @@ HRESULT TimelapseImages::Decode(const std::string& path, BgraPicture* out, std::
 
 HRESULT TimelapseImages::Get(std::int32_t index, const BgraPicture** out, std::string* message) {
     index = std::clamp(index, 0, Count() - 1);
+    HRESULT hr = GetExact(index, out, message);
+    if (SUCCEEDED(hr) || hr == E_OUTOFMEMORY) return hr;
+    // The same answer in any order of reads: the nearest readable still before it.
+    for (std::int32_t before = index - 1; before >= 0; --before)
+        if (SUCCEEDED(GetExact(before, out, nullptr))) return S_OK;
+    return hr;
+}
+
+HRESULT TimelapseImages::GetExact(std::int32_t index, const BgraPicture** out, std::string* message) {
+    if (m_unreadable.count(index)) {
+        if (message) *message = "unreadable still (" + m_files[static_cast<std::size_t>(index)] + ")";
+        return MOX_E_MEDIA;
+    }
     auto hit = std::find_if(m_cache.begin(), m_cache.end(), [index](const auto& e) { return e.first == index; });
     if (hit != m_cache.end()) {
         m_cache.splice(m_cache.begin(), m_cache, hit);
@@ -112,8 +126,15 @@ HRESULT TimelapseImages::Get(std::int32_t index, const BgraPicture** out, std::s
         picture = std::move(m_cache.back().second);  // reuse the oldest buffer
         m_cache.pop_back();
     }
-    HRESULT hr = Decode(m_files[static_cast<std::size_t>(index)], &picture, message);
-    if (FAILED(hr)) return hr;
+    std::string why;
+    HRESULT hr = Decode(m_files[static_cast<std::size_t>(index)], &picture, &why);
+    if (FAILED(hr)) {
+        if (message) *message = why;
+        if (hr == E_OUTOFMEMORY) return hr;
+        m_unreadable.insert(index);
+        MOX_LOG(MoxLogLevel::kWarning, L"timelapse: %s; the still before it is shown", Utf8ToWide(why).c_str());
+        return hr;
+    }
     m_cache.emplace_front(index, std::move(picture));
     *out = &m_cache.front().second;
     return S_OK;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 #include "media/FileProbe.h"
@@ -24,7 +25,9 @@ public:
     /// Probes the first image (its codec and, for a 0x0 setting, the output size).
     HRESULT Open(std::vector<std::string> files, const TimelapseSettings& settings,
                  std::shared_ptr<StreamCounters> counters, std::string* message);
-    /// The still of frame index (clamped to the sequence), decoded or from the cache.
+    /// The still of frame index (clamped to the sequence), decoded or from the cache. A
+    /// still that cannot be read shows the nearest readable one before it (logged once
+    /// per file); a failure only when none before it is readable either.
     HRESULT Get(std::int32_t index, const BgraPicture** out, std::string* message);
 
     std::int32_t Count() const { return static_cast<std::int32_t>(m_files.size()); }
@@ -34,6 +37,7 @@ public:
 
 private:
     HRESULT Decode(const std::string& path, BgraPicture* out, std::string* message);
+    HRESULT GetExact(std::int32_t index, const BgraPicture** out, std::string* message);
 
     std::vector<std::string> m_files;
     TimelapseSettings m_settings;
@@ -42,6 +46,7 @@ private:
     std::shared_ptr<StreamCounters> m_counters;
     Scaler m_scaler;
     std::list<std::pair<std::int32_t, BgraPicture>> m_cache;  // most recent first
+    std::set<std::int32_t> m_unreadable;  // stills that failed to decode (not tried again)
 };
 
 }  // namespace moxrt::media

@@ -7,6 +7,7 @@
 #include "MediaTestUtil.h"
 #include "TestFrame.h"
 #include "mox/MoxFrmRateCalc.h"
+#include "mox/MoxLogger.h"
 
 using namespace mediatest;
 namespace fs = std::filesystem;
@@ -127,6 +128,39 @@ TEST(Timelapse, OrdersByModificationTimeInSequenceMode1) {
         stream->Skip(1, nullptr);
     }
     fs::remove_all(dir);
+}
+
+// A still that does not decode shows the nearest readable one before it, whatever the
+// order of reads, and is logged once.
+TEST(Timelapse, AnUnreadableStillShowsTheReadableOneBeforeIt) {
+    fs::path dir = fs::temp_directory_path() / ("mox_timelapse_bad_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::copy_file(Fixture("stills/img2.png"), dir / "a1.png", fs::copy_options::overwrite_existing);
+    { std::ofstream(dir / "a2.png") << "not a picture"; }
+    { std::ofstream(dir / "a3.png") << "\x89PNG and nothing after it"; }
+    fs::copy_file(Fixture("stills/img6.png"), dir / "a4.png", fs::copy_options::overwrite_existing);
+    std::vector<std::wstring> lines;
+    MoxSetLogSink([](void* to, std::int32_t, const wchar_t* text, const wchar_t*, std::int32_t) {
+        static_cast<std::vector<std::wstring>*>(to)->push_back(text);
+    }, &lines);
+    Timelapse t = OpenStills(L"", {320, 240}, dir.string());
+    std::vector<int> shown;
+    if (t.opened == S_OK) {
+        auto stream = OpenStream(t.reader.Get(), MoxStreamType::kStreamType_Video);
+        for (int n : {2, 1, 3, 2, 0, 1}) {
+            stream->SeekTo(FrameNumberToPTS(n, 10), 1);
+            TestFrame frame(320, 240);
+            EXPECT_EQ(stream->ReadFrame(&frame), S_OK) << n;
+            shown.push_back(StillNumber(frame));
+        }
+    }
+    MoxSetLogSink(nullptr, nullptr);
+    fs::remove_all(dir);
+    ASSERT_EQ(t.opened, S_OK);
+    EXPECT_EQ(shown, (std::vector<int>{2, 2, 6, 2, 2, 2}));
+    std::size_t logged = 0;
+    for (const std::wstring& line : lines) logged += line.find(L"timelapse:") != std::wstring::npos;
+    EXPECT_EQ(logged, 2u);  // once for each unreadable still
 }
 
 }  // namespace
