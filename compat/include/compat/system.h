@@ -22,7 +22,7 @@ void LeaveClassicNumbers(void* previous);
 
 /// This process's id.
 unsigned long CurrentProcessId();
-/// Whether no process with that id runs. One the caller may not inspect (another user's)
+/// Whether no process with that id (above 0) runs. One the caller may not inspect (another user's)
 /// still counts as running.
 bool ProcessIsGone(unsigned long id);
 }  // namespace compat
