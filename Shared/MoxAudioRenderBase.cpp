@@ -2,18 +2,13 @@
 // the host-facing operations. Silence stands in whenever composing fails.
 #include "MoxAudioRenderBase.h"
 #include <algorithm>
-#include "MoxGuard.h"
+#include "mox/MoxGuard.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxLogger.h"
 #include "mox/MoxResults.h"
 
 using moxrender::ReadInt;
-
-std::int64_t MoxAudioByteOffset(std::int64_t p, std::int32_t bps, double fps) {
-    const std::int64_t offset = moxrender::TruncInt64(static_cast<double>(p * bps) / fps + 0.5);
-    return offset & ~static_cast<std::int64_t>(3);
-}
 
 CMoxAudioRenderBase::CMoxAudioRenderBase(IUnknown* outer) : CMoxRenderBase(outer) {}
 

@@ -59,6 +59,3 @@ private:
     void StampTarget(IMoxFrame* target);
 };
 
-/// Byte offset of frame p at bps bytes per second and fps frames per second, rounded to
-/// the nearest byte and down to a multiple of 4.
-std::int64_t MoxAudioByteOffset(std::int64_t p, std::int32_t bps, double fps);

@@ -1,7 +1,7 @@
 // CMoxRenderBase: construction, the process-wide prepare executor, identity, the
 // host-facing IMoxRender operations and the platform post-processing objects.
 #include "MoxRenderBase.h"
-#include "MoxGuard.h"
+#include "mox/MoxGuard.h"
 #include <cstring>
 #include <mutex>
 #include "mox/MoxCommon.h"

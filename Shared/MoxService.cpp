@@ -2,7 +2,7 @@
 // delete paths, and the ordered bulk copy. Typed operations: MoxServiceTyped.cpp.
 #include "MoxService.h"
 #include <cwchar>
-#include "MoxGuard.h"
+#include "mox/MoxGuard.h"
 #include "MoxServiceDetail.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxGuids.h"

@@ -37,50 +37,9 @@ public:
     void OnAfterDelete(const wchar_t* key) override;
 
     // IMoxProperties
-    HRESULT SetValue(const wchar_t* key, const CMoxValue& value) override;
-    HRESULT GetValue(const wchar_t* key, CMoxValue* out) override;
-    HRESULT DeleteValue(const wchar_t* key) override;
-    HRESULT GetCount(std::int32_t* out) override;
-    HRESULT SetInt(const wchar_t* key, std::int32_t value) override;
-    HRESULT GetInt(const wchar_t* key, std::int32_t* out) override;
-    HRESULT SetInt64(const wchar_t* key, std::int64_t value) override;
-    HRESULT GetInt64(const wchar_t* key, std::int64_t* out) override;
-    HRESULT SetString(const wchar_t* key, const wchar_t* text) override;
-    HRESULT GetString(const wchar_t* key, wchar_t* buffer, std::uint32_t count) override;
-    HRESULT SetDouble(const wchar_t* key, double value) override;
-    HRESULT GetDouble(const wchar_t* key, double* out) override;
-    HRESULT SetRect(const wchar_t* key, const MoxRect& value) override;
-    HRESULT GetRect(const wchar_t* key, MoxRect* out) override;
-    HRESULT SetRectF(const wchar_t* key, const MoxRectF& value) override;
-    HRESULT GetRectF(const wchar_t* key, MoxRectF* out) override;
-    HRESULT SetPoint(const wchar_t* key, const MoxPoint& value) override;
-    HRESULT GetPoint(const wchar_t* key, MoxPoint* out) override;
-    HRESULT SetRange(const wchar_t* key, const MoxRange& value) override;
-    HRESULT GetRange(const wchar_t* key, MoxRange* out) override;
-    HRESULT SetPointF(const wchar_t* key, const MoxPointF& value) override;
-    HRESULT GetPointF(const wchar_t* key, MoxPointF* out) override;
-    HRESULT SetSize(const wchar_t* key, const MoxSize& value) override;
-    HRESULT GetSize(const wchar_t* key, MoxSize* out) override;
-    HRESULT SetSizeF(const wchar_t* key, const MoxSizeF& value) override;
-    HRESULT GetSizeF(const wchar_t* key, MoxSizeF* out) override;
-    HRESULT SetBlob(const wchar_t* key, const MoxBlob& value) override;
-    HRESULT GetBlob(const wchar_t* key, MoxBlob* out) override;
-    HRESULT SetInterface(const wchar_t* key, IUnknown* value) override;
-    HRESULT GetInterface(const wchar_t* key, IUnknown** out) override;
-    HRESULT SetGuid(const wchar_t* key, const GUID& value) override;
-    HRESULT GetGuid(const wchar_t* key, GUID* out) override;
-    HRESULT SetRational(const wchar_t* key, const MoxRational& value) override;
-    HRESULT GetRational(const wchar_t* key, MoxRational* out) override;
-    HRESULT CopyValueTo(IMoxProperties* destination, const wchar_t* key, std::int32_t flags) override;
-    HRESULT SetArray16(const wchar_t* key, std::vector<GUID> items) override;
-    HRESULT SetArray8(const wchar_t* key, std::vector<std::int64_t> items) override;
-    HRESULT CopyAllTo(IMoxProperties* destination) override;
-    HRESULT RemoveValue(const wchar_t* key) override;
-    HRESULT GetArray16(const wchar_t* key, std::vector<GUID>* out) override;
-    HRESULT GetArray8(const wchar_t* key, std::vector<std::int64_t>* out) override;
-    HRESULT GetAt(std::int32_t index, std::wstring* key, CMoxValue* value) override;
-    HRESULT SetColorF(const wchar_t* key, const MoxColorF& value) override;
-    HRESULT GetColorF(const wchar_t* key, MoxColorF* out) override;
+#define MOX_PROPERTIES_OP(name, params, args) HRESULT name params override;
+#include "mox/IMoxPropertiesOps.h"
+#undef MOX_PROPERTIES_OP
 
 protected:
     /// Calls the handlers of key (every handler for a null key) on a snapshot of the

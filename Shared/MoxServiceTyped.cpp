@@ -2,7 +2,7 @@
 // forwarded unchanged to the inner store.
 #include <string>
 #include <utility>
-#include "MoxGuard.h"
+#include "mox/MoxGuard.h"
 #include "MoxService.h"
 #include "MoxServiceDetail.h"
 #include "mox/MoxResults.h"

@@ -1,7 +1,7 @@
 // CMoxTimelineBase: construction and destruction, the interface table, identity,
 // iteration with the cursor property, the information hooks and cloning.
 #include "MoxTimelineBase.h"
-#include "MoxGuard.h"
+#include "mox/MoxGuard.h"
 #include "values/MoxSingleLock.h"
 #include "MoxTimelineDetail.h"
 #include "mox/IMoxDocument.h"

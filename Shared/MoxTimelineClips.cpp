@@ -2,7 +2,7 @@
 // by identifier and frame range, the length computation and the render format.
 #include <algorithm>
 #include <functional>
-#include "MoxGuard.h"
+#include "mox/MoxGuard.h"
 #include "values/MoxSingleLock.h"
 #include "MoxTimelineBase.h"
 #include "MoxTimelineDetail.h"
@@ -31,7 +31,7 @@ struct ClipKey {
 };
 
 ClipKey KeyOf(IMoxTimelineBase* clip) {
-    const CMoxComPtr<IMoxProperties> props = PropsOf(clip);
+    const CMoxComPtr<IMoxProperties> props = PropertiesOf(clip);
     return ClipKey{ReadOr<std::int32_t>(props.Get(), MoxKey::Base::kLevel, 0),
                    ReadOr<std::int32_t>(props.Get(), MoxKey::Render::kRender_Position, 0), clip};
 }
@@ -175,9 +175,10 @@ HRESULT CMoxTimelineBase::GetClipIds(const MoxRange* frames, std::vector<GUID>* 
     return MoxGuarded([&]() -> HRESULT {
         CMoxSingleLock lock(&m_clipsLock);
         for (const auto& clip : m_clips) {
-            const CMoxComPtr<IMoxProperties> props = PropsOf(clip.Get());
+            const CMoxComPtr<IMoxProperties> props = PropertiesOf(clip.Get());
             const std::int64_t p = ReadOr<std::int32_t>(props.Get(), MoxKey::Render::kRender_Position, 0);
-            const std::int64_t n = RangeLength(ReadOr(props.Get(), MoxKey::Render::kRender_RangFrameNumber, MoxRange{0, -1}));
+            const MoxRange r = ReadOr(props.Get(), MoxKey::Render::kRender_RangFrameNumber, MoxRange{0, -1});
+            const std::int64_t n = static_cast<std::int32_t>(RangeLength(r));
             GUID id{};
             if (frames->start <= p + n - 1 && frames->end >= p && SUCCEEDED(clip->GetId(&id))) out->push_back(id);
         }
@@ -194,10 +195,11 @@ namespace {
 
 /// Where a clip ends on its parent (position + length); nothing for an unbounded range.
 bool ClipEnd(IMoxTimelineBase* clip, std::int64_t* end) {
-    const CMoxComPtr<IMoxProperties> props = PropsOf(clip);
+    const CMoxComPtr<IMoxProperties> props = PropertiesOf(clip);
     const MoxRange r = ReadOr(props.Get(), MoxKey::Render::kRender_RangFrameNumber, MoxRange{0, -1});
     if (SameRange(r, MoxCommon::Const::RANGE_INFINITY)) return false;  // unbounded: does not count
-    *end = std::int64_t{ReadOr<std::int32_t>(props.Get(), MoxKey::Render::kRender_Position, 0)} + RangeLength(r);
+    const std::int32_t position = ReadOr<std::int32_t>(props.Get(), MoxKey::Render::kRender_Position, 0);
+    *end = std::int64_t{position} + static_cast<std::int32_t>(RangeLength(r));
     return true;
 }
 
@@ -227,20 +229,20 @@ void CMoxTimelineBase::ExtendLength(IMoxTimelineBase* clip) {
 
 void CMoxTimelineBase::StoreLength(std::int64_t total) {
     // Written into the store directly: no handler runs and nothing counts as a change.
-    const std::int32_t frames = ClampToInt32(total);
+    const std::int32_t frames = SatInt32(total);
     m_pStore->SetValue(MoxKey::Render::kRender_TotalFrameCount, CMoxValue(static_cast<int>(frames)));
     MoxRange range{};
     if (FAILED(m_pStore->GetRange(MoxKey::Render::kRender_RangFrameNumber, &range)) ||
         SameRange(range, MoxCommon::Const::RANGE_INFINITY))
         return;
-    range.end = ClampToInt32(std::int64_t{range.start} + frames - 1);
+    range.end = SatInt32(std::int64_t{range.start} + frames - 1);
     m_pStore->SetValue(MoxKey::Render::kRender_RangFrameNumber, CMoxValue(range));
 }
 
 void CMoxTimelineBase::CopyRenderFormat(IMoxTimelineBase* clip) {
     // In this order; the clip's own handlers react to each value.
     IMoxProperties* own = m_pStore;
-    const CMoxComPtr<IMoxProperties> props = PropsOf(clip);
+    const CMoxComPtr<IMoxProperties> props = PropertiesOf(clip);
     if (!props) return;
     props->SetRational(MoxKey::Render::kRender_Framerate,
                        ReadOr(own, MoxKey::Render::kRender_Framerate, MoxRational{0, 1}));

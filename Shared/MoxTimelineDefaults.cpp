@@ -2,7 +2,7 @@
 // value of every property the timeline owns.
 #include <iterator>
 #include <string>
-#include "MoxGuard.h"
+#include "mox/MoxGuard.h"
 #include "MoxTimelineBase.h"
 #include "MoxTimelineDetail.h"
 #include "mox/MoxCommon.h"

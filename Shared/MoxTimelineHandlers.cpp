@@ -66,7 +66,7 @@ HRESULT CMoxTimelineBase::OnRenderSize(const wchar_t*, const CMoxValue& value) {
     CMoxSingleLock lock(&m_clipsLock);
     // Through each clip's own interface, so its handlers pass the size further down.
     for (const auto& clip : SnapshotClips())
-        if (const CMoxComPtr<IMoxProperties> props = PropsOf(clip.Get())) props->SetSize(MoxKey::Render::kRender_Size, size);
+        if (const CMoxComPtr<IMoxProperties> props = PropertiesOf(clip.Get())) props->SetSize(MoxKey::Render::kRender_Size, size);
     return S_OK;
 }
 
@@ -91,7 +91,7 @@ HRESULT CMoxTimelineBase::SetClipRates(const wchar_t* key, const MoxRational& ra
     };
     CMoxSingleLock lock(&m_clipsLock);
     for (const auto& clip : SnapshotClips()) {
-        const CMoxComPtr<IMoxProperties> props = PropsOf(clip.Get());
+        const CMoxComPtr<IMoxProperties> props = PropertiesOf(clip.Get());
         if (!props) continue;
         const MoxRational own = ReadOr(props.Get(), key, MoxRational{0, 1});
         if (product(own.num, rate.den) == product(rate.num, own.den)) continue;

@@ -1,7 +1,7 @@
 // CMoxVideoRenderBase: identity, the host-facing operations, time stamps, the own frame,
 // the region frame and the image processor.
 #include "MoxVideoRenderBase.h"
-#include "MoxGuard.h"
+#include "mox/MoxGuard.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"

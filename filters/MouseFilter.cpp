@@ -14,6 +14,7 @@
 namespace {
 
 namespace P = MoxKey::Filter::Property;
+namespace F = MoxMouseFilter;
 
 /// The parameters a user sets (kept when the filter is saved), with their property keys;
 /// "iMouse", "clicked" and "process" are written by the source render every frame.
@@ -22,10 +23,10 @@ struct Setting {
     const wchar_t* key;
 };
 constexpr Setting kSettings[] = {
-    {L"Duration", L"MouseFilter.Duration"},
-    {L"Radius", L"MouseFilter.Radius"},
-    {L"Opacity", L"MouseFilter.Opacity"},
-    {L"Color", L"MouseFilter.Color"},
+    {F::kParam_Duration, L"MouseFilter.Duration"},
+    {F::kParam_Radius, L"MouseFilter.Radius"},
+    {F::kParam_Opacity, L"MouseFilter.Opacity"},
+    {F::kParam_Color, L"MouseFilter.Color"},
 };
 
 template <class T>
@@ -67,10 +68,10 @@ HRESULT CMoxMouseFilter::Init() {
         const wchar_t* name;
         CMoxValue value;
     } params[] = {
-        {L"iMouse", CMoxValue(MoxPointF{-1e6f, -1e6f})}, {L"clicked", CMoxValue(0.0)},
-        {L"process", CMoxValue(0.0)}, {L"Duration", CMoxValue(0.5)},
-        {L"Radius", CMoxValue(m_kind.radius)}, {L"Opacity", CMoxValue(m_kind.opacity)},
-        {L"Color", CMoxValue(m_kind.color)},
+        {F::kParam_Mouse, CMoxValue(MoxPointF{-1e6f, -1e6f})}, {F::kParam_Clicked, CMoxValue(0.0)},
+        {F::kParam_Process, CMoxValue(0.0)}, {F::kParam_Duration, CMoxValue(0.5)},
+        {F::kParam_Radius, CMoxValue(m_kind.radius)}, {F::kParam_Opacity, CMoxValue(m_kind.opacity)},
+        {F::kParam_Color, CMoxValue(m_kind.color)},
     };
     for (const auto& p : params)
         if (FAILED(hr = AddParam(p.name, p.value))) return hr;
@@ -113,13 +114,13 @@ IMoxProperties* CMoxMouseFilter::Param(const wchar_t* name) {
 MouseFilterValues CMoxMouseFilter::Values() {
     std::lock_guard<std::mutex> hold(m_paramsLock);
     MouseFilterValues v;
-    v.mouse = ReadParam(Param(L"iMouse"), MoxPointF{-1e6f, -1e6f});
-    v.clicked = ReadParam(Param(L"clicked"), 0.0);
-    v.process = ReadParam(Param(L"process"), 0.0);
-    v.duration = ReadParam(Param(L"Duration"), 0.5);
-    v.radius = ReadParam(Param(L"Radius"), m_kind.radius);
-    v.opacity = ReadParam(Param(L"Opacity"), m_kind.opacity);
-    v.color = ReadParam(Param(L"Color"), m_kind.color);
+    v.mouse = ReadParam(Param(F::kParam_Mouse), MoxPointF{-1e6f, -1e6f});
+    v.clicked = ReadParam(Param(F::kParam_Clicked), 0.0);
+    v.process = ReadParam(Param(F::kParam_Process), 0.0);
+    v.duration = ReadParam(Param(F::kParam_Duration), 0.5);
+    v.radius = ReadParam(Param(F::kParam_Radius), m_kind.radius);
+    v.opacity = ReadParam(Param(F::kParam_Opacity), m_kind.opacity);
+    v.color = ReadParam(Param(F::kParam_Color), m_kind.color);
     return v;
 }
 

@@ -20,7 +20,7 @@ struct MouseFilterValues {
 /// What tells the two kinds apart: identity, event kind, default settings and drawing.
 struct MouseFilterKind {
     const CLSID* clsid;
-    std::int32_t event;  ///< Mouse.kMouse_Event: 0 follows the cursor, 1 animates at clicks
+    std::int32_t event;  ///< Mouse.kMouse_Event: MoxMouseFilter::kMouseEvent_Move or _Click
     double radius, opacity;
     MoxColorF color;
     /// Draws the effect into a BGRA picture (premultiplied).

@@ -52,5 +52,7 @@ void DrawClickRing(const MouseFilterValues& v, std::uint8_t* bits, std::int32_t 
 
 }  // namespace
 
-const MouseFilterKind kCursorHighlightKind{&CLSID_MoxCursorHighlight, 0, 40.0, 0.45, MoxColorF{1.0f, 0.9f, 0.2f}, &DrawHighlight};
-const MouseFilterKind kClickAnimationKind{&CLSID_MoxClickAnimation, 1, 36.0, 0.9, MoxColorF{1.0f, 0.3f, 0.2f}, &DrawClickRing};
+const MouseFilterKind kCursorHighlightKind{&CLSID_MoxCursorHighlight, MoxMouseFilter::kMouseEvent_Move, 40.0, 0.45,
+                                           MoxColorF{1.0f, 0.9f, 0.2f}, &DrawHighlight};
+const MouseFilterKind kClickAnimationKind{&CLSID_MoxClickAnimation, MoxMouseFilter::kMouseEvent_Click, 36.0, 0.9,
+                                          MoxColorF{1.0f, 0.3f, 0.2f}, &DrawClickRing};

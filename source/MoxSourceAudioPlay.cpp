@@ -2,7 +2,7 @@
 // advancing with the decoder, Prepare, Close and Control.
 #include <algorithm>
 #include <cstring>
-#include "MoxGuard.h"
+#include "mox/MoxGuard.h"
 #include "MoxSourceAudioRender.h"
 #include "MoxSourceStreams.h"
 #include "values/MoxSingleLock.h"

@@ -3,7 +3,7 @@
 #include "MoxSourceAudioRender.h"
 #include <cstring>
 #include <utility>
-#include "MoxGuard.h"
+#include "mox/MoxGuard.h"
 #include "MoxSourceStreams.h"
 #include "values/MoxSingleLock.h"
 #include "mox/MoxFrmRateCalc.h"
@@ -27,8 +27,7 @@ CMoxSourceAudioRender::~CMoxSourceAudioRender() {
 
 std::int64_t CMoxSourceAudioRender::FrameBytesAt(std::int64_t f) const {
     // A rate of 0 (nothing attached yet) gives an infinite quotient: saturated, not undefined.
-    const double bytes = static_cast<double>(f * m_nBytesPerSecond) / Fps() + 0.5;
-    return moxrender::TruncInt64(bytes) & ~static_cast<std::int64_t>(3);
+    return MoxAudioByteOffset(f, m_nBytesPerSecond, Fps());
 }
 
 HRESULT CMoxSourceAudioRender::AttachReader(CMoxComPtr<IMoxMediaReader> reader) {

@@ -1,6 +1,6 @@
 // CMoxSourceTimeline: saving and loading the mouse filters. Each clip's properties
 // travel in the timeline's property set as "kMouseFilter_Prop_%d", in clip order.
-#include "MoxGuard.h"
+#include "mox/MoxGuard.h"
 #include "MoxSourceTimeline.h"
 #include "values/MoxSingleLock.h"
 #include "mox/MoxCommon.h"

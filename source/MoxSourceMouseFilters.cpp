@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr std::int32_t kMouseEvent_Move = 0;
-constexpr std::int32_t kMouseEvent_Click = 1;
+namespace F = MoxMouseFilter;
 
 // Shared by every click filter of every source video render in the process: a press
 // on any of them restarts the animation for all. The mutex keeps the pair consistent
@@ -21,8 +20,8 @@ std::mutex g_clickLock;
 double g_clickProgress = 0.0;
 double g_clickStep = 0.0;
 
-// The typed write a type code selects: 1 and 2 int, 3 double, 4 MoxPointF, 5 MoxSizeF,
-// 6 MoxRectF, 7 MoxColorF; any other code writes nothing.
+// The typed write a type code selects (MoxMouseFilter::kType_...); any other code
+// writes nothing.
 template <class T, class Write>
 void WriteAs(const CMoxValue& value, Write write) {
     T v{};
@@ -32,13 +31,13 @@ void WriteAs(const CMoxValue& value, Write write) {
 void WriteTyped(IMoxProperties* param, int typeCode, const CMoxValue& value) {
     const wchar_t* key = MoxKey::Filter::Property::kValue_Current;
     switch (typeCode) {
-        case 1:
-        case 2: WriteAs<int>(value, [&](int v) { param->SetInt(key, v); }); break;
-        case 3: WriteAs<double>(value, [&](double v) { param->SetDouble(key, v); }); break;
-        case 4: WriteAs<MoxPointF>(value, [&](const MoxPointF& v) { param->SetPointF(key, v); }); break;
-        case 5: WriteAs<MoxSizeF>(value, [&](const MoxSizeF& v) { param->SetSizeF(key, v); }); break;
-        case 6: WriteAs<MoxRectF>(value, [&](const MoxRectF& v) { param->SetRectF(key, v); }); break;
-        case 7: WriteAs<MoxColorF>(value, [&](const MoxColorF& v) { param->SetColorF(key, v); }); break;
+        case F::kType_Int:
+        case F::kType_Int2: WriteAs<int>(value, [&](int v) { param->SetInt(key, v); }); break;
+        case F::kType_Double: WriteAs<double>(value, [&](double v) { param->SetDouble(key, v); }); break;
+        case F::kType_PointF: WriteAs<MoxPointF>(value, [&](const MoxPointF& v) { param->SetPointF(key, v); }); break;
+        case F::kType_SizeF: WriteAs<MoxSizeF>(value, [&](const MoxSizeF& v) { param->SetSizeF(key, v); }); break;
+        case F::kType_RectF: WriteAs<MoxRectF>(value, [&](const MoxRectF& v) { param->SetRectF(key, v); }); break;
+        case F::kType_ColorF: WriteAs<MoxColorF>(value, [&](const MoxColorF& v) { param->SetColorF(key, v); }); break;
         default: break;
     }
 }
@@ -63,7 +62,7 @@ double GetFilterDuration(IMoxFilter* filter) {
         CMoxComPtr<IMoxProperties> param;
         if (FAILED(filter->GetParam(i, param.Out())) || !param) continue;
         wchar_t friendName[128] = {};
-        if (FAILED(param->GetString(P::kFriendName, friendName, 128)) || std::wcscmp(friendName, L"Duration") != 0)
+        if (FAILED(param->GetString(P::kFriendName, friendName, 128)) || std::wcscmp(friendName, F::kParam_Duration) != 0)
             continue;
         double duration = 0.0;
         return SUCCEEDED(param->GetDouble(P::kValue_Current, &duration)) ? duration : 0.0;
@@ -74,15 +73,15 @@ double GetFilterDuration(IMoxFilter* filter) {
 void DriveClickFilter(IMoxFilter* filter, const MoxMouseSample& sample, const MoxPointF& position, double fps) {
     std::lock_guard<std::mutex> hold(g_clickLock);
     if (sample.state == 1) {
-        SetFilterParam(filter, L"iMouse", 4, CMoxValue(position));
-        SetFilterParam(filter, L"clicked", 3, CMoxValue(1.0));
+        SetFilterParam(filter, F::kParam_Mouse, F::kType_PointF, CMoxValue(position));
+        SetFilterParam(filter, F::kParam_Clicked, F::kType_Double, CMoxValue(1.0));
         g_clickProgress = 0.0;
         const double duration = GetFilterDuration(filter);
         if (duration != 0.0) g_clickStep = 1.0 / (fps * duration);
     }
     if (g_clickProgress < 1.0) {
         g_clickProgress += g_clickStep;
-        SetFilterParam(filter, L"process", 3, CMoxValue(g_clickProgress));
+        SetFilterParam(filter, F::kParam_Process, F::kType_Double, CMoxValue(g_clickProgress));
     }
 }
 
@@ -100,7 +99,8 @@ void CMoxSourceVideoRender::UpdateMouseFilters(const MoxMouseSample& sample) {
         if (FAILED(child->QueryInterface(IID_IMoxFilter, filter.OutVoid())) || !filter) continue;
         CMoxComPtr<IMoxProperties> props = moxrender::PropertiesOf(filter.Get());
         const std::int32_t event = moxrender::ReadInt(props.Get(), MoxKey::Mouse::kMouse_Event);
-        if (event == kMouseEvent_Move) SetFilterParam(filter.Get(), L"iMouse", 4, CMoxValue(position));
-        if (event == kMouseEvent_Click) DriveClickFilter(filter.Get(), sample, position, Fps());
+        if (event == F::kMouseEvent_Move)
+            SetFilterParam(filter.Get(), F::kParam_Mouse, F::kType_PointF, CMoxValue(position));
+        if (event == F::kMouseEvent_Click) DriveClickFilter(filter.Get(), sample, position, Fps());
     }
 }

@@ -3,7 +3,7 @@
 #include "MoxSourceTimeline.h"
 #include <iterator>
 #include <new>
-#include "MoxGuard.h"
+#include "mox/MoxGuard.h"
 #include "MoxTimelineCreate.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"

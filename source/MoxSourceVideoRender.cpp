@@ -2,7 +2,7 @@
 // the host-facing operations; every message of this render is written here.
 #include "MoxSourceVideoRender.h"
 #include <utility>
-#include "MoxGuard.h"
+#include "mox/MoxGuard.h"
 #include "MoxSourceStreams.h"
 #include "values/MoxSingleLock.h"
 #include "mox/MoxFrmRateCalc.h"

@@ -1,6 +1,6 @@
 // CMoxSourceVideoRender: seeking and advancing together with the decoder, and the
 // child renders that follow a seek.
-#include "MoxGuard.h"
+#include "mox/MoxGuard.h"
 #include "MoxSourceVideoRender.h"
 #include "values/MoxSingleLock.h"
 #include "mox/MoxFrmRateCalc.h"

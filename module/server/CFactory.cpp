@@ -1,8 +1,9 @@
-// CFactory: reference counting, object creation through the row's function, and the
-// server lock.
+// CFactory: its identity, object creation through the row's function, and the server
+// lock.
 #include "CFactory.h"
 #include <new>
 #include "ModuleState.h"
+#include "mox/MoxGuard.h"
 
 namespace moxserver {
 
@@ -10,29 +11,15 @@ CFactory::CFactory(const ClassRow* row) : m_pRow(row) { scombase::ActiveObjectCo
 
 CFactory::~CFactory() { scombase::ActiveObjectCount().fetch_sub(1); }
 
-HRESULT CFactory::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
-        *out = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CFactory::AddRef() { return static_cast<ULONG>(m_cRef.fetch_add(1) + 1); }
-
-ULONG CFactory::Release() {
-    const std::int32_t count = m_cRef.fetch_sub(1) - 1;
-    if (count == 0) delete this;
-    return static_cast<ULONG>(count);
+void* CFactory::Answer(REFIID iid) {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) return static_cast<IClassFactory*>(this);
+    return nullptr;
 }
 
 HRESULT CFactory::CreateInstance(IUnknown* outer, REFIID iid, void** out) {
     if (!out) return E_POINTER;
     if (outer && !IsEqualIID(iid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
-    try {
+    return MoxGuarded([&] {
         HRESULT hr = E_UNEXPECTED;
         scombase::INonDelegatingUnknown* object = m_pRow->create(outer, &hr);
         if (!object) return FAILED(hr) ? hr : E_UNEXPECTED;
@@ -43,11 +30,7 @@ HRESULT CFactory::CreateInstance(IUnknown* outer, REFIID iid, void** out) {
         hr = object->NonDelegatingQueryInterface(iid, out);
         object->NonDelegatingRelease();  // drops the creation reference
         return hr;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CFactory::LockServer(BOOL lock) {

@@ -5,6 +5,7 @@
 #include "core/ClassTable.h"
 #include "core/InprocServers.h"
 #include "mox/MoxCommon.h"
+#include "mox/MoxGuard.h"
 #include "mox/MoxLogger.h"
 
 namespace MoxCommon {
@@ -48,14 +49,7 @@ HRESULT Create(REFCLSID clsid, IUnknown* outer, REFIID iid, void** out) {
 HRESULT GetInterface(REFCLSID clsid, IUnknown* outer, std::uint32_t, REFIID iid, void** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
-    HRESULT hr = E_FAIL;
-    try {
-        hr = Create(clsid, outer, iid, out);
-    } catch (const std::bad_alloc&) {
-        hr = E_OUTOFMEMORY;
-    } catch (...) {
-        hr = E_FAIL;
-    }
+    const HRESULT hr = MoxGuarded([&] { return Create(clsid, outer, iid, out); });
     if (FAILED(hr)) *out = nullptr;  // a failure leaves nothing to release
     return hr;
 }

@@ -3,7 +3,7 @@
 // threads finish every queued seek, then joins them.
 #include <memory>
 #include "core/ClassTable.h"
-#include "core/RtComObject.h"
+#include "mox/MoxComObject.h"
 #include "executor/SeekQueue.h"
 #include "mox/IMoxProcessing.h"
 #include "mox/MoxGuids.h"
@@ -11,7 +11,7 @@
 namespace moxrt {
 namespace {
 
-class CMoxPrepareExecutor final : public RtComObject<CMoxPrepareExecutor, IMoxPrepareExecutor> {
+class CMoxPrepareExecutor final : public MoxComObject<CMoxPrepareExecutor, IMoxPrepareExecutor> {
 public:
     CMoxPrepareExecutor() : m_queue(std::make_shared<SeekQueue>()) {}
 
@@ -24,7 +24,7 @@ public:
     /// caller keeps its own and may empty the list at once.
     HRESULT Submit(std::vector<MoxPendingSeek>* seeks) override {
         if (!seeks) return E_POINTER;
-        return RtGuard([&] {
+        return MoxGuarded([&] {
             std::vector<SeekJob> jobs;
             jobs.reserve(seeks->size());
             for (const MoxPendingSeek& seek : *seeks)
@@ -41,7 +41,7 @@ public:
     std::int64_t GetCompletedCount() override { return m_queue->Completed(); }
 
 private:
-    friend class RtComObject<CMoxPrepareExecutor, IMoxPrepareExecutor>;
+    friend class MoxComObject<CMoxPrepareExecutor, IMoxPrepareExecutor>;
     ~CMoxPrepareExecutor() { m_queue->Stop(); }
 
     std::shared_ptr<SeekQueue> m_queue;
@@ -49,6 +49,6 @@ private:
 
 }  // namespace
 
-HRESULT CreatePrepareExecutor(REFIID iid, void** out) { return RtCreate<CMoxPrepareExecutor>(iid, out); }
+HRESULT CreatePrepareExecutor(REFIID iid, void** out) { return MoxCreate<CMoxPrepareExecutor>(iid, out); }
 
 }  // namespace moxrt

@@ -1,7 +1,7 @@
 // The media factory: video and audio frames, and the XML document and timeline
 // serializer, which it asks the platform for by class identifier.
 #include "core/ClassTable.h"
-#include "core/RtComObject.h"
+#include "mox/MoxComObject.h"
 #include "frames/Frames.h"
 #include "mox/IMoxDocument.h"
 #include "mox/IMoxMedia.h"
@@ -11,7 +11,7 @@
 namespace moxrt {
 namespace {
 
-class CMoxMediaFactory final : public RtComObject<CMoxMediaFactory, IMoxMediaFactory> {
+class CMoxMediaFactory final : public MoxComObject<CMoxMediaFactory, IMoxMediaFactory> {
 public:
     void* Answer(REFIID iid) {
         if (iid == IID_IUnknown || iid == IID_IMoxMediaFactory) return static_cast<IMoxMediaFactory*>(this);
@@ -47,12 +47,12 @@ public:
     }
 
 private:
-    friend class RtComObject<CMoxMediaFactory, IMoxMediaFactory>;
+    friend class MoxComObject<CMoxMediaFactory, IMoxMediaFactory>;
     ~CMoxMediaFactory() = default;
 };
 
 }  // namespace
 
-HRESULT CreateMediaFactory(REFIID iid, void** out) { return RtCreate<CMoxMediaFactory>(iid, out); }
+HRESULT CreateMediaFactory(REFIID iid, void** out) { return MoxCreate<CMoxMediaFactory>(iid, out); }
 
 }  // namespace moxrt

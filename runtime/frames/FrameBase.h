@@ -2,7 +2,7 @@
 // composed frame numbers, and the valid byte count over a buffer of fixed capacity.
 #pragma once
 #include <cstdint>
-#include "core/RtComObject.h"
+#include "mox/MoxComObject.h"
 #include "mox/IMoxMedia.h"
 
 namespace moxrt {
@@ -10,7 +10,7 @@ namespace moxrt {
 /// A frame with no number yet reports this from both frame-number getters.
 constexpr std::int32_t kNoFrameNumber = -1;
 
-class CMoxFrameBase : public RtComObject<CMoxFrameBase, IMoxFrame, IMoxFrameData> {
+class CMoxFrameBase : public MoxComObject<CMoxFrameBase, IMoxFrame, IMoxFrameData> {
 public:
     void* Answer(REFIID iid);
 

@@ -2,7 +2,7 @@
 // 64 bytes, and the blend flag that tells a composer to blend rather than copy.
 #pragma once
 #include <cstdint>
-#include "core/RtComObject.h"
+#include "mox/MoxComObject.h"
 #include "frames/AlignedBuffer.h"
 #include "mox/IMoxMedia.h"
 
@@ -20,7 +20,7 @@ constexpr bool IsValidImageSize(std::int32_t width, std::int32_t height) {
 /// Bytes per row for a width: 4 per pixel, rounded up to a multiple of 64.
 constexpr std::int32_t StrideForWidth(std::int32_t width) { return (width * 4 + 63) / 64 * 64; }
 
-class CMoxImage final : public RtComObject<CMoxImage, IMoxImage> {
+class CMoxImage final : public MoxComObject<CMoxImage, IMoxImage> {
 public:
     /// A zero-filled (transparent black) image, or null when the size is refused or the
     /// memory cannot be had; *hr tells which.
@@ -50,7 +50,7 @@ public:
 private:
     CMoxImage() = default;
     ~CMoxImage() = default;
-    friend class RtComObject<CMoxImage, IMoxImage>;
+    friend class MoxComObject<CMoxImage, IMoxImage>;
     HRESULT Allocate(std::int32_t width, std::int32_t height);
 
     AlignedBytes m_bits;

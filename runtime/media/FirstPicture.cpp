@@ -19,6 +19,7 @@ bool RotationInPictures(const FileDesc& file, const StreamDesc& d) {
 
 void ReadFirstPicture(const MediaSource& source, const PictureSettings& settings, const FileDesc& file, StreamDesc* d) {
     StreamDecoder decoder;
+    decoder.SingleThreaded();
     FramePtr frame = NewFrame();
     if (!frame || FAILED(decoder.Open(source, d->index, nullptr, nullptr, nullptr))) return;
     if (decoder.Receive(frame.get()) != S_OK) return;  // an unreadable stream keeps the container's facts

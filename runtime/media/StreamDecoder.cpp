@@ -46,7 +46,7 @@ HRESULT StreamDecoder::Open(const MediaSource& source, int index, const AVCodecP
     int err = avcodec_parameters_to_context(m_codec.get(), par);
     if (err < 0) return AvResult(err, "bad codec parameters", message);
     m_codec->pkt_timebase = m_stream->time_base;
-    m_codec->thread_count = 0;  // FFmpeg picks the thread count
+    m_codec->thread_count = m_threads;
     m_codec->max_pixels = kMaxPixels;
     err = avcodec_open2(m_codec.get(), codec, nullptr);
     return AvResult(err, "cannot open the decoder", message);

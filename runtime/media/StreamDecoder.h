@@ -33,6 +33,10 @@ public:
     /// Timestamp of the index's keyframe at or before ts, or AV_NOPTS_VALUE without index.
     std::int64_t KeyframeBefore(std::int64_t ts) const;
 
+    /// Decode on the calling thread only (before Open): for a single picture, where a
+    /// pool of decoder threads costs more to start than the picture takes.
+    void SingleThreaded() { m_threads = 1; }
+
     AVStream* Stream() const { return m_stream; }
     AVCodecContext* Codec() const { return m_codec.get(); }
     StreamCounters& Counters() { return *m_counters; }
@@ -45,6 +49,7 @@ private:
     CodecPtr m_codec;
     PacketPtr m_packet;
     std::shared_ptr<StreamCounters> m_counters;
+    int m_threads = 0;  // 0: FFmpeg picks the thread count
     bool m_bDraining = false;
     bool m_bEnd = false;
     bool m_bNeedKey = false;  // a seek may land between keyframes: skip to the next one

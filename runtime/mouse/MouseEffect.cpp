@@ -7,7 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include "core/ClassTable.h"
-#include "core/RtComObject.h"
+#include "mox/MoxComObject.h"
 #include "mouse/ClickSound.h"
 #include "mouse/CursorArt.h"
 #include "mouse/MouseTrack.h"
@@ -27,7 +27,7 @@ struct Snapshot {
     bool mute, cursorVisible, clickSounds;
 };
 
-class CMoxMouseEffect final : public RtComObject<CMoxMouseEffect, IMoxMouseEffect, IMoxMouseEffectControl> {
+class CMoxMouseEffect final : public MoxComObject<CMoxMouseEffect, IMoxMouseEffect, IMoxMouseEffectControl> {
 public:
     void* Answer(REFIID iid) {
         if (iid == IID_IUnknown || iid == IID_IMoxMouseEffect) return static_cast<IMoxMouseEffect*>(this);
@@ -36,7 +36,7 @@ public:
     }
 
     HRESULT SetSoundFile(const wchar_t* path) override {
-        return RtGuard([&] {
+        return MoxGuarded([&] {
             std::wstring wanted = path ? path : L"";
             {
                 std::lock_guard<std::mutex> hold(m_lock);
@@ -60,7 +60,7 @@ public:
     HRESULT SetScale(double scale) override { return SetUnit(scale, 0.05, 16.0, &m_scale, true); }
 
     HRESULT SetMouseStream(CMoxComPtr<IMoxMediaStream> stream) override {
-        return RtGuard([&] {
+        return MoxGuarded([&] {
             std::shared_ptr<const MouseTrack> track;
             HRESULT hr = stream ? ReadMouseTrack(stream.Get(), &track) : S_OK;
             if (FAILED(hr)) return hr;
@@ -80,7 +80,7 @@ public:
 
     HRESULT MixInto(CMoxComPtr<IMoxFrame> frame) override {
         if (!frame) return E_POINTER;
-        return RtGuard([&] {
+        return MoxGuarded([&] {
             switch (frame->GetKind()) {
             case MoxStreamType::kStreamType_Video: return DrawInto(frame.Get(), Take());
             case MoxStreamType::kStreamType_Audio: return SoundInto(frame.Get(), Take());
@@ -166,5 +166,5 @@ private:
 }  // namespace moxrt::mouse
 
 namespace moxrt {
-HRESULT CreateMouseEffect(REFIID iid, void** out) { return RtCreate<mouse::CMoxMouseEffect>(iid, out); }
+HRESULT CreateMouseEffect(REFIID iid, void** out) { return MoxCreate<mouse::CMoxMouseEffect>(iid, out); }
 }  // namespace moxrt

@@ -1,7 +1,7 @@
 // The image processor: copy, premultiplied alpha blend, rectangle fill and bilinear
 // scale of BGRA images, each clipped so that no placement reaches outside an image.
 #include "core/ClassTable.h"
-#include "core/RtComObject.h"
+#include "mox/MoxComObject.h"
 #include "mox/IMoxProcessing.h"
 #include "mox/MoxGuids.h"
 #include "pixel/RectOps.h"
@@ -10,7 +10,7 @@
 namespace moxrt {
 namespace {
 
-class CMoxImageProc final : public RtComObject<CMoxImageProc, IMoxImageProc> {
+class CMoxImageProc final : public MoxComObject<CMoxImageProc, IMoxImageProc> {
 public:
     void* Answer(REFIID iid) {
         if (iid == IID_IUnknown || iid == IID_IMoxImageProc) return static_cast<IMoxImageProc*>(this);
@@ -40,7 +40,7 @@ public:
         if (HRESULT hr = Check(destination, &to, 0, 0); FAILED(hr)) return hr;
         if (HRESULT hr = Check(source, &from, 0, 0); FAILED(hr)) return hr;
         if (destination == source) return S_OK;  // the same picture at the same size
-        return RtGuard([&] {
+        return MoxGuarded([&] {
             ScaleBilinear(to, from, MakeScalePlan(from.width, from.height, to.width, to.height));
             return S_OK;
         });
@@ -71,7 +71,7 @@ public:
     }
 
 private:
-    friend class RtComObject<CMoxImageProc, IMoxImageProc>;
+    friend class MoxComObject<CMoxImageProc, IMoxImageProc>;
     ~CMoxImageProc() = default;
 
     static HRESULT Check(IMoxImage* image, PixelView* view, std::int32_t width, std::int32_t height) {
@@ -86,7 +86,7 @@ private:
         PixelView to, from;
         if (HRESULT hr = Check(destination, &to, width, height); FAILED(hr)) return hr;
         if (HRESULT hr = Check(source, &from, width, height); FAILED(hr)) return hr;
-        return RtGuard([&] {
+        return MoxGuarded([&] {
             op(to, from, ClipPlacement(to, from, left, top, width, height));
             return S_OK;
         });
@@ -95,6 +95,6 @@ private:
 
 }  // namespace
 
-HRESULT CreateImageProc(REFIID iid, void** out) { return RtCreate<CMoxImageProc>(iid, out); }
+HRESULT CreateImageProc(REFIID iid, void** out) { return MoxCreate<CMoxImageProc>(iid, out); }
 
 }  // namespace moxrt

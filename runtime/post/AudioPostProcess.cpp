@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 #include "core/ClassTable.h"
-#include "core/RtComObject.h"
+#include "mox/MoxComObject.h"
 #include "mox/IMoxProperties.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
@@ -37,7 +37,7 @@ std::int64_t Scaled(std::int16_t sample, double gain) {
     return static_cast<std::int64_t>(std::clamp(std::nearbyint(sample * gain), -2147483648.0, 2147483648.0));
 }
 
-class CMoxAudioPostProcess final : public RtComObject<CMoxAudioPostProcess, IMoxPostProcess> {
+class CMoxAudioPostProcess final : public MoxComObject<CMoxAudioPostProcess, IMoxPostProcess> {
 public:
     void* Answer(REFIID iid) {
         if (iid == IID_IUnknown || iid == IID_IMoxPostProcess) return static_cast<IMoxPostProcess*>(this);
@@ -55,7 +55,7 @@ public:
 
     /// S_OK, or S_FALSE when the bytes were cut to the mix frame's capacity.
     HRESULT Process(IMoxPostRequest* request) override {
-        return RtGuard([&] {
+        return MoxGuarded([&] {
             RequestFrames frames;
             CMoxComPtr<IMoxFrameData> mix;
             if (HRESULT hr = TakeMix(request, &frames, &mix); FAILED(hr)) return hr;
@@ -75,7 +75,7 @@ public:
     }
 
 private:
-    friend class RtComObject<CMoxAudioPostProcess, IMoxPostProcess>;
+    friend class MoxComObject<CMoxAudioPostProcess, IMoxPostProcess>;
     ~CMoxAudioPostProcess() = default;
 
     static HRESULT TakeMix(IMoxPostRequest* request, RequestFrames* frames, CMoxComPtr<IMoxFrameData>* mix) {
@@ -133,6 +133,6 @@ private:
 
 }  // namespace
 
-HRESULT CreateAudioPostProcess(REFIID iid, void** out) { return RtCreate<CMoxAudioPostProcess>(iid, out); }
+HRESULT CreateAudioPostProcess(REFIID iid, void** out) { return MoxCreate<CMoxAudioPostProcess>(iid, out); }
 
 }  // namespace moxrt

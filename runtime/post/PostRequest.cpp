@@ -2,7 +2,7 @@
 // (its properties, the source and region frames, the frame position). Each frame
 // held carries one reference until EndFrame drops it.
 #include "core/ClassTable.h"
-#include "core/RtComObject.h"
+#include "mox/MoxComObject.h"
 #include "mox/IMoxMedia.h"
 #include "mox/IMoxProcessing.h"
 #include "mox/IMoxProperties.h"
@@ -21,7 +21,7 @@ HRESULT HandOut(const CMoxComPtr<T>& held, T** out) {
     return S_OK;
 }
 
-class CMoxPostRequest final : public RtComObject<CMoxPostRequest, IMoxPostRequest> {
+class CMoxPostRequest final : public MoxComObject<CMoxPostRequest, IMoxPostRequest> {
 public:
     void* Answer(REFIID iid) {
         if (iid == IID_IUnknown || iid == IID_IMoxPostRequest) return static_cast<IMoxPostRequest*>(this);
@@ -59,7 +59,7 @@ public:
     }
 
 private:
-    friend class RtComObject<CMoxPostRequest, IMoxPostRequest>;
+    friend class MoxComObject<CMoxPostRequest, IMoxPostRequest>;
     ~CMoxPostRequest() = default;
 
     template <class T>
@@ -76,6 +76,6 @@ private:
 
 }  // namespace
 
-HRESULT CreatePostRequest(REFIID iid, void** out) { return RtCreate<CMoxPostRequest>(iid, out); }
+HRESULT CreatePostRequest(REFIID iid, void** out) { return MoxCreate<CMoxPostRequest>(iid, out); }
 
 }  // namespace moxrt

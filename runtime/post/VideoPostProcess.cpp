@@ -1,7 +1,7 @@
 // The video post-processor: scales the render's own picture into its region frame
 // (bilinear; equal sizes copy) and carries the picture's blend flag over with it.
 #include "core/ClassTable.h"
-#include "core/RtComObject.h"
+#include "mox/MoxComObject.h"
 #include "mox/MoxGuids.h"
 #include "pixel/Scale.h"
 #include "post/RequestFrames.h"
@@ -25,7 +25,7 @@ HRESULT TakeImages(IMoxPostRequest* request, RequestImages* out) {
     return SUCCEEDED(hr) ? ViewOf(out->region.Get(), &out->to) : hr;
 }
 
-class CMoxVideoPostProcess final : public RtComObject<CMoxVideoPostProcess, IMoxPostProcess> {
+class CMoxVideoPostProcess final : public MoxComObject<CMoxVideoPostProcess, IMoxPostProcess> {
 public:
     void* Answer(REFIID iid) {
         if (iid == IID_IUnknown || iid == IID_IMoxPostProcess) return static_cast<IMoxPostProcess*>(this);
@@ -34,7 +34,7 @@ public:
 
     /// Checks that the request holds two video frames and plans the scale for their sizes.
     HRESULT Prepare(IMoxPostRequest* request) override {
-        return RtGuard([&] {
+        return MoxGuarded([&] {
             RequestImages images;
             if (HRESULT hr = TakeImages(request, &images); FAILED(hr)) return hr;
             PlanFor(images);
@@ -43,7 +43,7 @@ public:
     }
 
     HRESULT Process(IMoxPostRequest* request) override {
-        return RtGuard([&] {
+        return MoxGuarded([&] {
             RequestImages images;
             if (HRESULT hr = TakeImages(request, &images); FAILED(hr)) return hr;
             if (images.source.Get() != images.region.Get()) ScaleBilinear(images.to, images.from, PlanFor(images));
@@ -58,7 +58,7 @@ public:
     }
 
 private:
-    friend class RtComObject<CMoxVideoPostProcess, IMoxPostProcess>;
+    friend class MoxComObject<CMoxVideoPostProcess, IMoxPostProcess>;
     ~CMoxVideoPostProcess() = default;
 
     const ScalePlan& PlanFor(const RequestImages& images) {
@@ -72,6 +72,6 @@ private:
 
 }  // namespace
 
-HRESULT CreateVideoPostProcess(REFIID iid, void** out) { return RtCreate<CMoxVideoPostProcess>(iid, out); }
+HRESULT CreateVideoPostProcess(REFIID iid, void** out) { return MoxCreate<CMoxVideoPostProcess>(iid, out); }
 
 }  // namespace moxrt

@@ -5,6 +5,7 @@
 #include <cwchar>
 #include "core/ClassTable.h"
 #include "media/AudioDecoder.h"
+#include "mox/MoxGuard.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxLogger.h"
 #include "mox/MoxPtr.h"
@@ -39,22 +40,9 @@ std::int64_t SoundEnd(const AVFormatContext* fmt, const AVStream* st, const medi
 }
 }  // namespace
 
-HRESULT CMoxPreview::Create(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    return media::Guarded([&] {
-        CMoxComPtr<CMoxPreview> preview = CMoxComPtr<CMoxPreview>::Attach(new CMoxPreview());
-        return preview->QueryInterface(iid, out);
-    });
-}
-
-HRESULT CMoxPreview::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IMoxPreview)) return E_NOINTERFACE;
-    *out = static_cast<IMoxPreview*>(this);
-    AddRef();
-    return S_OK;
+void* CMoxPreview::Answer(REFIID iid) {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMoxPreview)) return static_cast<IMoxPreview*>(this);
+    return nullptr;
 }
 
 HRESULT CMoxPreview::Fail(HRESULT hr, const std::string& message) {
@@ -64,7 +52,7 @@ HRESULT CMoxPreview::Fail(HRESULT hr, const std::string& message) {
 }
 
 HRESULT CMoxPreview::Open(const wchar_t* path) {
-    return media::Guarded([&] {
+    return MoxGuarded([&] {
         std::lock_guard<std::mutex> hold(m_lock);
         m_probe.reset();
         m_keyframes.reset();
@@ -105,7 +93,7 @@ HRESULT CMoxPreview::OpenFile(const std::string& path) {
 const AVCodecParameters* CMoxPreview::Params(int index) const { return m_probe->Get()->streams[index]->codecpar; }
 
 HRESULT CMoxPreview::GetLastErrorText(wchar_t* buffer, std::uint32_t count) {
-    return media::Guarded([&] {
+    return MoxGuarded([&] {
         std::lock_guard<std::mutex> hold(m_lock);
         return CopyText(m_error, buffer, count);
     });
@@ -122,7 +110,7 @@ HRESULT CMoxPreview::GetInfo(MoxPreviewInfo* out) {
 HRESULT CMoxPreview::GetThumbnails(const std::int64_t* times, std::int32_t count, std::int32_t width,
                                    std::int32_t height, std::uint8_t* bgra, std::int32_t stride, std::int64_t* shown) {
     if (!times || !bgra) return E_POINTER;
-    return media::Guarded([&] {
+    return MoxGuarded([&] {
         std::lock_guard<std::mutex> hold(m_lock);
         return MakeThumbnails(times, count, width, height, bgra, stride, shown);
     });
@@ -162,7 +150,7 @@ HRESULT CMoxPreview::MakeThumbnails(const std::int64_t* times, std::int32_t coun
 
 HRESULT CMoxPreview::GetPeaks(std::int64_t start, std::int64_t end, std::int32_t buckets, MoxPeak* out) {
     if (!out) return E_POINTER;
-    return media::Guarded([&] {
+    return MoxGuarded([&] {
         std::lock_guard<std::mutex> hold(m_lock);
         return MakePeaks(start, end, buckets, out);
     });
@@ -192,7 +180,7 @@ HRESULT CMoxPreview::MakePeaks(std::int64_t start, std::int64_t end, std::int32_
 }
 
 HRESULT CMoxPreview::GetTimecode(wchar_t* buffer, std::uint32_t count) {
-    return media::Guarded([&] {
+    return MoxGuarded([&] {
         std::lock_guard<std::mutex> hold(m_lock);
         if (!m_probe) return Fail(E_FAIL, "no file is open");
         HRESULT hr = CopyText(media::Utf8ToWide(m_timecode), buffer, count);
@@ -203,5 +191,5 @@ HRESULT CMoxPreview::GetTimecode(wchar_t* buffer, std::uint32_t count) {
 }  // namespace moxrt::preview
 
 namespace moxrt {
-HRESULT CreatePreview(REFIID iid, void** out) { return preview::CMoxPreview::Create(iid, out); }
+HRESULT CreatePreview(REFIID iid, void** out) { return MoxCreate<preview::CMoxPreview>(iid, out); }
 }  // namespace moxrt

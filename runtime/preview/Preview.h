@@ -6,18 +6,16 @@
 #include <string>
 #include "media/FileProbe.h"
 #include "media/MediaInput.h"
-#include "media/RtObject.h"
+#include "mox/MoxComObject.h"
 #include "mox/IMoxPreview.h"
 #include "preview/KeyframeDecoder.h"
 
 namespace moxrt::preview {
 
-class CMoxPreview final : public media::RtObject, public IMoxPreview {
+class CMoxPreview final : public MoxComObject<CMoxPreview, IMoxPreview> {
 public:
-    static HRESULT Create(REFIID iid, void** out);
-
-    HRESULT QueryInterface(REFIID iid, void** out) override;
-    MOXRT_REFCOUNT
+    CMoxPreview() = default;
+    void* Answer(REFIID iid);
 
     HRESULT Open(const wchar_t* path) override;
     HRESULT GetLastErrorText(wchar_t* buffer, std::uint32_t count) override;
@@ -28,7 +26,8 @@ public:
     HRESULT GetTimecode(wchar_t* buffer, std::uint32_t count) override;
 
 private:
-    CMoxPreview() = default;
+    friend class MoxComObject<CMoxPreview, IMoxPreview>;
+    ~CMoxPreview() = default;
     HRESULT Fail(HRESULT hr, const std::string& message);
     HRESULT OpenFile(const std::string& path);
     HRESULT MakeThumbnails(const std::int64_t* times, std::int32_t count, std::int32_t width, std::int32_t height,

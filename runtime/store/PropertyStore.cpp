@@ -5,51 +5,17 @@
 #include <mutex>
 #include <new>
 #include "core/ClassTable.h"
+#include "mox/MoxGuard.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxResults.h"
 
 namespace moxrt {
-namespace {
 
-// No exception crosses an interface operation.
-template <class F>
-HRESULT Guarded(F&& f) noexcept {
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
-}
+HRESULT CreatePropertyStore(REFIID iid, void** out) { return MoxCreate<CMoxPropertyStore>(iid, out); }
 
-}  // namespace
-
-HRESULT CreatePropertyStore(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    auto* store = new (std::nothrow) CMoxPropertyStore();
-    if (!store) return E_OUTOFMEMORY;
-    const HRESULT hr = store->QueryInterface(iid, out);
-    store->Release();
-    return hr;
-}
-
-HRESULT CMoxPropertyStore::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IMoxProperties)) return E_NOINTERFACE;
-    *out = static_cast<IMoxProperties*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG CMoxPropertyStore::AddRef() { return ++m_cRef; }
-
-ULONG CMoxPropertyStore::Release() {
-    const ULONG left = --m_cRef;
-    if (left == 0) delete this;  // the entries release the interfaces they hold
-    return left;
+void* CMoxPropertyStore::Answer(REFIID iid) {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMoxProperties)) return static_cast<IMoxProperties*>(this);
+    return nullptr;
 }
 
 // The entry is built by the caller (taking its interface reference outside the lock);
@@ -91,12 +57,12 @@ HRESULT CMoxPropertyStore::PutValue(const wchar_t* key, CMoxValue&& value) {
 
 HRESULT CMoxPropertyStore::SetValue(const wchar_t* key, const CMoxValue& value) {
     if (!key) return E_INVALIDARG;
-    return Guarded([&] { return PutValue(key, CMoxValue(value)); });
+    return MoxGuarded([&] { return PutValue(key, CMoxValue(value)); });
 }
 
 HRESULT CMoxPropertyStore::GetValue(const wchar_t* key, CMoxValue* out) {
     if (!key || !out) return E_INVALIDARG;
-    return Guarded([&] {
+    return MoxGuarded([&] {
         CMoxValue copy;
         const HRESULT hr = Find(key, [&](const Entry& e) {
             if (e.kind != Kind::Value) return MOX_E_TYPEMISMATCH;
@@ -138,7 +104,7 @@ HRESULT CMoxPropertyStore::GetCount(std::int32_t* out) {
 // A sequence entry gives its key and an empty value (read it with GetArray16/8).
 HRESULT CMoxPropertyStore::GetAt(std::int32_t index, std::wstring* key, CMoxValue* value) {
     if (!key && !value) return E_INVALIDARG;
-    return Guarded([&] {
+    return MoxGuarded([&] {
         Entry copy;
         {
             std::shared_lock lock(m_lock);
@@ -155,17 +121,17 @@ HRESULT CMoxPropertyStore::GetAt(std::int32_t index, std::wstring* key, CMoxValu
 
 HRESULT CMoxPropertyStore::SetArray16(const wchar_t* key, std::vector<GUID> items) {
     if (!key) return E_INVALIDARG;
-    return Guarded([&] { return Put(Entry{key, Kind::Array16, {}, std::move(items), {}}); });
+    return MoxGuarded([&] { return Put(Entry{key, Kind::Array16, {}, std::move(items), {}}); });
 }
 
 HRESULT CMoxPropertyStore::SetArray8(const wchar_t* key, std::vector<std::int64_t> items) {
     if (!key) return E_INVALIDARG;
-    return Guarded([&] { return Put(Entry{key, Kind::Array8, {}, {}, std::move(items)}); });
+    return MoxGuarded([&] { return Put(Entry{key, Kind::Array8, {}, {}, std::move(items)}); });
 }
 
 HRESULT CMoxPropertyStore::GetArray16(const wchar_t* key, std::vector<GUID>* out) {
     if (!key || !out) return E_INVALIDARG;
-    return Guarded([&] {
+    return MoxGuarded([&] {
         return Find(key, [&](const Entry& e) {
             if (e.kind != Kind::Array16) return MOX_E_TYPEMISMATCH;
             *out = e.guids;
@@ -176,7 +142,7 @@ HRESULT CMoxPropertyStore::GetArray16(const wchar_t* key, std::vector<GUID>* out
 
 HRESULT CMoxPropertyStore::GetArray8(const wchar_t* key, std::vector<std::int64_t>* out) {
     if (!key || !out) return E_INVALIDARG;
-    return Guarded([&] {
+    return MoxGuarded([&] {
         return Find(key, [&](const Entry& e) {
             if (e.kind != Kind::Array8) return MOX_E_TYPEMISMATCH;
             *out = e.longs;
@@ -199,7 +165,7 @@ HRESULT CMoxPropertyStore::Deliver(IMoxProperties* destination, const Entry& e) 
 // The value is copied out first: the destination may call back into this store.
 HRESULT CMoxPropertyStore::CopyValueTo(IMoxProperties* destination, const wchar_t* key, std::int32_t) {
     if (!destination || !key) return E_INVALIDARG;
-    return Guarded([&] {
+    return MoxGuarded([&] {
         Entry copy;
         const HRESULT hr = Find(key, [&](const Entry& e) {
             copy = e;
@@ -213,7 +179,7 @@ HRESULT CMoxPropertyStore::CopyValueTo(IMoxProperties* destination, const wchar_
 // is the first failure, or S_OK.
 HRESULT CMoxPropertyStore::CopyAllTo(IMoxProperties* destination) {
     if (!destination) return E_INVALIDARG;
-    return Guarded([&] {
+    return MoxGuarded([&] {
         std::vector<Entry> snapshot;
         {
             std::shared_lock lock(m_lock);

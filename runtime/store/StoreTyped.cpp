@@ -5,6 +5,7 @@
 #include <new>
 #include "store/PropertyStore.h"
 #include "store/StoreConversion.h"
+#include "mox/MoxGuard.h"
 #include "mox/MoxResults.h"
 
 namespace moxrt {
@@ -12,21 +13,15 @@ namespace moxrt {
 template <class T>
 HRESULT CMoxPropertyStore::SetTyped(const wchar_t* key, const T& value) {
     if (!key) return E_INVALIDARG;
-    try {
-        return PutValue(key, CMoxValue(value));
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    return MoxGuarded([&] { return PutValue(key, CMoxValue(value)); });
 }
 
 template <class T>
 HRESULT CMoxPropertyStore::GetTyped(const wchar_t* key, T* out) const {
     if (!key || !out) return E_INVALIDARG;
-    try {
+    return MoxGuarded([&] {
         return Find(key, [&](const Entry& e) { return e.kind == Kind::Value ? ReadStored(e.value, out) : MOX_E_TYPEMISMATCH; });
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT CMoxPropertyStore::SetInt(const wchar_t* key, std::int32_t v) { return SetTyped(key, v); }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 #include "core/ClassTable.h"
-#include "core/RtComObject.h"
+#include "mox/MoxComObject.h"
 #include "mox/IMoxProcessing.h"
 #include "mox/MoxGuids.h"
 #include "pixel/RectOps.h"
@@ -15,7 +15,7 @@
 namespace moxrt {
 namespace {
 
-class CMoxTransition final : public RtComObject<CMoxTransition, IMoxTransition> {
+class CMoxTransition final : public MoxComObject<CMoxTransition, IMoxTransition> {
 public:
     void* Answer(REFIID iid) {
         if (iid == IID_IUnknown || iid == IID_IMoxTransition) return static_cast<IMoxTransition*>(this);
@@ -28,7 +28,7 @@ public:
         if (!id) return E_POINTER;
         const TransitionKind* kind = FindTransition(id);
         if (!kind) return E_INVALIDARG;
-        return RtGuard([&] {
+        return MoxGuarded([&] {
             m_id = id;
             m_pKind = kind;
             return S_OK;
@@ -85,11 +85,11 @@ public:
         if (SUCCEEDED(hr)) hr = ViewOf(to, &coming);
         if (SUCCEEDED(hr)) hr = ViewOf(from, &going);
         if (FAILED(hr)) return hr;
-        return RtGuard([&] { return Mix(out, coming, going); });
+        return MoxGuarded([&] { return Mix(out, coming, going); });
     }
 
 private:
-    friend class RtComObject<CMoxTransition, IMoxTransition>;
+    friend class MoxComObject<CMoxTransition, IMoxTransition>;
     ~CMoxTransition() = default;
 
     double Progress() const {
@@ -124,6 +124,6 @@ private:
 
 }  // namespace
 
-HRESULT CreateTransition(REFIID iid, void** out) { return RtCreate<CMoxTransition>(iid, out); }
+HRESULT CreateTransition(REFIID iid, void** out) { return MoxCreate<CMoxTransition>(iid, out); }
 
 }  // namespace moxrt

@@ -1,9 +1,8 @@
 // CMoxTimelineSerializer: writes a timeline or a property set into a document of this
 // runtime and builds new objects back from one. Stateless, so any thread may use it.
-#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include "core/RtComObject.h"
+#include "mox/MoxComObject.h"
 #include "core/ClassTable.h"
 #include "mox/IMoxDocument.h"
 #include "mox/MoxGuids.h"
@@ -59,34 +58,22 @@ HRESULT WriteDocument(IMoxXmlDocument* document, WriteBody&& body) {
     return hr;
 }
 
-class CMoxTimelineSerializer final : public IMoxTimelineSerializer {
+class CMoxTimelineSerializer final : public MoxComObject<CMoxTimelineSerializer, IMoxTimelineSerializer> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (iid != IID_IUnknown && iid != IID_IMoxTimelineSerializer) {
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        *out = static_cast<IMoxTimelineSerializer*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(++m_cRef); }
-    ULONG Release() override {
-        const std::int32_t left = --m_cRef;
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
+    void* Answer(REFIID iid) {
+        if (iid == IID_IUnknown || iid == IID_IMoxTimelineSerializer) return static_cast<IMoxTimelineSerializer*>(this);
+        return nullptr;
     }
 
     HRESULT Write(IMoxTimelineBase* timeline, IMoxXmlDocument* document) override {
         if (!timeline || !document) return E_INVALIDARG;
-        return Guarded([&] {
+        return MoxGuarded([&] {
             return WriteDocument(document, [&](pugi::xml_node root) { return WriteTimeline(timeline, root, 1); });
         });
     }
     HRESULT WriteProperties(IMoxProperties* properties, IMoxXmlDocument* document) override {
         if (!properties || !document) return E_INVALIDARG;
-        return Guarded([&] {
+        return MoxGuarded([&] {
             return WriteDocument(document, [&](pugi::xml_node root) {
                 const pugi::xml_node set = root.append_child(kPropertySetElement);
                 return set ? WritePropertySet(properties, set, 1) : E_OUTOFMEMORY;
@@ -97,7 +84,7 @@ public:
         if (!out) return E_INVALIDARG;
         *out = nullptr;
         if (!document) return E_INVALIDARG;
-        return Guarded([&] {
+        return MoxGuarded([&] {
             pugi::xml_node content;
             TimelineRecord record;
             CMoxComPtr<IUnknown> made;
@@ -112,7 +99,7 @@ public:
         if (!out) return E_INVALIDARG;
         *out = nullptr;
         if (!document) return E_INVALIDARG;
-        return Guarded([&] {
+        return MoxGuarded([&] {
             pugi::xml_node content;
             CMoxComPtr<IMoxProperties> set;
             HRESULT hr = ContentOf(document, kPropertySetElement, &content);
@@ -123,9 +110,8 @@ public:
     }
 
 private:
+    friend class MoxComObject<CMoxTimelineSerializer, IMoxTimelineSerializer>;
     ~CMoxTimelineSerializer() = default;
-
-    std::atomic<std::int32_t> m_cRef{0};
 };
 
 }  // namespace
@@ -134,7 +120,7 @@ private:
 namespace moxrt {
 
 HRESULT CreateTimelineSerializer(REFIID iid, void** out) {
-    return RtCreate<xml::CMoxTimelineSerializer>(iid, out);
+    return MoxCreate<xml::CMoxTimelineSerializer>(iid, out);
 }
 
 }  // namespace moxrt

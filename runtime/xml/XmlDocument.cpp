@@ -1,12 +1,11 @@
 // CMoxXmlDocument: an XML document over pugixml. Public slots load and give out the text
 // and files; the serializer reaches the tree through the runtime-private IMoxXmlTree.
 #include <pugixml.hpp>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <string>
-#include "core/RtComObject.h"
+#include "mox/MoxComObject.h"
 #include "core/ClassTable.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxLogger.h"
@@ -75,42 +74,28 @@ std::string Serialize(pugi::xml_document& tree) {
     return text.str();
 }
 
-class CMoxXmlDocument final : public IMoxXmlDocument, public IMoxXmlTree {
+class CMoxXmlDocument final : public MoxComObject<CMoxXmlDocument, IMoxXmlDocument, IMoxXmlTree> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IMoxXmlDocument) {
-            *out = static_cast<IMoxXmlDocument*>(this);
-        } else if (iid == IID_IMoxXmlTree) {
-            *out = static_cast<IMoxXmlTree*>(this);
-        } else {
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(++m_cRef); }
-    ULONG Release() override {
-        const std::int32_t left = --m_cRef;
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
+    void* Answer(REFIID iid) {
+        if (iid == IID_IUnknown || iid == IID_IMoxXmlDocument) return static_cast<IMoxXmlDocument*>(this);
+        if (iid == IID_IMoxXmlTree) return static_cast<IMoxXmlTree*>(this);
+        return nullptr;
     }
 
     HRESULT LoadXml(const wchar_t* text) override {
         if (!text) return E_INVALIDARG;
-        return Guarded([&] { return Replace(compat::ToUtf8(text)); });
+        return MoxGuarded([&] { return Replace(compat::ToUtf8(text)); });
     }
     HRESULT GetXml(std::wstring* out) override {
         if (!out) return E_INVALIDARG;
-        return Guarded([&] {
+        return MoxGuarded([&] {
             *out = compat::FromUtf8(Serialize(m_tree));
             return S_OK;
         });
     }
     HRESULT LoadFile(const wchar_t* path) override {
         if (!path || !*path) return E_INVALIDARG;
-        return Guarded([&] {
+        return MoxGuarded([&] {
             std::string bytes;
             const HRESULT hr = ReadRegularFile(compat::ToUtf8(path), &bytes);
             return FAILED(hr) ? hr : Replace(bytes);
@@ -118,7 +103,7 @@ public:
     }
     HRESULT SaveFile(const wchar_t* path) override {
         if (!path || !*path) return E_INVALIDARG;
-        return Guarded([&] { return WriteFileAtomically(compat::ToUtf8(path), Serialize(m_tree)); });
+        return MoxGuarded([&] { return WriteFileAtomically(compat::ToUtf8(path), Serialize(m_tree)); });
     }
     HRESULT Clear() override {
         m_tree.reset();
@@ -153,6 +138,7 @@ public:
     pugi::xml_document& Tree() override { return m_tree; }
 
 private:
+    friend class MoxComObject<CMoxXmlDocument, IMoxXmlDocument, IMoxXmlTree>;
     ~CMoxXmlDocument() = default;
 
     /// The document changes only when the new text parses.
@@ -163,7 +149,6 @@ private:
         return hr;
     }
 
-    std::atomic<std::int32_t> m_cRef{0};
     pugi::xml_document m_tree;
 };
 
@@ -185,7 +170,7 @@ pugi::xml_document* TreeOf(IMoxXmlDocument* document) {
 namespace moxrt {
 
 HRESULT CreateXmlDocument(REFIID iid, void** out) {
-    return RtCreate<xml::CMoxXmlDocument>(iid, out);
+    return MoxCreate<xml::CMoxXmlDocument>(iid, out);
 }
 
 }  // namespace moxrt

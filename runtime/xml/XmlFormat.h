@@ -1,10 +1,8 @@
 // The timeline document format: element and attribute names, its version, the nesting
-// bound, the bad-document result, and the exception guard of the document objects.
+// bound, and the bad-document result.
 #pragma once
-#include <new>
 #include <string>
 #include "compat/windows.h"
-#include "core/RtComObject.h"
 
 namespace moxrt::xml {
 
@@ -39,11 +37,5 @@ inline constexpr HRESULT kBadDocument = MakeHResult(0x8007000Du);
 
 /// A name of the document (UTF-8) as a wide text for log lines.
 inline std::wstring Wide(const char* name) { return compat::FromUtf8(name); }
-
-/// Runs an interface operation's body: no exception leaves it (the runtime's one rule).
-template <class Body>
-HRESULT Guarded(Body&& body) noexcept {
-    return RtGuard(static_cast<Body&&>(body));
-}
 
 }  // namespace moxrt::xml

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include "MediaTestUtil.h"
+#include "MoxHelpers.h"
 #include "mox/MoxFrmRateCalc.h"
 
 using namespace mediatest;
@@ -12,7 +13,7 @@ namespace {
 
 /// The audio render's byte offset of frame f (a multiple of one stereo sample).
 std::int64_t FrameBytesAt(std::int64_t f, double fps) {
-    return static_cast<std::int64_t>(static_cast<double>(f * 176400) / fps + 0.5) & ~std::int64_t{3};
+    return MoxAudioByteOffset(f, MoxAudioFormat::kRenderSampleRate * MoxAudioFormat::kRenderBytesPerSamplePair, fps);
 }
 
 struct SoundRun {

@@ -14,6 +14,7 @@
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxPtr.h"
+#include "../support/TestText.h"
 
 namespace mediatest {
 
@@ -23,7 +24,7 @@ inline std::string Fixture(const std::string& name) {
 }
 
 /// Bytes of a path (UTF-8, or any bytes) as the wide text the platform turns back into them.
-inline std::wstring Wide(const std::string& s) { return MoxCommon::Text::FromUtf8(s); }
+using moxtest::Wide;
 
 inline CMoxComPtr<IMoxMediaReader> NewReader() {
     CMoxComPtr<IMoxMediaReader> reader;

@@ -15,11 +15,12 @@
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxPtr.h"
+#include "../support/TestText.h"
 
 namespace mousetest {
 
 /// Bytes of a path (UTF-8, or any bytes) as the wide text the platform turns back into them.
-inline std::wstring Wide(const std::string& s) { return MoxCommon::Text::FromUtf8(s); }
+using moxtest::Wide;
 
 /// A folder unique to this process, removed at exit.
 inline const std::filesystem::path& TempDir() {

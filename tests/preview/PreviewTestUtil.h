@@ -11,6 +11,7 @@
 #include "mox/MoxCommon.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxPtr.h"
+#include "../support/TestText.h"
 
 namespace previewtest {
 
@@ -19,7 +20,7 @@ inline std::string Fixture(const std::string& name) {
     return std::string(dir ? dir : "fixtures") + "/preview/" + name;
 }
 
-inline std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+using moxtest::Wide;
 
 inline CMoxComPtr<IMoxPreview> NewPreview() {
     CMoxComPtr<IMoxPreview> preview;

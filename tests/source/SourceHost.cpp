@@ -53,8 +53,6 @@ std::string Fixture(const std::string& name) {
     return std::string(dir ? dir : "fixtures") + "/" + name;
 }
 
-std::wstring Wide(const std::string& s) { return MoxCommon::Text::FromUtf8(s); }
-
 CMoxComPtr<IMoxProperties> PropsOf(IUnknown* object) {
     CMoxComPtr<IMoxProperties> props;
     if (object) object->QueryInterface(IID_IMoxProperties, props.OutVoid());

@@ -17,6 +17,7 @@
 #include "mox/MoxKeys.h"
 #include "mox/MoxPtr.h"
 #include "mox/MoxResults.h"
+#include "../support/TestText.h"
 
 namespace sourcetest {
 
@@ -37,7 +38,7 @@ CMoxComPtr<IMoxTimelineBase> NewSource();
 CMoxComPtr<IMoxTimelineBase> NewPlainTimeline();
 
 std::string Fixture(const std::string& name);
-std::wstring Wide(const std::string& s);
+using moxtest::Wide;
 
 CMoxComPtr<IMoxProperties> PropsOf(IUnknown* object);
 /// Sets the file path through the timeline's hooked properties; the setting's result.

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr HRESULT kBadDocument = MakeHResult(0x8007000Du);
-constexpr HRESULT kFileNotFound = MakeHResult(0x80070002u);
+constexpr HRESULT kFileNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+static_assert(kFileNotFound == MakeHResult(0x80070002u), "the number hosts see");
 
 class XmlDocumentFiles : public ::testing::Test {
 protected:

@@ -161,7 +161,9 @@ CMoxComPtr<IMoxFrame> NewVideoFrame(std::int32_t width, std::int32_t height) {
 CMoxComPtr<IMoxFrame> NewAudioFrame(std::uint32_t bytes) {
     CMoxComPtr<IMoxFrame> frame;
     if (IMoxMediaFactory* factory = Factory())
-        factory->CreateAudioFrame(frame.Out(), static_cast<std::int32_t>(bytes / 4), 44100, 2, 66);
+        factory->CreateAudioFrame(frame.Out(), static_cast<std::int32_t>(bytes / MoxAudioFormat::kRenderBytesPerSamplePair),
+                                  MoxAudioFormat::kRenderSampleRate, MoxAudioFormat::kRenderChannels,
+                                  MoxAudioFormat::kAudioFormat_S16);
     return frame;
 }
 

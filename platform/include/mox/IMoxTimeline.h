@@ -59,3 +59,31 @@ struct IMoxFilter : IUnknown {
     virtual std::int32_t GetParamCount() = 0;                                     // 3
     virtual HRESULT GetParam(std::int32_t index, IMoxProperties** out) = 0;       // 4
 };
+
+/// The mouse filters' parameters by friendly name (Filter.Property.kFriendName), the
+/// type codes of a parameter write, and a filter's kind (Mouse.kMouse_Event).
+namespace MoxMouseFilter {
+/// Written by the source render every frame: the cursor (MoxPointF), a press (double
+/// 1.0) and the click animation's progress (double).
+constexpr const wchar_t* kParam_Mouse = L"iMouse";
+constexpr const wchar_t* kParam_Clicked = L"clicked";
+constexpr const wchar_t* kParam_Process = L"process";
+/// Set by the user: the click animation's length in seconds (double), the drawing.
+constexpr const wchar_t* kParam_Duration = L"Duration";
+constexpr const wchar_t* kParam_Radius = L"Radius";
+constexpr const wchar_t* kParam_Opacity = L"Opacity";
+constexpr const wchar_t* kParam_Color = L"Color";
+
+/// The typed write a parameter write selects; any other code writes nothing.
+constexpr int kType_Int = 1;
+constexpr int kType_Int2 = 2;  // also SetInt
+constexpr int kType_Double = 3;
+constexpr int kType_PointF = 4;
+constexpr int kType_SizeF = 5;
+constexpr int kType_RectF = 6;
+constexpr int kType_ColorF = 7;
+
+/// Mouse.kMouse_Event: the filter follows the cursor, or animates at clicks.
+constexpr std::int32_t kMouseEvent_Move = 0;
+constexpr std::int32_t kMouseEvent_Click = 1;
+}  // namespace MoxMouseFilter

@@ -1,5 +1,6 @@
 // The boundary of an interface operation: no exception leaves it. Allocation
-// failures become E_OUTOFMEMORY, anything else E_FAIL.
+// failures become E_OUTOFMEMORY, anything else E_FAIL. The one guard of every layer
+// (runtime, framework, server, modules); header-only, so it links nothing.
 #pragma once
 #include <new>
 #include "compat/windows.h"
