@@ -172,11 +172,12 @@ def case_moxhost_outputs():
 
     subprocess.run([*MOXHOST_COMMAND, "register"], env=ENV, capture_output=True, check=True)
     # Process ids of the system moxhost runs on (under Wine, Windows ids): one of a
-    # process that has ended (and was reaped), one of a process that still runs.
+    # process that still runs, then one of a process that has ended (and was reaped).
+    # In this order: a fresh Wine server hands a just-freed id to the next process.
     hold = [*HOST_COMMAND, "--pid"]
-    gone = int(subprocess.run(hold, env=ENV, input="", capture_output=True, text=True, check=True).stdout)
     alive = subprocess.Popen(hold, env=ENV, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     alive_pid = int(alive.stdout.readline())
+    gone = int(subprocess.run(hold, env=ENV, input="", capture_output=True, text=True, check=True).stdout)
     try:
         for out, command in ((os.path.join(WORK, "out.mp4"), ["export", seed, "--quiet"]),
                              (os.path.join(WORK, "out.wav"), ["audio", seed])):
