@@ -31,6 +31,7 @@ function(mox_add_gtest name)
   if(WIN32)  # the Windows versions of the test helpers come first; a private classes root
     target_include_directories(${name} BEFORE PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/win32)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/win32/PrivateClassesRoot.cpp)
+    target_link_libraries(${name} PRIVATE MoxCompat)  # which the classes root is made with
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set(env "MOX_FIXTURE_DIR=${MOX_FIXTURE_DIR}" "MOX_REGISTRY=${CMAKE_CURRENT_BINARY_DIR}/${name}.registry.db"

@@ -118,19 +118,25 @@ build_x264() {
   echo "$prefix"
 }
 
-# FFmpeg: shared DLLs of the five libraries the project uses, every decoder and demuxer
-# (the reader opens what FFmpeg demuxes), no programs, devices, filters or network.
+# FFmpeg: shared DLLs of the six libraries the project uses, every decoder and demuxer
+# (the reader opens what FFmpeg demuxes), no programs, devices or network. libavfilter
+# carries only the filters the picture filter chains name (bwdif, tonemap) and those a
+# graph needs around them (buffer, buffersink, format, scale). zscale needs zimg, which is
+# not cross-built: the runtime then leaves HDR pictures untone-mapped.
+ffmpeg_filters=buffer,buffersink,format,scale,bwdif,tonemap
 build_ffmpeg() {
   echo "build-windows: ffmpeg (log: $cache/logs/ffmpeg.log)" >&2
   local v src prefix zlib=$1 x264=$2
-  v=$(pick ffmpeg) && prefix=$(prefix_of ffmpeg "$v")-$(basename "$x264")
+  # The filter list is part of the key: a different list is a different build.
+  v=$(pick ffmpeg) && prefix=$(prefix_of ffmpeg "$v")-$(basename "$x264")-filters-${ffmpeg_filters//,/-}
   [ -f "$prefix/.complete" ] && { echo "$prefix"; return; }
   src=$(unpack ffmpeg "$v")
   rm -rf "$prefix" "$prefix.build" && mkdir -p "$prefix.build"
   (cd "$prefix.build" && PKG_CONFIG_LIBDIR="$x264/lib/pkgconfig" "$src/configure" --prefix="$prefix" \
     --enable-cross-compile --target-os=mingw32 --arch=x86_64 --cross-prefix=$host- --pkg-config=pkg-config \
     --enable-shared --disable-static --disable-programs --disable-doc --disable-debug \
-    --disable-autodetect --enable-w32threads --disable-network --disable-avdevice --disable-avfilter \
+    --disable-autodetect --enable-w32threads --disable-network --disable-avdevice \
+    --disable-filters --enable-filter="$ffmpeg_filters" \
     --disable-postproc --enable-zlib --enable-gpl --enable-libx264 \
     --extra-cflags="-I$zlib/include -I$x264/include" --extra-ldflags="-L$zlib/lib -L$x264/lib" \
     >/dev/null && make -s -j "$jobs" >/dev/null && make -s install >/dev/null) >>"$cache/logs/$FUNCNAME.log" 2>&1

@@ -83,7 +83,9 @@ int VFormatWideChecked(wchar_t* buffer, std::size_t count, const wchar_t* format
     const CWideFormat rewritten(format ? format : L"");
     const int n = std::vswprintf(buffer, count, rewritten.c_str(), args);
     buffer[count - 1] = 0;
-    return n;
+    // A text that does not fit is a failure (-1 in C); MinGW's vswprintf returns the
+    // length it would have needed instead, as snprintf does.
+    return n >= 0 && static_cast<std::size_t>(n) < count ? n : -1;
 }
 
 void FormatGrowing(std::wstring& out, std::size_t initial, const wchar_t* format, ...) {
@@ -117,10 +119,18 @@ void FormatGrowing(std::wstring& out, std::size_t initial, const wchar_t* format
 }
 
 int ScanWide(const wchar_t* text, const wchar_t* format, ...) {
-    const CClassicNumbers classic;
-    const CWideFormat rewritten(format);
     va_list args;
     va_start(args, format);
+    if (std::wcscmp(format, L"%lc") == 0) {
+        // One character as it stands, read here: where wchar_t has 16 bits, U+FFFF is
+        // WEOF, and MinGW's scanf takes it for the end of the text.
+        const int n = *text ? 1 : EOF;
+        if (*text) *va_arg(args, wchar_t*) = *text;
+        va_end(args);
+        return n;
+    }
+    const CClassicNumbers classic;
+    const CWideFormat rewritten(format);
     const int n = std::vswscanf(text, rewritten.c_str(), args);
     va_end(args);
     return n;

@@ -1,5 +1,6 @@
 // UTF-8 paths are the OS's own on POSIX: the plain calls.
 #include "compat/file.h"
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -15,6 +16,15 @@ int ReadableKind(const std::string& path, FileKind* kind) {
     if (::access(path.c_str(), R_OK) != 0 || ::stat(path.c_str(), &info) != 0) return errno;
     *kind = S_ISREG(info.st_mode) ? FileKind::kFile : S_ISDIR(info.st_mode) ? FileKind::kFolder : FileKind::kOther;
     return 0;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return names;
+    while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+    closedir(dir);
+    return names;
 }
 
 Utf8Arguments::Utf8Arguments(int argc, char** argv) : m_argv(argv, argv + argc) { m_argv.push_back(nullptr); }

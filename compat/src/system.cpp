@@ -1,7 +1,10 @@
-// Aligned memory (C11 aligned_alloc), getrandom(2), and uselocale(3) with a "C" locale
-// made once per process.
+// Aligned memory (C11 aligned_alloc), getrandom(2), uselocale(3) with a "C" locale
+// made once per process, and kill(2) with no signal for whether a process runs.
 #include "compat/system.h"
+#include <signal.h>
 #include <sys/random.h>
+#include <unistd.h>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <locale.h>
@@ -33,6 +36,14 @@ void* EnterClassicNumbers() { return ClassicLocale() ? uselocale(ClassicLocale()
 
 void LeaveClassicNumbers(void* previous) {
     if (previous) uselocale(static_cast<locale_t>(previous));
+}
+
+unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }
+
+bool ProcessIsGone(unsigned long id) {
+    const auto pid = static_cast<pid_t>(id);
+    if (pid <= 0 || static_cast<unsigned long>(pid) != id) return false;  // kill would aim at a group
+    return kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace compat

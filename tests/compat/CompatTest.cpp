@@ -1,11 +1,16 @@
-// GUID texts, interlocked counters, critical sections, module names, file attributes
-// and UTF-8 conversion.
+// GUID texts, interlocked counters, critical sections, module names, file attributes,
+// folder entries, process ids and UTF-8 conversion.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <thread>
 #include "TempHive.h"
+#include "compat/file.h"
+#include "compat/path.h"
+#include "compat/system.h"
 #include "compat/windows.h"
 #include "mox/MoxGuids.h"
 #ifndef _WIN32
@@ -104,6 +109,27 @@ TEST(FileAttributes, TellFoldersFromFilesAndMissingPaths) {
     EXPECT_EQ(GetFileAttributesW(compat::FromUtf8((dir.Path() / "none").string()).c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesW(L""), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesW(nullptr), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(FolderEntries, NameWhatAFolderHoldsAndNothingOfAMissingOne) {
+    moxtest::TempDir dir;
+    const std::string folder = compat::Utf8FromPath(dir.Path());
+    for (const char* name : {"out.mp4.part-12", "\xC3\xA9t\xC3\xA9.txt"}) {
+        std::FILE* file = compat::OpenFile(folder + "/" + name, "wb");
+        ASSERT_TRUE(file) << name;
+        std::fclose(file);
+    }
+    std::vector<std::string> names = compat::FolderEntries(folder);
+    std::erase_if(names, [](const std::string& n) { return n == "." || n == ".."; });
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"out.mp4.part-12", "\xC3\xA9t\xC3\xA9.txt"}));
+    EXPECT_TRUE(compat::FolderEntries(folder + "/none").empty());
+}
+
+TEST(ProcessIds, ThisProcessRunsAndAnIdNoProcessHasIsGone) {
+    EXPECT_GT(compat::CurrentProcessId(), 0u);
+    EXPECT_FALSE(compat::ProcessIsGone(compat::CurrentProcessId()));
+    EXPECT_TRUE(compat::ProcessIsGone(0x7ffffffcUL));  // past either system's largest id
 }
 
 TEST(Utf8, ConvertsBothWaysAndKeepsBytesThatAreNotUtf8) {

@@ -7,6 +7,8 @@ import json, os, resource, shutil, signal, subprocess, sys, tempfile
 from fractions import Fraction
 
 MOXHOST, CASE = sys.argv[1], sys.argv[2]
+# In a cross build moxhost runs under the emulator (Wine) named by MOX_EMULATOR.
+MOXHOST_COMMAND = [os.environ["MOX_EMULATOR"], MOXHOST] if os.environ.get("MOX_EMULATOR") else [MOXHOST]
 WORK = tempfile.mkdtemp(prefix="export-file-test-")
 ENV = dict(os.environ, MOX_REGISTRY=os.path.join(WORK, "registry.db"))
 failures = []
@@ -33,7 +35,7 @@ def clip(name, rate, seconds, audio):
 
 
 def export(*args, **kw):
-    return subprocess.run([MOXHOST, "export", *args, "--quiet"], env=ENV, capture_output=True, text=True,
+    return subprocess.run([*MOXHOST_COMMAND, "export", *args, "--quiet"], env=ENV, capture_output=True, text=True,
                           timeout=240, **kw)
 
 

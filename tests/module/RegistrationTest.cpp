@@ -1,9 +1,6 @@
 // DllMain's reason codes and self-registration on a private hive: the key layout,
 // the recursive removal, and writes that fail.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <cwchar>
 #include <string>
 #include <thread>
@@ -15,6 +12,8 @@
 #include "server/Server.h"
 #ifndef _WIN32
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -154,11 +153,11 @@ TEST_F(RegistrationTest, RegisterReportsAWriteThatFails) {
     EXPECT_EQ(moxserver::ServerRegister(kTestTable), moxserver::SELFREG_E_CLASS);
     EXPECT_EQ(Text(KeyOf(CLSID_TestThing, L"InprocServer32"), nullptr), L"<missing>");
 }
-#endif
 
 // Several processes registering and unregistering the same classes at once: every
 // call succeeds (each class's keys change in one transaction, the others wait), and
-// the hive ends with each class either whole or absent.
+// the hive ends with each class either whole or absent. (The hive's own locking: on
+// Windows the system's registry does this.)
 TEST_F(RegistrationTest, ParallelProcessesRegisterAndUnregisterWithoutFailing) {
     constexpr int kProcesses = 8, kRounds = 30;
     int start[2];
@@ -212,5 +211,6 @@ TEST_F(RegistrationTest, AFailedRegistrationKeepsNoKeyOfTheClass) {
     EXPECT_EQ(moxserver::ServerRegister(kTestTable), moxserver::SELFREG_E_CLASS);
     EXPECT_FALSE(KeyExists(KeyOf(CLSID_TestThing)));  // not the class key without its server key
 }
+#endif  // the POSIX hive's cases
 
 }  // namespace

@@ -354,8 +354,7 @@ TEST_F(Recording, VolumeHalvesTheClickAndMuteSilencesIt) {
 }
 
 TEST_F(Recording, TheSoundFileGivenIsTheOneHeard) {
-    std::string tone = (mousetest::TempDir() / "tone880.wav").string();
-    ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i sine=frequency=880:duration=0.4 -ac 2 " + tone).c_str()), 0);
+    const std::string tone = mousetest::Fixture("tone880.wav");  // 880 Hz, 0.4 s
     Open();
     const std::size_t later = static_cast<std::size_t>(FrameOf(moxrec::PressTimes(plan)[0]) + 6);  // 0.2 s on
     EXPECT_EQ(Energy(Sound()[later]), 0.0);  // the built-in click is over by then

@@ -203,9 +203,7 @@ TEST_F(MouseEffect, FollowsVolumeAndMuteAndTheHostSwitch) {
 }
 
 TEST_F(MouseEffect, PlaysTheSoundFileGivenAndKeepsTheSoundWhenAFileFails) {
-    std::string tone = (TempDir() / "tone.wav").string();
-    std::string command = "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=0.5 -ac 2 " + tone;
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string tone = Fixture("tone.wav");  // 440 Hz, 0.5 s
     std::int64_t press = moxrec::PressTimes(m_spec).front();
     EXPECT_EQ(Energy(MixedAt(press + 200 * kMs, 1470)), 0.0);  // the built-in click is short
     ASSERT_EQ(m_effect->SetSoundFile(Wide(tone).c_str()), S_OK);

@@ -1,7 +1,9 @@
 // Helpers of the screen-recording tests: a temporary folder per test executable, the
-// default recording written once per container, and opening its streams.
+// files ffmpeg made for them, the default recording written once per container, and
+// opening its streams.
 #pragma once
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -29,6 +31,12 @@ inline const std::filesystem::path& TempDir() {
         return d;
     }();
     return dir;
+}
+
+/// A file the mouse fixtures hold (made by make_fixtures.sh before the tests run).
+inline std::string Fixture(const std::string& name) {
+    const char* dir = std::getenv("MOX_FIXTURE_DIR");
+    return (std::filesystem::path(dir ? dir : "fixtures") / "mouse" / name).string();
 }
 
 /// The default recording as "recording.mkv" or "recording.mp4", written on first use.

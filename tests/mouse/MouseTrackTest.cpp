@@ -145,18 +145,8 @@ TEST(MouseEventText, FindsTheTextInsideEachPacketKind) {
 // A hand-made track with sound but no video: a malformed event and one whose time does not fit in
 // 100 ns units are dropped, the rest are read in time order with sane durations.
 TEST(MouseTrackFromText, DropsMalformedAndUnrepresentableEventsAndKeepsTheRest) {
-    std::string srt = (TempDir() / "hostile.srt").string(), mkv = (TempDir() / "hostile.mkv").string();
-    FILE* f = std::fopen(srt.c_str(), "w");
-    ASSERT_TRUE(f);
-    std::fputs("1\n00:00:01,000 --> 00:00:01,500\n10 20 0 0 0 0 0\n\n"
-               "2\n00:00:01,500 --> 00:00:02,000\nnot an event\n\n"
-               "3\n00:00:02,000 --> 00:00:02,500\n30 40 1 1 1 -5 -6\n\n"
-               "4\n2000000000:00:00,000 --> 2000000000:00:00,100\n50 60 1 0 1 0 0\n\n",
-               f);
-    std::fclose(f);
-    std::string command = "ffmpeg -v error -y -i " + srt + " -f lavfi -t 3 -i anullsrc=r=44100:cl=stereo -map 0 -map 1 "
-                          "-c:s srt -c:a pcm_s16le -metadata:s:s:0 title=mox-mouse " + mkv;
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    // The track (hostile.srt beside it): event 2 is malformed, event 4 starts past 100 ns units.
+    const std::string mkv = Fixture("hostile.mkv");
     auto reader = OpenReader(mkv);
     ASSERT_TRUE(reader);
     int index = FindStream(reader.Get(), MoxStreamType::kStreamType_Mouse);

@@ -16,11 +16,11 @@ ls "$dir" | grep -q 'part' && fail "temporary file left"
 # Two runs at once never share a partial file: a partial name already taken (here by a
 # directory another run could be writing into) does not stop this run.
 mkdir "$dir/busy.mkv.part"
-"$moxhost" make-recording "$dir/busy.mkv" > /dev/null 2>&1 || fail "a taken partial name made the run fail"
+"${run[@]}" "$moxhost" make-recording "$dir/busy.mkv" > /dev/null 2>&1 || fail "a taken partial name made the run fail"
 [ -s "$dir/busy.mkv" ] || fail "no recording written beside a taken partial name"
 [ -d "$dir/busy.mkv.part" ] || fail "the other run's partial file was touched"
-"$moxhost" make-recording "$dir/twice.mkv" > /dev/null 2>&1 & first=$!
-"$moxhost" make-recording "$dir/twice.mkv" > /dev/null 2>&1 || fail "the second of two runs at once failed"
+"${run[@]}" "$moxhost" make-recording "$dir/twice.mkv" > /dev/null 2>&1 & first=$!
+"${run[@]}" "$moxhost" make-recording "$dir/twice.mkv" > /dev/null 2>&1 || fail "the second of two runs at once failed"
 wait $first || fail "the first of two runs at once failed"
 ffprobe -v error "$dir/twice.mkv" > /dev/null 2>&1 || ! command -v ffprobe > /dev/null || fail "two runs at once left a broken file"
 ls "$dir" | grep -q 'twice.mkv.part' && fail "temporary file left by two runs"

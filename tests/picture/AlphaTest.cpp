@@ -1,6 +1,9 @@
 // Alpha: a VP9 WebM with an alpha layer keeps it (read through the libvpx decoder), as
 // ffmpeg's libvpx decode of the same file shows it.
 #include <gtest/gtest.h>
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 #include "PictureTestUtil.h"
 
 using namespace picturetest;
@@ -8,6 +11,7 @@ using namespace picturetest;
 namespace {
 
 TEST(Alpha, Vp9WithAnAlphaLayerKeepsIt) {
+    if (!avcodec_find_decoder_by_name("libvpx-vp9")) GTEST_SKIP() << "this FFmpeg has no libvpx: VP9 alpha is not read";
     HRESULT hr = E_FAIL;
     auto reader = Open("alpha.webm", &hr);
     ASSERT_EQ(hr, S_OK);

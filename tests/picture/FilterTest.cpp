@@ -2,6 +2,9 @@
 // ffmpeg's run of the documented chain gives them; the deinterlacer off by default and,
 // when a host turns it on, each picture deinterlaced alone (the same in any order).
 #include <gtest/gtest.h>
+extern "C" {
+#include <libavfilter/avfilter.h>
+}
 #include "PictureTestUtil.h"
 #include "mox/MoxFrmRateCalc.h"
 
@@ -10,6 +13,7 @@ using namespace picturetest;
 namespace {
 
 TEST(ToneMap, HdrPicturesAreMappedToSdr) {
+    if (!avfilter_get_by_name("zscale")) GTEST_SKIP() << "this FFmpeg has no zscale: HDR pictures stay as stored";
     for (const char* name : {"pq.mkv", "hlg.mkv"}) {
         HRESULT hr = E_FAIL;
         auto reader = Open(name, &hr);

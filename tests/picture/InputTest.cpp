@@ -40,13 +40,16 @@ TEST(Still, AJunkFileNamedJpgSaysItIsNotAReadableImage) {
 }
 
 /// A scratch folder with a FIFO in it: whatever opens the FIFO blocks, so a test that
-/// returns shows it was not opened.
+/// returns shows it was not opened. (Windows has no FIFOs in its file system: there the
+/// folder is plain and the FIFO cases stay POSIX.)
 class Hostile : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() / ("mox_picture_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
+#ifndef _WIN32
         ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+#endif
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::string Write(const std::string& name, const std::string& text) {
@@ -62,6 +65,7 @@ protected:
     std::filesystem::path dir;
 };
 
+#ifndef _WIN32
 TEST_F(Hostile, SpecialFilesAreRefusedByKindBeforeFfmpegOpensThem) {
     const struct { std::string path; const wchar_t* kind; } cases[] = {
         {(dir / "fifo").string(), L"a FIFO"},
@@ -108,6 +112,7 @@ TEST_F(Hostile, ATimelapseFolderPassesOverSpecialFilesWithImageNames) {
     ASSERT_EQ(reader->GetMediaInfo(info.Out()), S_OK);
     EXPECT_EQ(Int(info.Get(), MoxKey::Codec::Video::kTotalFrames), 1);
 }
+#endif
 
 TEST_F(Hostile, AnImagePatternNameOpensOnlyTheFileOfThatName) {
     // "img%03d.png" is a numbered pattern to the image2 demuxer; here it is a file name.

@@ -9,7 +9,7 @@ namespace {
 using moxtest::SlotOf;
 
 TEST(PreviewSlots, OperationsSitAtTheirSlots) {
-    EXPECT_EQ(0u, SlotOf(&IMoxPreview::QueryInterface));
+    EXPECT_EQ(0u, SlotOf(static_cast<HRESULT (IUnknown::*)(REFIID, void**)>(&IMoxPreview::QueryInterface)));
     EXPECT_EQ(3u, SlotOf(&IMoxPreview::Open));
     EXPECT_EQ(4u, SlotOf(&IMoxPreview::GetLastErrorText));
     EXPECT_EQ(5u, SlotOf(&IMoxPreview::GetInfo));

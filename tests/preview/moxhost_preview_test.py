@@ -5,13 +5,15 @@ for bad input. Usage: moxhost_preview_test.py MOXHOST FIXTURES"""
 import json, os, struct, subprocess, sys, tempfile
 
 MOXHOST, FIXTURES = sys.argv[1], sys.argv[2]
+# In a cross build moxhost runs under the emulator (Wine) named by MOX_EMULATOR.
+MOXHOST_COMMAND = [os.environ["MOX_EMULATOR"], MOXHOST] if os.environ.get("MOX_EMULATOR") else [MOXHOST]
 WORK = tempfile.mkdtemp(prefix="moxhost-preview-")
 ENV = dict(os.environ, MOX_REGISTRY=os.path.join(WORK, "registry.db"))
 failures = []
 
 
 def run(*args):
-    return subprocess.run([MOXHOST, *args], env=ENV, capture_output=True, text=True, timeout=120)
+    return subprocess.run([*MOXHOST_COMMAND, *args], env=ENV, capture_output=True, text=True, timeout=120)
 
 
 def fixture(name):

@@ -4,10 +4,13 @@
 // without a picture (a target left as it was, or of the wrong size).
 // Usage: robustness_host FILE. Exit 0 when every success was real, 3 when one was not,
 // 4 when renders succeeded but no picture of the file was ever drawn.
+// robustness_host --pid prints its process id and runs until its input ends: a process
+// of the system the build is for, live or gone, whose id the test knows.
 #include <cstdio>
 #include <string>
 #include <vector>
 #include "SourceHost.h"
+#include "compat/system.h"
 
 using namespace sourcetest;
 
@@ -76,6 +79,13 @@ int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: robustness_host FILE\n");
         return 2;
+    }
+    if (std::string(argv[1]) == "--pid") {
+        std::printf("%lu\n", compat::CurrentProcessId());
+        std::fflush(stdout);
+        while (std::getchar() != EOF) {
+        }
+        return 0;
     }
     {
         CMoxComPtr<IMoxTimelineBase> timeline = NewSource();

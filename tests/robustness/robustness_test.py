@@ -10,6 +10,10 @@ Usage: robustness_test.py ROBUSTNESS_HOST MOXHOST CASE"""
 import concurrent.futures, os, random, subprocess, sys, tempfile
 
 HOST, MOXHOST, CASE = sys.argv[1], sys.argv[2], sys.argv[3]
+# In a cross build the programs run under the emulator (Wine) named by MOX_EMULATOR.
+EMULATOR = [os.environ["MOX_EMULATOR"]] if os.environ.get("MOX_EMULATOR") else []
+WINDOWS = bool(EMULATOR)
+HOST_COMMAND, MOXHOST_COMMAND = EMULATOR + [HOST], EMULATOR + [MOXHOST]
 WORK = tempfile.mkdtemp(prefix="mox-robustness-")
 ENV = dict(os.environ, MOX_REGISTRY=os.path.join(WORK, "registry.db"), MOX_LOG_LEVEL="100")
 # Per file, generous for a sanitizer build on a loaded 2-core machine: a file that
@@ -106,7 +110,7 @@ def case_mutations():
             open(path, "wb").write(data)
             files.append(path)
     with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
-        results = list(pool.map(lambda p: (p, *run([HOST, p])), files))
+        results = list(pool.map(lambda p: (p, *run([*HOST_COMMAND, p])), files))
     for path, code, output in results:
         judge(os.path.basename(path), code, output)
     opened = sum(1 for _, code, out in results if code == 0 and "open: 0x0000" in out)
@@ -115,10 +119,12 @@ def case_mutations():
 
 
 def special_files():
-    fifo = os.path.join(WORK, "pipe.mp4")
-    os.mkfifo(fifo)
     empty = os.path.join(WORK, "empty-folder")
     os.mkdir(empty)
+    if WINDOWS:  # FIFOs, devices and symlinks in the file system are POSIX's
+        return {"empty-folder": empty}
+    fifo = os.path.join(WORK, "pipe.mp4")
+    os.mkfifo(fifo)
     dangling = os.path.join(WORK, "dangling.mp4")
     os.symlink(os.path.join(WORK, "nowhere.mp4"), dangling)
     to_fifo = os.path.join(WORK, "to-pipe.mp4")
@@ -128,10 +134,10 @@ def special_files():
 
 
 def special_file(kind, path):
-    code, output = run([MOXHOST, "probe", path])
+    code, output = run([*MOXHOST_COMMAND, "probe", path])
     check(code == 1, f"moxhost probe of a {kind}: exit {code}: {output}")
     check(output.count("\n") == 1, f"moxhost probe of a {kind}: not one line: {output!r}")
-    code, output = run([HOST, path])
+    code, output = run([*HOST_COMMAND, path])
     judge(kind, code, output)
     check(code != 0 or "open: 0x8" in output, f"the component opened a {kind}: {output}")
 
@@ -145,35 +151,43 @@ def case_moxhost_outputs():
     """A --count past the end renders what exists; parts of dead processes go, a live
     process's part stays."""
     seed = seeds()[0]  # 25 frames
-    code, output = run([MOXHOST, "framemd5", seed, "--start", "20", "--count", "50"])
+    code, output = run([*MOXHOST_COMMAND, "framemd5", seed, "--start", "20", "--count", "50"])
     lines = [l for l in output.splitlines() if l[:1].isdigit()]
     check(code == 0, f"framemd5 --count past the end: exit {code}: {output}")
     check([l.split(",")[0] for l in lines] == ["20", "21", "22", "23", "24"], f"frames rendered: {lines}")
     check("goes past the end (25 frames): 5 frames are rendered" in output, f"no word of the end: {output}")
     pictures = os.path.join(WORK, "pictures")
     os.mkdir(pictures)
-    code, output = run([MOXHOST, "frames", seed, "--out", pictures, "--count", "100"])
+    code, output = run([*MOXHOST_COMMAND, "frames", seed, "--out", pictures, "--count", "100"])
     check(code == 0 and len(os.listdir(pictures)) == 25, f"frames --count 100: exit {code}, {os.listdir(pictures)}")
 
-    subprocess.run([MOXHOST, "register"], env=ENV, capture_output=True, check=True)
-    gone = subprocess.Popen(["true"])
-    gone.wait()  # reaped: no process has this id now
-    alive = subprocess.Popen(["sleep", "120"])
+    subprocess.run([*MOXHOST_COMMAND, "register"], env=ENV, capture_output=True, check=True)
+    # Process ids of the system moxhost runs on (under Wine, Windows ids): one of a
+    # process that still runs, then one of a process that has ended (and was reaped).
+    # In this order: a fresh Wine server hands a just-freed id to the next process.
+    hold = [*HOST_COMMAND, "--pid"]
+    alive = subprocess.Popen(hold, env=ENV, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    alive_pid = int(alive.stdout.readline())
+    gone = int(subprocess.run(hold, env=ENV, input="", capture_output=True, text=True, check=True).stdout)
     try:
         for out, command in ((os.path.join(WORK, "out.mp4"), ["export", seed, "--quiet"]),
                              (os.path.join(WORK, "out.wav"), ["audio", seed])):
-            dead_part, live_part = f"{out}.part-{gone.pid}", f"{out}.part-{alive.pid}"
-            kept = [live_part, f"{out}.part-x{gone.pid}", os.path.join(WORK, f"other.part-{gone.pid}")]
+            dead_part, live_part = f"{out}.part-{gone}", f"{out}.part-{alive_pid}"
+            kept = [live_part, f"{out}.part-x{gone}", os.path.join(WORK, f"other.part-{gone}")]
             for part in [dead_part] + kept:
                 open(part, "wb").write(b"half")
-            code, output = run([MOXHOST, *command, "--out", out])
+            code, output = run([*MOXHOST_COMMAND, *command, "--out", out])
             check(code == 0 and os.path.exists(out), f"{command[0]} beside stale parts: exit {code}: {output}")
             check(not os.path.exists(dead_part), f"{command[0]}: the part of a dead process was left")
             for part in kept:
                 check(os.path.exists(part), f"{command[0]}: removed {os.path.basename(part)}")
     finally:
-        alive.kill()
-        alive.wait()
+        alive.stdin.close()  # its input ends: it exits by itself
+        try:
+            alive.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            alive.kill()
+            alive.wait()
 
 
 CASES = {name[5:]: f for name, f in globals().items() if name.startswith("case_")}

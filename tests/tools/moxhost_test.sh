@@ -64,7 +64,9 @@ contains "usage: moxhost register"
 expect 2 "help for an unknown command" run_moxhost help frobnicate
 
 # A registry the user may only read still lists its classes. Root may write any file,
-# so as root the listing runs as an ordinary user.
+# so as root the listing runs as an ordinary user. (The hive file's case: Windows keeps
+# the system's registry.)
+if [ -z "${MOX_EMULATOR:-}" ]; then
 expect 0 "register for the read-only listing" "$moxhost" register "$module"
 chmod 0444 "$MOX_REGISTRY"
 chmod 0555 "$work"
@@ -79,5 +81,6 @@ if [ "$got" -ne 0 ]; then
 fi
 rm -f "$work.stderr"
 contains "{8AFC8D9F-9E32-087D-64C9-5271630D6E83}  Both  $module  MoxCommon Component"
+fi
 
 [ "$failures" -eq 0 ] || exit 1

@@ -29,7 +29,9 @@ std::vector<Written> WrittenTexts() {
     for (int v : {0, 1, USHRT_MAX}) Add(&out, static_cast<unsigned short>(v));
     for (int v : {INT_MIN, -1, 0, INT_MAX}) Add(&out, v);
     for (unsigned v : {0u, 2147483648u, UINT_MAX}) Add(&out, v);
-    for (long v : {long{INT_MIN}, -1L, long{INT_MAX}, 0x1FFFFFFFFL}) Add(&out, v);
+    // A long past 32 bits where long has 64 (it has 32 on Windows).
+    const long wide = sizeof(long) > 4 ? static_cast<long>(0x1FFFFFFFFLL) : LONG_MAX;
+    for (long v : {long{INT_MIN}, -1L, long{INT_MAX}, wide}) Add(&out, v);
     for (unsigned long v : {0UL, 2147483648UL, 4294967295UL}) Add(&out, v);
     for (long long v : {LLONG_MIN, 0LL, LLONG_MAX}) Add(&out, v);
     for (float v : {0.0f, -0.0f, 1.5f, FLT_MIN, FLT_MAX, -FLT_MAX, finf, -finf, std::nanf(""), -std::nanf("")})

@@ -1,12 +1,10 @@
 // PNG encoding with libavcodec and the write-then-rename of every output file.
 #include "Png.h"
-#include <dirent.h>
-#include <signal.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include "compat/file.h"
+#include "compat/system.h"
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
@@ -52,39 +50,37 @@ bool FillRgba(AVFrame* frame, const std::vector<std::uint8_t>& bgra, std::int32_
 namespace {
 
 constexpr const char kPartMark[] = ".part-";
+#ifdef _WIN32
+constexpr const char kSeparators[] = "/\\";
+#else
+constexpr const char kSeparators[] = "/";
+#endif
 
 /// The process id of a part name "<name>.part-<pid>", or 0 when entry is none of them.
-pid_t PartOwner(const std::string& entry, const std::string& name) {
+unsigned long PartOwner(const std::string& entry, const std::string& name) {
     const std::string prefix = name + kPartMark;
     if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0) return 0;
     const std::string digits = entry.substr(prefix.size());
     if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos || digits[0] == '0') return 0;
-    return static_cast<pid_t>(std::stol(digits));
+    return std::stoul(digits);
 }
-
-/// Whether no process with that id runs (one of another user still counts as running).
-bool IsGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 
 }  // namespace
 
-std::string TemporaryName(const std::string& path) { return path + kPartMark + std::to_string(getpid()); }
+std::string TemporaryName(const std::string& path) { return path + kPartMark + std::to_string(compat::CurrentProcessId()); }
 
 // Another process's part is removed only when that process is gone: a live export
 // into the same output keeps its file. (A reused id keeps a dead part: the safe side.)
 void RemoveStaleParts(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = path.find_last_of(kSeparators);
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty()) return;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
-    std::vector<std::string> stale;
-    while (const dirent* entry = readdir(dir)) {
-        const pid_t owner = PartOwner(entry->d_name, name);
-        if (owner > 0 && owner != getpid() && IsGone(owner)) stale.push_back(folder + "/" + entry->d_name);
+    for (const std::string& entry : compat::FolderEntries(folder)) {
+        const unsigned long owner = PartOwner(entry, name);
+        if (owner > 0 && owner != compat::CurrentProcessId() && compat::ProcessIsGone(owner))
+            compat::RemoveFile(folder + "/" + entry);
     }
-    closedir(dir);
-    for (const std::string& part : stale) compat::RemoveFile(part);
 }
 
 bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {

@@ -17,6 +17,10 @@ enum class FileKind { kOther, kFile, kFolder };
 /// 0 when path can be read, with its kind; else the errno value that says why not.
 int ReadableKind(const std::string& path, FileKind* kind);
 
+/// The names (UTF-8) of the entries in a folder, "." and ".." included on POSIX; empty
+/// when the folder cannot be read.
+std::vector<std::string> FolderEntries(const std::string& folder);
+
 /// The program's arguments as UTF-8: argv itself on POSIX, the wide command line on
 /// Windows. Argv() lives as long as the object.
 class Utf8Arguments {

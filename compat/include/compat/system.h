@@ -1,5 +1,6 @@
 // Small system services whose calls differ between POSIX and Windows: aligned memory,
-// the system's random source, and the "C" locale for number texts on this thread.
+// the system's random source, the "C" locale for number texts on this thread, and
+// process ids.
 #pragma once
 #include <cstddef>
 
@@ -18,4 +19,10 @@ std::size_t SystemRandom(void* buffer, std::size_t size);
 /// nothing is to be restored.
 void* EnterClassicNumbers();
 void LeaveClassicNumbers(void* previous);
+
+/// This process's id.
+unsigned long CurrentProcessId();
+/// Whether no process with that id (above 0) runs. One the caller may not inspect (another user's)
+/// still counts as running.
+bool ProcessIsGone(unsigned long id);
 }  // namespace compat

@@ -1,5 +1,6 @@
-// Aligned memory from the CRT, random bytes from the system's preferred generator, and a
-// per-thread "C" locale (the CRT's locale is process-wide unless a thread asks).
+// Aligned memory from the CRT, random bytes from the system's preferred generator, a
+// per-thread "C" locale (the CRT's locale is process-wide unless a thread asks), and
+// process ids through OpenProcess.
 #include "compat/system.h"
 #include <windows.h>
 #include <bcrypt.h>
@@ -45,6 +46,19 @@ void LeaveClassicNumbers(void* previous) {
     std::setlocale(LC_NUMERIC, saved->name.c_str());
     _configthreadlocale(saved->mode);
     delete saved;
+}
+
+unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
+
+// OpenProcess refuses an id no process has with ERROR_INVALID_PARAMETER; an ended process
+// whose handle someone still holds opens, and its exit code tells.
+bool ProcessIsGone(unsigned long id) {
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    if (!process) return GetLastError() == ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    const bool ended = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+    CloseHandle(process);
+    return ended;
 }
 
 }  // namespace compat
