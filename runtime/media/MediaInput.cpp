@@ -40,7 +40,12 @@ std::string NotARegularFile(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return {};  // FFmpeg reports the missing file
     if (S_ISREG(st.st_mode)) return {};
-    const char* kind = S_ISDIR(st.st_mode) ? "a folder" : S_ISFIFO(st.st_mode) ? "a FIFO" : S_ISSOCK(st.st_mode) ? "a socket"
+#ifdef S_ISSOCK
+    const bool socket = S_ISSOCK(st.st_mode);
+#else
+    const bool socket = false;  // Windows file systems hold no sockets
+#endif
+    const char* kind = S_ISDIR(st.st_mode) ? "a folder" : S_ISFIFO(st.st_mode) ? "a FIFO" : socket ? "a socket"
                        : S_ISCHR(st.st_mode) ? "a character device" : S_ISBLK(st.st_mode) ? "a block device" : "a special file";
     return std::string("not a regular file but ") + kind;
 }
