@@ -19,6 +19,12 @@ mkdir "$dir/busy.mkv.part"
 "${run[@]}" "$moxhost" make-recording "$dir/busy.mkv" > /dev/null 2>&1 || fail "a taken partial name made the run fail"
 [ -s "$dir/busy.mkv" ] || fail "no recording written beside a taken partial name"
 [ -d "$dir/busy.mkv.part" ] || fail "the other run's partial file was touched"
+# The finished file has the mode any new file gets (0666 less the umask), not the
+# private mode of its partial name.
+if [ -z "${MOX_EMULATOR:-}" ]; then
+  (umask 022; "$moxhost" make-recording "$dir/mode.mkv" > /dev/null 2>&1) || fail "make-recording under umask 022"
+  [ "$(stat -c %a "$dir/mode.mkv")" = 644 ] || fail "a recording is $(stat -c %a "$dir/mode.mkv"), not 644 under umask 022"
+fi
 "${run[@]}" "$moxhost" make-recording "$dir/twice.mkv" > /dev/null 2>&1 & first=$!
 "${run[@]}" "$moxhost" make-recording "$dir/twice.mkv" > /dev/null 2>&1 || fail "the second of two runs at once failed"
 wait $first || fail "the first of two runs at once failed"

@@ -3,6 +3,9 @@
 // subtitles (SRT in MKV, mov_text in MP4) titled "mox-mouse", one packet per event.
 #include <stdlib.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -220,6 +223,13 @@ bool ReserveTemporary(const std::string& path, std::string* temporary) {
     std::string pattern = path + ".part-XXXXXX";
     const int fd = mkstemp(pattern.data());
     if (fd < 0) return false;
+#ifndef _WIN32
+    // mkstemp makes the file 0600; the finished recording gets the mode any new file
+    // would have (0666 less the umask), as it had before it was written under a part name.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+#endif
     close(fd);
     *temporary = pattern;
     return true;
