@@ -1,5 +1,11 @@
 # Build helpers shared by every folder: tests, fuzz targets, in-process modules.
 
+# MoxWarnings: the warning level of the project's own code. Each of its targets links it
+# PRIVATE (the helpers below do so for theirs), so code of other projects compiled into
+# the tree keeps its own flags and nothing passes the level on to whoever links a target.
+add_library(MoxWarnings INTERFACE)
+target_compile_options(MoxWarnings INTERFACE -Wall -Wextra -Werror)
+
 # mox_platform_sources(VAR): a folder's `win32/` subfolder holds the Windows versions
 # of the files of the same name beside it. On Windows each replaces its POSIX file;
 # elsewhere the win32/ files are left out.
@@ -27,7 +33,8 @@ endfunction()
 function(mox_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads
+                        MoxWarnings)
   if(WIN32)  # the Windows versions of the test helpers come first; a private classes root
     target_include_directories(${name} BEFORE PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/win32)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/win32/PrivateClassesRoot.cpp)
@@ -52,7 +59,7 @@ function(mox_add_fuzzer name)
   add_executable(${name} ${F_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_libraries(${name} PRIVATE ${F_LIBS} MoxWarnings)
   set(corpus "${CMAKE_CURRENT_BINARY_DIR}/${name}.corpus")
   file(MAKE_DIRECTORY "${corpus}")
   set(args -max_total_time=${MOX_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=4096 "${corpus}")
@@ -69,7 +76,7 @@ function(mox_add_module name)
   cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} SHARED ${M_SOURCES})
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_link_libraries(${name} PRIVATE ${M_LIBS})
+  target_link_libraries(${name} PRIVATE ${M_LIBS} MoxWarnings)
   if(WIN32)
     # A DLL's export table is what the .def file names (no import library either).
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/module/exports.def)
