@@ -13,20 +13,16 @@
 
 using namespace moxtimeline;
 
-CMoxTimelineBase::CMoxTimelineBase(IUnknown* outer) : scombase::CUnknown(outer) {
-    InitializeCriticalSection(&m_clipsLock);
-}
+CMoxTimelineBase::CMoxTimelineBase(IUnknown* outer) : scombase::CUnknown(outer) {}
 
 CMoxTimelineBase::~CMoxTimelineBase() {
     // Taking the lock once lets an operation in progress on another thread end first.
-    EnterCriticalSection(&m_clipsLock);
-    LeaveCriticalSection(&m_clipsLock);
+    { compat::SectionLock drain(m_clipsLock); }
     MoxGuarded([&]() -> HRESULT {
         ReleaseAllClips();
         return S_OK;
     });
     ReleaseRenders();
-    DeleteCriticalSection(&m_clipsLock);
 }
 
 HRESULT CMoxTimelineBase::NonDelegatingQueryInterface(REFIID iid, void** out) {
@@ -89,7 +85,7 @@ HRESULT CMoxTimelineBase::Next() {
 CMoxPtr<IUnknown> CMoxTimelineBase::Current() {
     IUnknown* current = nullptr;
     MoxGuarded([&]() -> HRESULT {
-        CMoxSingleLock lock(&m_clipsLock);
+        CMoxSingleLock lock(m_clipsLock.get());
         std::int32_t cursor = -1;
         if (FAILED(GetInt(kIteratorCurrentKey, &cursor))) return E_FAIL;
         if (cursor < 0 || static_cast<std::size_t>(cursor) >= m_clips.size()) return E_FAIL;

@@ -6,6 +6,7 @@
 #include <vector>
 #include "CUnknown.h"
 #include "MoxService.h"
+#include "compat/lock.h"
 #include "mox/IMoxRender.h"
 #include "mox/IMoxTimeline.h"
 #include "mox/MoxPtr.h"
@@ -133,7 +134,7 @@ protected:
     std::vector<CMoxComPtr<IMoxTimelineBase>> SnapshotClips();
 
     std::vector<CMoxComPtr<IMoxTimelineBase>> m_clips;  // set order, one reference each
-    CRITICAL_SECTION m_clipsLock;
+    compat::CriticalSection m_clipsLock;
     GUID m_id{};
     CMoxRenderBase* m_pAudioRender = nullptr;  // one non-delegating reference; null until asked
     CMoxRenderBase* m_pVideoRender = nullptr;

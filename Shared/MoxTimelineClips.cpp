@@ -62,12 +62,12 @@ bool CMoxTimelineBase::ContainsInChain(IMoxTimelineBase* clip) {
 }
 
 std::vector<CMoxComPtr<IMoxTimelineBase>> CMoxTimelineBase::SnapshotClips() {
-    CMoxSingleLock lock(&m_clipsLock);
+    CMoxSingleLock lock(m_clipsLock.get());
     return m_clips;
 }
 
 HRESULT CMoxTimelineBase::InsertClip(IMoxTimelineBase* clip) {
-    CMoxSingleLock lock(&m_clipsLock);
+    CMoxSingleLock lock(m_clipsLock.get());
     if (m_clipAddresses.count(clip)) return MOX_E_CLIPEXISTS;
     const ClipKey key = KeyOf(clip);
     const auto at = std::upper_bound(m_clips.begin(), m_clips.end(), key,
@@ -111,7 +111,7 @@ void CMoxTimelineBase::ForgetParent(IMoxTimelineBase* clip) {
 
 HRESULT CMoxTimelineBase::RemoveClip(IMoxTimelineBase* clip) {
     return MoxGuarded([&]() -> HRESULT {
-        CMoxSingleLock lock(&m_clipsLock);
+        CMoxSingleLock lock(m_clipsLock.get());
         HRESULT hr = E_INVALIDARG;
         const auto at = std::find_if(m_clips.begin(), m_clips.end(),
                                      [clip](const CMoxComPtr<IMoxTimelineBase>& c) { return clip && c.Get() == clip; });
@@ -130,7 +130,7 @@ HRESULT CMoxTimelineBase::RemoveClip(IMoxTimelineBase* clip) {
 }
 
 void CMoxTimelineBase::ReleaseAllClips() {
-    CMoxSingleLock lock(&m_clipsLock);
+    CMoxSingleLock lock(m_clipsLock.get());
     std::vector<CMoxComPtr<IMoxTimelineBase>> clips;
     clips.swap(m_clips);
     m_clipAddresses.clear();
@@ -148,7 +148,7 @@ HRESULT CMoxTimelineBase::RemoveAllClips() {
 
 HRESULT CMoxTimelineBase::GetClipCount(std::int32_t* out) {
     if (!out) return E_INVALIDARG;
-    CMoxSingleLock lock(&m_clipsLock);
+    CMoxSingleLock lock(m_clipsLock.get());
     *out = static_cast<std::int32_t>(m_clips.size());
     return S_OK;
 }
@@ -157,7 +157,7 @@ HRESULT CMoxTimelineBase::Reserved7() { return S_OK; }
 
 HRESULT CMoxTimelineBase::GetClipById(const GUID* id, IMoxTimelineBase** out) {
     if (!id || !out) return E_INVALIDARG;
-    CMoxSingleLock lock(&m_clipsLock);
+    CMoxSingleLock lock(m_clipsLock.get());
     for (const auto& clip : m_clips) {
         GUID clipId{};
         if (FAILED(clip->GetId(&clipId)) || !IsEqualGUID(clipId, *id)) continue;
@@ -173,7 +173,7 @@ HRESULT CMoxTimelineBase::GetClipIds(const MoxRange* frames, std::vector<GUID>* 
     out->clear();
     if (!frames || frames->start > frames->end) return E_INVALIDARG;
     return MoxGuarded([&]() -> HRESULT {
-        CMoxSingleLock lock(&m_clipsLock);
+        CMoxSingleLock lock(m_clipsLock.get());
         for (const auto& clip : m_clips) {
             const CMoxComPtr<IMoxProperties> props = PropertiesOf(clip.Get());
             const std::int64_t p = ReadOr<std::int32_t>(props.Get(), MoxKey::Render::kRender_Position, 0);
@@ -207,7 +207,7 @@ bool ClipEnd(IMoxTimelineBase* clip, std::int64_t* end) {
 
 void CMoxTimelineBase::RecomputeLength() {
     if (!m_pStore || !IsPlainTimeline()) return;
-    CMoxSingleLock lock(&m_clipsLock);
+    CMoxSingleLock lock(m_clipsLock.get());
     std::int64_t total = 0;
     for (const auto& clip : m_clips) {
         std::int64_t end = 0;
@@ -220,7 +220,7 @@ void CMoxTimelineBase::RecomputeLength() {
 
 void CMoxTimelineBase::ExtendLength(IMoxTimelineBase* clip) {
     if (!m_pStore || !IsPlainTimeline()) return;
-    CMoxSingleLock lock(&m_clipsLock);
+    CMoxSingleLock lock(m_clipsLock.get());
     if (!m_bClipsEndKnown) return RecomputeLength();
     std::int64_t end = 0;
     if (ClipEnd(clip, &end) && m_nClipsEnd <= end) m_nClipsEnd = end;
@@ -255,7 +255,7 @@ void CMoxTimelineBase::CopyRenderFormat(IMoxTimelineBase* clip) {
 
 HRESULT CMoxTimelineBase::SyncClipFormats() {
     return MoxGuarded([&]() -> HRESULT {
-        CMoxSingleLock lock(&m_clipsLock);
+        CMoxSingleLock lock(m_clipsLock.get());
         const std::vector<CMoxComPtr<IMoxTimelineBase>> clips = m_clips;
         if (clips.empty()) return E_FAIL;
         for (const auto& clip : clips) CopyRenderFormat(clip.Get());

@@ -63,7 +63,7 @@ HRESULT CMoxTimelineBase::MoveWithinParent(const wchar_t* key, const CMoxValue& 
 
 HRESULT CMoxTimelineBase::OnRenderSize(const wchar_t*, const CMoxValue& value) {
     const MoxSize size = ValueOr(value, MoxSize{0, 0});
-    CMoxSingleLock lock(&m_clipsLock);
+    CMoxSingleLock lock(m_clipsLock.get());
     // Through each clip's own interface, so its handlers pass the size further down.
     for (const auto& clip : SnapshotClips())
         if (const CMoxComPtr<IMoxProperties> props = PropertiesOf(clip.Get())) props->SetSize(MoxKey::Render::kRender_Size, size);
@@ -89,7 +89,7 @@ HRESULT CMoxTimelineBase::SetClipRates(const wchar_t* key, const MoxRational& ra
     const auto product = [](std::int64_t a, std::int64_t b) {
         return static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b);
     };
-    CMoxSingleLock lock(&m_clipsLock);
+    CMoxSingleLock lock(m_clipsLock.get());
     for (const auto& clip : SnapshotClips()) {
         const CMoxComPtr<IMoxProperties> props = PropertiesOf(clip.Get());
         if (!props) continue;

@@ -39,7 +39,7 @@ void CMoxSourceAudioRender::MixClickSounds(IMoxFrame* target) {
 
 HRESULT CMoxSourceAudioRender::Seek(std::int32_t frame, std::int32_t* reached) {
     return MoxGuarded([&] {
-        CMoxSingleLock lock(&m_lock);
+        CMoxSingleLock lock(m_lock.get());
         if (frame >= m_nTotalFrames) return MOX_E_ENDOFRANGE;
         m_nPosition = frame;
         if (EnsureStream()) SeekDecoder(frame);
@@ -50,7 +50,7 @@ HRESULT CMoxSourceAudioRender::Seek(std::int32_t frame, std::int32_t* reached) {
 
 HRESULT CMoxSourceAudioRender::Advance(std::int32_t count, std::int32_t* done) {
     return MoxGuarded([&] {
-        CMoxSingleLock lock(&m_lock);
+        CMoxSingleLock lock(m_lock.get());
         const std::int64_t next = static_cast<std::int64_t>(m_nPosition) + count;
         if (next >= m_nTotalFrames) return MOX_E_ENDOFRANGE;
         m_nPosition = SatInt32(next);

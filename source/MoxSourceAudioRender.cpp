@@ -13,16 +13,13 @@
 #include "mox/MoxResults.h"
 #include "mox/IMoxRender.h"
 
-CMoxSourceAudioRender::CMoxSourceAudioRender(IUnknown* outer) : CMoxAudioRenderBase(outer) {
-    InitializeCriticalSection(&m_lock);
-}
+CMoxSourceAudioRender::CMoxSourceAudioRender(IUnknown* outer) : CMoxAudioRenderBase(outer) {}
 
 CMoxSourceAudioRender::~CMoxSourceAudioRender() {
     m_pAudioStream.Reset();
     m_pMouseEffect.Reset();
     m_pMouseStream.Reset();
     m_pReader.Reset();
-    DeleteCriticalSection(&m_lock);
 }
 
 std::int64_t CMoxSourceAudioRender::FrameBytesAt(std::int64_t f) const {
@@ -33,7 +30,7 @@ std::int64_t CMoxSourceAudioRender::FrameBytesAt(std::int64_t f) const {
 HRESULT CMoxSourceAudioRender::AttachReader(CMoxComPtr<IMoxMediaReader> reader) {
     return MoxGuarded([&] {
         namespace S = MoxKey::Source;
-        CMoxSingleLock lock(&m_lock);
+        CMoxSingleLock lock(m_lock.get());
         if (reader.Get() != m_pReader.Get()) {
             // Another file (or none): no sound of the old one, and a fresh chance to open.
             m_pReader = reader;
@@ -63,7 +60,7 @@ void CMoxSourceAudioRender::DropStreams() {
 }
 
 void CMoxSourceAudioRender::SetRenderRate(const MoxRational& rate) {
-    CMoxSingleLock lock(&m_lock);
+    CMoxSingleLock lock(m_lock.get());
     m_rates.render = rate;
     CountFrames();
 }
@@ -126,7 +123,7 @@ HRESULT CMoxSourceAudioRender::Render(IMoxFrame* target) {
             return E_POINTER;
         }
         if (m_nPosition >= m_nTotalFrames) return MOX_E_ENDOFRANGE;
-        CMoxSingleLock lock(&m_lock);
+        CMoxSingleLock lock(m_lock.get());
         return RenderSample(target);
     });
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include "MoxAudioRenderBase.h"
 #include "MoxSourceRates.h"
-#include "compat/sync.h"
+#include "compat/lock.h"
 #include "mox/IMoxMedia.h"
 #include "mox/MoxCommon.h"
 
@@ -55,7 +55,7 @@ private:
     void SeekDecoder(std::int32_t frame);
 
     CMoxComPtr<IMoxMediaStream> m_pAudioStream;
-    CRITICAL_SECTION m_lock;
+    compat::CriticalSection m_lock;
     std::int32_t m_bStreamOk = 1;
     std::int32_t m_nSampleRate = 0;
     std::int32_t m_nTotalFrames = 0;

@@ -23,7 +23,7 @@ HRESULT CMoxSourceTimeline::GetProperties(IMoxProperties** out) {
         CMoxComPtr<IMoxProperties> copy = CMoxComPtr<IMoxProperties>::Attach(MoxCommon::CreateProperties().Detach());
         if (!copy) return E_OUTOFMEMORY;
         m_pStore->CopyAllTo(copy.Get());
-        CMoxSingleLock lock(&m_clipsLock);
+        CMoxSingleLock lock(m_clipsLock.get());
         int index = 0;
         for (const CMoxComPtr<IMoxTimelineBase>& clip : m_clips) {
             CMoxComPtr<IMoxService> service;

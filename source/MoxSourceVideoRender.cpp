@@ -12,14 +12,11 @@
 
 using moxrender::ReadInt;
 
-CMoxSourceVideoRender::CMoxSourceVideoRender(IUnknown* outer) : CMoxVideoRenderBase(outer) {
-    InitializeCriticalSection(&m_lock);
-}
+CMoxSourceVideoRender::CMoxSourceVideoRender(IUnknown* outer) : CMoxVideoRenderBase(outer) {}
 
 CMoxSourceVideoRender::~CMoxSourceVideoRender() {
     m_pVideoStream.Reset();
     m_pReader.Reset();
-    DeleteCriticalSection(&m_lock);
     m_pMouseEffect.Reset();
     m_pMouseStream.Reset();
 }
@@ -32,7 +29,7 @@ HRESULT CMoxSourceVideoRender::NonDelegatingQueryInterface(REFIID iid, void** ou
 
 HRESULT CMoxSourceVideoRender::AttachReader(CMoxComPtr<IMoxMediaReader> reader) {
     return MoxGuarded([&] {
-        CMoxSingleLock lock(&m_lock);
+        CMoxSingleLock lock(m_lock.get());
         if (reader.Get() != m_pReader.Get()) {
             // Another file (or none): what the old reader decoded must not be shown again,
             // and the new file gets its own chance to open.
@@ -129,7 +126,7 @@ void CMoxSourceVideoRender::SeekDecoder(std::int32_t frame) {
 
 HRESULT CMoxSourceVideoRender::Prepare(IMoxFrame* target) {
     return MoxGuarded([&] {
-        CMoxSingleLock lock(&m_lock);
+        CMoxSingleLock lock(m_lock.get());
         if (!EnsureStream() || !m_pMouseEffect) return S_OK;
         PrepareMouseEffect(target);
         return S_OK;
@@ -151,7 +148,7 @@ void CMoxSourceVideoRender::PrepareMouseEffect(IMoxFrame* target) {
 HRESULT CMoxSourceVideoRender::Render(IMoxFrame* target) {
     if (!target) return E_POINTER;
     return MoxGuarded([&] {
-        CMoxSingleLock lock(&m_lock);
+        CMoxSingleLock lock(m_lock.get());
         if (!m_bStreamOk) return moxsource::StampUndecoded(target, m_nPosition, Fps());
         if (!EnsureStream()) return S_OK;  // this frame is neither decoded nor stamped
         m_pVideoStream->ReadFrame(target);
@@ -179,7 +176,7 @@ void CMoxSourceVideoRender::StampPicture(IMoxFrame* target) {
 }
 
 std::int32_t CMoxSourceVideoRender::GetPosition() {
-    CMoxSingleLock lock(&m_lock);
+    CMoxSingleLock lock(m_lock.get());
     return m_nPosition;
 }
 
@@ -190,13 +187,13 @@ void CMoxSourceVideoRender::DropStreams() {
 }
 
 void CMoxSourceVideoRender::SetRenderRate(const MoxRational& rate) {
-    CMoxSingleLock lock(&m_lock);
+    CMoxSingleLock lock(m_lock.get());
     m_rates.render = rate;
 }
 
 HRESULT CMoxSourceVideoRender::Close() {
     return MoxGuarded([&] {
-        CMoxSingleLock lock(&m_lock);
+        CMoxSingleLock lock(m_lock.get());
         m_pVideoStream.Reset();
         m_pMouseStream.Reset();
         if (m_pReader) m_pReader->EnableStream(MoxStreamType::kStreamType_Video, 0);

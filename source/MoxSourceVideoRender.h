@@ -4,7 +4,7 @@
 #include <cstdint>
 #include "MoxSourceRates.h"
 #include "MoxVideoRenderBase.h"
-#include "compat/sync.h"
+#include "compat/lock.h"
 #include "mox/IMoxMedia.h"
 #include "mox/MoxCommon.h"
 
@@ -57,7 +57,7 @@ private:
     CMoxComPtr<IMoxMediaStream> m_pMouseStream;
     std::int32_t m_bMouseDirty = 1;
     CMoxComPtr<IMoxMouseEffect> m_pMouseEffect;
-    CRITICAL_SECTION m_lock;
+    compat::CriticalSection m_lock;
     moxsource::MoxSourceRates m_rates;  // kSource_Framerate read by AttachReader, and the render rate
     std::int32_t m_bStreamOk = 1;
     CMoxComPtr<IMoxMediaReader> m_pReader;

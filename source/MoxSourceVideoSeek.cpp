@@ -9,7 +9,7 @@ using moxrender::SatInt32;
 
 HRESULT CMoxSourceVideoRender::Seek(std::int32_t frame, std::int32_t* reached) {
     return MoxGuarded([&] {
-        CMoxSingleLock lock(&m_lock);
+        CMoxSingleLock lock(m_lock.get());
         m_bMouseDirty = frame != m_nPosition ? 1 : 0;
         m_nPosition = frame;
         if (EnsureStream()) SeekDecoder(frame);
@@ -24,7 +24,7 @@ HRESULT CMoxSourceVideoRender::Seek(std::int32_t frame, std::int32_t* reached) {
 
 HRESULT CMoxSourceVideoRender::Advance(std::int32_t count, std::int32_t* done) {
     return MoxGuarded([&] {
-        CMoxSingleLock lock(&m_lock);
+        CMoxSingleLock lock(m_lock.get());
         const std::int32_t before = m_nPosition;
         m_nPosition = SatInt32(static_cast<std::int64_t>(before) + count);
         m_bMouseDirty = count != 0 ? 1 : 0;

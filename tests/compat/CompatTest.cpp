@@ -9,6 +9,7 @@
 #include <thread>
 #include "TempHive.h"
 #include "compat/file.h"
+#include "compat/lock.h"
 #include "compat/path.h"
 #include "compat/system.h"
 #include "compat/windows.h"
@@ -75,6 +76,26 @@ TEST(CriticalSection, OwnerReentersOthersWaitUntilFullyLeft) {
     LeaveCriticalSection(&cs);
     EXPECT_TRUE(otherThreadGets());
     DeleteCriticalSection(&cs);
+}
+
+TEST(CriticalSection, SectionLockHoldsForItsScopeAndNests) {
+    compat::CriticalSection section;
+    auto otherThreadGets = [&section] {
+        BOOL got = FALSE;
+        std::thread([&] {
+            got = TryEnterCriticalSection(section.get());
+            if (got) section.Leave();
+        }).join();
+        return got == TRUE;
+    };
+    {
+        compat::SectionLock outer(section);
+        {
+            compat::SectionLock inner(section);  // the owner enters again
+        }
+        EXPECT_FALSE(otherThreadGets());  // still held by the outer scope
+    }
+    EXPECT_TRUE(otherThreadGets());
 }
 
 #ifndef _WIN32  // the POSIX stand-ins for the loader's module names

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <thread>
+#include "compat/lock.h"
 #include "values/MoxSingleLock.h"
 #include "values/MoxValue.h"
 
@@ -33,14 +34,13 @@ TEST(FormatWide, LongTextsAreCutAndTerminated) {
 }
 
 TEST(SingleLock, HoldsTheSectionForItsScope) {
-    CRITICAL_SECTION section;
-    InitializeCriticalSection(&section);
+    compat::CriticalSection section;
     std::atomic<int> inside{0};
     int counter = 0;
     auto work = [&] {
         for (int i = 0; i < 1000; ++i) {
-            CMoxSingleLock lock(&section);
-            CMoxSingleLock again(&section);  // recursive, as on Windows
+            CMoxSingleLock lock(section.get());
+            CMoxSingleLock again(section.get());  // recursive, as on Windows
             EXPECT_EQ(++inside, 1);
             ++counter;
             --inside;
@@ -51,7 +51,6 @@ TEST(SingleLock, HoldsTheSectionForItsScope) {
     b.join();
     EXPECT_EQ(counter, 2000);
     { CMoxSingleLock none(nullptr); }
-    DeleteCriticalSection(&section);
 }
 
 }  // namespace
