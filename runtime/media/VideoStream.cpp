@@ -65,8 +65,9 @@ public:
             if (!picture) return S_FALSE;  // nothing decodable yet: the target stays as it was
             picture = Filtered(picture);
             hr = m_scaler.Convert(picture, rows);
-            if (SUCCEEDED(hr)) m_decoder.Counters().converted.fetch_add(1, std::memory_order_relaxed);
-            return hr;
+            if (FAILED(hr)) return hr;
+            m_decoder.Counters().converted.fetch_add(1, std::memory_order_relaxed);
+            return m_decoder.PastEnd() ? S_FALSE : hr;  // the last picture there is, not this frame's
         });
     }
 
