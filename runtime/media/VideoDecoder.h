@@ -41,6 +41,8 @@ public:
     /// Whether the frame last shown lies past where the file's data really ends (a cut
     /// file whose index promises more): its picture is the last one there is.
     bool PastEnd() const { return m_bPastEnd; }
+    /// The file as it was when opened (null for in-memory sources).
+    const cache::FileIdentity* OpenedFile() const { return m_bCacheable ? &m_key.file : nullptr; }
     StreamCounters& Counters() { return m_decoder.Counters(); }
 
 private:
