@@ -3,7 +3,7 @@
 # fixture directory (shared by build trees; a lock keeps parallel runs apart).
 set -euo pipefail
 out="$1/media"
-version=12
+version=13
 mkdir -p "$out"
 exec 9>"$out/.lock"
 flock 9
