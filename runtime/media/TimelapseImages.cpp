@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::int32_t kMaxSide = 16384;
 constexpr std::int64_t kCacheBytes = std::int64_t{512} << 20;  // the still cache never holds more
+constexpr std::int32_t kScanStills = 64;  // stills the open tries before it gives up
 
 /// The largest rectangle of the picture's aspect inside the output, centred.
 void FitInside(int srcW, int srcH, const MoxSize& out, int* x, int* y, int* w, int* h) {
@@ -35,27 +36,60 @@ HRESULT TimelapseImages::Open(std::vector<std::string> files, const TimelapseSet
     m_files = std::move(files);
     m_settings = settings;
     m_counters = counters ? std::move(counters) : std::make_shared<StreamCounters>();
+    m_scaler.SetSettings(settings.picture);
+    // The first still that decodes gives the codec and the size; the ones before it are
+    // left to Get (which logs them). A folder where none of the first kScanStills decodes
+    // fails to open.
+    const std::int32_t scan = std::min(Count(), kScanStills);
+    std::string first;
+    for (std::int32_t i = 0; i < scan; ++i) {
+        std::string why;
+        HRESULT hr = ProbeStill(i, &why);
+        if (hr == E_OUTOFMEMORY) return hr;
+        if (SUCCEEDED(hr)) {
+            m_firstReadable = i;
+            std::int64_t stillBytes = std::int64_t{m_size.cx} * m_size.cy * 4;
+            m_settings.cache =
+                static_cast<std::int32_t>(std::clamp<std::int64_t>(kCacheBytes / stillBytes, 1, m_settings.cache));
+            return S_OK;
+        }
+        if (i == 0) first = why;
+    }
+    if (message) {
+        *message = "no readable still";
+        *message += scan < Count() ? " among the first " + std::to_string(scan) : " in the folder";
+        *message += ": " + first;
+    }
+    return MOX_E_MEDIA;
+}
+
+// Probes still i (its codec and, for a 0x0 setting, the output size) and decodes it: only
+// a still that decodes makes the sequence readable.
+HRESULT TimelapseImages::ProbeStill(std::int32_t index, std::string* message) {
+    const std::string& path = m_files[static_cast<std::size_t>(index)];
     MediaInput probe;
-    HRESULT hr = probe.Open(MediaSource{m_files.front(), nullptr}, true, message);
+    HRESULT hr = probe.Open(MediaSource{path, nullptr}, true, message);
     if (FAILED(hr)) {
-        if (message) *message += " (" + m_files.front() + ")";
+        if (message) *message += " (" + path + ")";
         return hr;
     }
-    FileDesc desc = DescribeFile(probe.Get(), settings.picture);
+    FileDesc desc = DescribeFile(probe.Get(), m_settings.picture);
     if (desc.firstVideo < 0) {
-        if (message) *message = "not an image: " + m_files.front();
+        if (message) *message = "not an image: " + path;
         return MOX_E_MEDIA;
     }
     m_first = desc.streams[static_cast<std::size_t>(desc.firstVideo)];
-    ReadFirstPicture(MediaSource{m_files.front(), nullptr}, settings.picture, desc, &m_first);
-    m_scaler.SetSettings(settings.picture);
-    m_size = settings.size.cx > 0 && settings.size.cy > 0 ? settings.size : MoxSize{m_first.width, m_first.height};
+    ReadFirstPicture(MediaSource{path, nullptr}, m_settings.picture, desc, &m_first);
+    const MoxSize& want = m_settings.size;
+    m_size = want.cx > 0 && want.cy > 0 ? want : MoxSize{m_first.width, m_first.height};
     if (m_size.cx <= 0 || m_size.cy <= 0 || m_size.cx > kMaxSide || m_size.cy > kMaxSide) {
-        if (message) *message = "unusable image size in " + m_files.front();
+        if (message) *message = "unusable image size in " + path;
         return MOX_E_MEDIA;
     }
-    std::int64_t stillBytes = std::int64_t{m_size.cx} * m_size.cy * 4;
-    m_settings.cache = static_cast<std::int32_t>(std::clamp<std::int64_t>(kCacheBytes / stillBytes, 1, m_settings.cache));
+    BgraPicture picture;
+    hr = Decode(path, &picture, message);
+    if (FAILED(hr)) return hr;
+    m_cache.emplace_front(index, std::move(picture));
     return S_OK;
 }
 
@@ -107,6 +141,8 @@ HRESULT TimelapseImages::Get(std::int32_t index, const BgraPicture** out, std::s
     // The same answer in any order of reads: the nearest readable still before it.
     for (std::int32_t before = index - 1; before >= 0; --before)
         if (SUCCEEDED(GetExact(before, out, nullptr))) return S_OK;
+    // None before it: the stills before the first readable one show that one.
+    if (index < m_firstReadable && SUCCEEDED(GetExact(m_firstReadable, out, nullptr))) return S_OK;
     return hr;
 }
 

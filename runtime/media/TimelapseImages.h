@@ -22,12 +22,14 @@ struct BgraPicture {
 
 class TimelapseImages {
 public:
-    /// Probes the first image (its codec and, for a 0x0 setting, the output size).
+    /// Probes and decodes the stills from the first on until one decodes (at most 64):
+    /// that one gives the codec and, for a 0x0 setting, the output size. MOX_E_MEDIA
+    /// ("no readable still ...") when none does.
     HRESULT Open(std::vector<std::string> files, const TimelapseSettings& settings,
                  std::shared_ptr<StreamCounters> counters, std::string* message);
     /// The still of frame index (clamped to the sequence), decoded or from the cache. A
     /// still that cannot be read shows the nearest readable one before it (logged once
-    /// per file); a failure only when none before it is readable either.
+    /// per file), or with none before it the first readable still.
     HRESULT Get(std::int32_t index, const BgraPicture** out, std::string* message);
 
     std::int32_t Count() const { return static_cast<std::int32_t>(m_files.size()); }
@@ -37,6 +39,7 @@ public:
 
 private:
     HRESULT Decode(const std::string& path, BgraPicture* out, std::string* message);
+    HRESULT ProbeStill(std::int32_t index, std::string* message);
     HRESULT GetExact(std::int32_t index, const BgraPicture** out, std::string* message);
 
     std::vector<std::string> m_files;
@@ -46,6 +49,7 @@ private:
     std::shared_ptr<StreamCounters> m_counters;
     Scaler m_scaler;
     std::list<std::pair<std::int32_t, BgraPicture>> m_cache;  // most recent first
+    std::int32_t m_firstReadable = 0;  // the first still that decoded at open
     std::set<std::int32_t> m_unreadable;  // stills that failed to decode (not tried again)
 };
 

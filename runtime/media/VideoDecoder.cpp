@@ -42,6 +42,23 @@ std::int64_t VideoDecoder::PictureTime(const AVFrame* frame) {
     return t;
 }
 
+// Where the current picture ends: its own duration where it carries one, else a frame.
+std::int64_t VideoDecoder::CurrentEnd() const {
+    const AVFrame* f = m_cur.get();
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
+    const std::int64_t duration = f->duration;
+#else
+    const std::int64_t duration = f->pkt_duration;
+#endif
+    if (duration > 0) return m_curTime + To100ns(duration, m_decoder.Stream()->time_base);
+    return m_curTime + FrameNumberToPTS(1, m_fps);
+}
+
+void VideoDecoder::MarkDataEnd() {
+    m_lastPicture = m_curTime;
+    m_dataEnd = CurrentEnd();
+}
+
 HRESULT VideoDecoder::DecodeNext() {
     HRESULT hr = m_decoder.Receive(m_next.get());
     if (hr != S_OK) {
@@ -113,24 +130,31 @@ bool VideoDecoder::WorthSeeking(std::int64_t time, std::int64_t bound) const {
 }
 
 HRESULT VideoDecoder::Seek(std::int64_t time) {
-    AVStream* st = m_decoder.Stream();
-    // A seek can land after the target (open GOPs, sparse indexes): step back further.
-    const std::int64_t backoff[] = {0, kSecond, 5 * kSecond, -1};
+    // A seek can land after the target (open GOPs, sparse indexes): step back further,
+    // and in the end decode from the start of the file.
+    const std::int64_t backoff[] = {0, kSecond, 5 * kSecond};
     for (std::int64_t back : backoff) {
-        // The last resort is the start of the file.
         // Neighbours kept: start a frame early, so the picture before the target is decoded.
         const std::int64_t early = m_bKeepNeighbours ? FrameNumberToPTS(1, m_fps) : 0;
-        std::int64_t ts = From100ns((back < 0 ? 0 : time - back - early) + m_timeZero, st->time_base);
-        m_bHasPrev = m_bHasCur = m_bHasNext = m_bEnd = false;
-        m_bSound = false;  // a run never links across a seek, and starts at a keyframe
-        m_bFromStart = false;
-        m_bKeeping = true;
-        m_decoder.SeekBefore(ts);
-        HRESULT hr = DecodeUpTo(time + FrameNumberToPTS(1, m_fps) / 2);
-        if (FAILED(hr)) return hr;
-        if (m_bHasCur || (!m_bHasNext && m_bEnd && back < 0)) return S_OK;
+        HRESULT hr = SeekAndDecode(time - back - early, time);
+        if (FAILED(hr) || m_bHasCur) return hr;
+        // Nothing at all came out before the end: the data stops before the keyframe the
+        // index promised (a cut file), and stepping back a little would only fail again.
+        if (!m_bHasNext && m_bEnd) break;
     }
-    return S_OK;
+    HRESULT hr = SeekAndDecode(0, time);
+    // Decoded from the start and ended before the target: that is where the data ends.
+    if (SUCCEEDED(hr) && m_bHasCur && !m_bHasNext && m_bEnd && m_curTime < time) MarkDataEnd();
+    return hr;
+}
+
+HRESULT VideoDecoder::SeekAndDecode(std::int64_t from, std::int64_t time) {
+    m_bHasPrev = m_bHasCur = m_bHasNext = m_bEnd = false;
+    m_bSound = false;  // a run never links across a seek, and starts at a keyframe
+    m_bFromStart = false;
+    m_bKeeping = true;
+    m_decoder.SeekBefore(From100ns(from + m_timeZero, m_decoder.Stream()->time_base));
+    return DecodeUpTo(time + FrameNumberToPTS(1, m_fps) / 2);
 }
 
 // A cached picture for the frame: shown without touching the decoder, whose position
@@ -148,16 +172,50 @@ HRESULT VideoDecoder::Show(std::int32_t frame) {
     if (frame == m_shown && (m_shownCached || m_bHasCur)) return S_OK;
     std::int64_t time = FrameNumberToPTS(frame, m_fps);
     std::int64_t bound = time + FrameNumberToPTS(1, m_fps) / 2;
-    if (ShowCached(frame, bound)) return S_OK;
+    m_bPastEnd = bound > m_dataEnd;
+    if (!m_bPastEnd && ShowCached(frame, bound)) return S_OK;
     m_bKeeping = frame != m_shown + 1;
+    if (m_bPastEnd) return ShowLast(frame);
     HRESULT hr = WorthSeeking(time, bound) ? Seek(time) : DecodeUpTo(bound);
     m_bStarted = true;
+    if (SUCCEEDED(hr)) hr = NoteEnd(time, bound);
     if (FAILED(hr)) return hr;
+    m_bPastEnd = bound > m_dataEnd;  // this read may have found the end
     m_shownCached.reset();
     if (!m_bHasCur && m_bHasNext) MakeNextCurrent();  // the target lies before the first picture: show that one
     if (!m_bHasCur) return S_FALSE;
     if (m_bHasNext) Keep(m_nextTime);
     else if (m_bEnd) Keep(m_bFromStart ? cache::kEndOfStream : cache::kUnknown);
+    m_shown = frame;
+    return S_OK;
+}
+
+// The decoder ran out of data with the target past the end of the last picture.
+// Decoding ran from the start: that picture is where the data ends. After a seek it may
+// not be (the decoder can drop the last pictures of an open group), so decode from the
+// start once to find out.
+HRESULT VideoDecoder::NoteEnd(std::int64_t time, std::int64_t bound) {
+    const bool ranOut = m_bHasCur && !m_bHasNext && m_bEnd && bound > CurrentEnd();
+    if (!ranOut || m_dataEnd != kNoEnd) return S_OK;
+    if (!m_bFromStart) {
+        HRESULT hr = SeekAndDecode(0, time);
+        if (FAILED(hr) || !m_bHasCur || m_bHasNext || !m_bEnd) return hr;
+    }
+    MarkDataEnd();
+    return S_OK;
+}
+
+// A frame past where the data really ends (a cut file whose index goes on): it shows the
+// last picture, as a frame past the end of a whole file does, without seeking again
+// while that picture is current.
+HRESULT VideoDecoder::ShowLast(std::int32_t frame) {
+    const bool standing = !m_shownCached && m_bHasCur && !m_bHasNext && m_bEnd && m_curTime == m_lastPicture;
+    if (!standing) {
+        m_shownCached.reset();
+        HRESULT hr = Seek(m_lastPicture);
+        if (FAILED(hr)) return hr;
+        if (!m_bHasCur) return S_FALSE;
+    }
     m_shown = frame;
     return S_OK;
 }

@@ -10,6 +10,7 @@
 // next one, which costs playback and export more than a later step back would gain.
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include "cache/PictureCache.h"
@@ -37,10 +38,20 @@ public:
     /// decoding one frame earlier): what a filter over neighbouring pictures needs.
     void KeepNeighbours(bool keep) { m_bKeepNeighbours = keep; }
     double Fps() const { return m_fps; }
+    /// Whether the frame last shown lies past where the file's data really ends (a cut
+    /// file whose index promises more): its picture is the last one there is.
+    bool PastEnd() const { return m_bPastEnd; }
+    /// The file as it was when opened (null for in-memory sources).
+    const cache::FileIdentity* OpenedFile() const { return m_bCacheable ? &m_key.file : nullptr; }
     StreamCounters& Counters() { return m_decoder.Counters(); }
 
 private:
     HRESULT Seek(std::int64_t time);
+    HRESULT SeekAndDecode(std::int64_t from, std::int64_t time);
+    HRESULT ShowLast(std::int32_t frame);
+    HRESULT NoteEnd(std::int64_t time, std::int64_t bound);
+    std::int64_t CurrentEnd() const;
+    void MarkDataEnd();
     HRESULT DecodeUpTo(std::int64_t bound);
     HRESULT DecodeNext();
     bool WorthSeeking(std::int64_t time, std::int64_t bound) const;
@@ -71,7 +82,12 @@ private:
     // Decoding ran from the start without a seek: only then is its end the stream's end
     // (after a seek into a last open group the decoder can drop the final pictures).
     bool m_bFromStart = true;
-    bool m_bKeeping = false;  // this Show keeps what it decodes (it does not just play on)
+    bool m_bKeeping = false;
+    // The last picture the data holds (its time, and where it ends), once a decode from
+    // the start ran out of data before its target; until then, no end is known.
+    static constexpr std::int64_t kNoEnd = std::numeric_limits<std::int64_t>::max();
+    std::int64_t m_lastPicture = kNoEnd, m_dataEnd = kNoEnd;
+    bool m_bPastEnd = false;  // the frame shown lies past m_dataEnd  // this Show keeps what it decodes (it does not just play on)
 };
 
 }  // namespace moxrt::media

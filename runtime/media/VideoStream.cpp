@@ -65,8 +65,9 @@ public:
             if (!picture) return S_FALSE;  // nothing decodable yet: the target stays as it was
             picture = Filtered(picture);
             hr = m_scaler.Convert(picture, rows);
-            if (SUCCEEDED(hr)) m_decoder.Counters().converted.fetch_add(1, std::memory_order_relaxed);
-            return hr;
+            if (FAILED(hr)) return hr;
+            m_decoder.Counters().converted.fetch_add(1, std::memory_order_relaxed);
+            return m_decoder.PastEnd() ? S_FALSE : hr;  // the last picture there is, not this frame's
         });
     }
 
@@ -88,12 +89,27 @@ private:
     void ShowCurrent() {
         HRESULT hr = m_decoder.Show(m_nFrame);
         if (FAILED(hr)) Fail("video decoding failed at frame " + std::to_string(m_nFrame));
+        if (m_decoder.PastEnd()) NoteChangedFile();
+    }
+
+    /// The data ended early: when the file is no longer the one opened (deleted, cut or
+    /// rewritten under the reader), say so once, in the log and the reader's error text.
+    void NoteChangedFile() {
+        const cache::FileIdentity* opened = m_decoder.OpenedFile();
+        if (m_bChangeNoted || !opened) return;
+        m_bChangeNoted = true;
+        if (cache::FileIdentity::Of(m_args.source.path) == *opened) return;  // cut before it was opened
+        const std::string what = "the file changed while open: frames past the data left show its last picture";
+        MOX_LOG(MoxLogLevel::kWarning, L"video: %s (%s); setting the path again opens it anew", Utf8ToWide(what).c_str(),
+                Utf8ToWide(m_args.source.path).c_str());
+        Fail(what);
     }
 
     VideoDecoder m_decoder;
     Scaler m_scaler;
     PictureFilter m_filter;
     bool m_bFilterFailed = false;
+    bool m_bChangeNoted = false;  // the check of the file against the one opened ran
     std::int32_t m_nFrame = 0;
 };
 

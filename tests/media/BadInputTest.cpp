@@ -3,6 +3,9 @@
 // an error text, or decoding leaves the previous picture or silence: never a crash.
 #include <gtest/gtest.h>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
 #include <string>
 #include <vector>
 #include "MediaTestUtil.h"
@@ -129,3 +132,51 @@ TEST(BadInput, AFailedOpenIsTracedAtInfoLevelOnly) {
 }
 
 }  // namespace
+
+// A file cut under an open reader: frames past the data left show its last picture with
+// S_FALSE, one log line and the error text say the file changed, nothing hangs; opening
+// the path again reads the file as it is now.
+TEST(BadInput, AFileCutWhileOpenSaysSoOnce) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the test cuts a file another handle has open, which Windows may refuse";
+#endif
+    namespace fs = std::filesystem;
+    fs::path copy = fs::temp_directory_path() / ("mox_shrink_" + std::to_string(::getpid()) + ".mkv");
+    fs::copy_file(Fixture("mpeg4.mkv"), copy, fs::copy_options::overwrite_existing);
+    auto reader = NewReader();
+    ASSERT_EQ(reader->Open(Wide(copy.string()).c_str()), S_OK);
+    auto stream = OpenStream(reader.Get(), MoxStreamType::kStreamType_Video);
+    ASSERT_TRUE(stream);
+    TestFrame frame(128, 96);
+    ASSERT_EQ(stream->ReadFrame(&frame), S_OK);
+    fs::resize_file(copy, 4000);
+    std::vector<std::wstring> lines;
+    MoxSetLogSink([](void* to, std::int32_t, const wchar_t* text, const wchar_t*, std::int32_t) {
+        static_cast<std::vector<std::wstring>*>(to)->push_back(text);
+    }, &lines);
+    std::vector<HRESULT> results;
+    for (int n : {60, 120, 149, 90}) {
+        stream->SeekTo(FrameNumberToPTS(n, 25), 1);
+        TestFrame f(128, 96);
+        results.push_back(stream->ReadFrame(&f));
+    }
+    MoxSetLogSink(nullptr, nullptr);
+    const std::wstring error = LastError(reader.Get());
+    // The file comes back whole: opened again, it reads past the old cut.
+    fs::copy_file(Fixture("mpeg4.mkv"), copy, fs::copy_options::overwrite_existing);
+    auto again = NewReader();
+    HRESULT reopened = again->Open(Wide(copy.string()).c_str());
+    if (reopened == S_OK) {
+        auto whole = OpenStream(again.Get(), MoxStreamType::kStreamType_Video);
+        whole->SeekTo(FrameNumberToPTS(120, 25), 1);
+        TestFrame f(128, 96);
+        reopened = whole->ReadFrame(&f);
+    }
+    fs::remove(copy);
+    EXPECT_EQ(results, (std::vector<HRESULT>{S_FALSE, S_FALSE, S_FALSE, S_FALSE}));
+    std::size_t said = 0;
+    for (const std::wstring& line : lines) said += line.find(L"changed while open") != std::wstring::npos;
+    EXPECT_EQ(said, 1u);
+    EXPECT_NE(error.find(L"changed while open"), std::wstring::npos) << Narrow(error);
+    EXPECT_EQ(reopened, S_OK);
+}

@@ -5,9 +5,14 @@
 // decodes one group of pictures per group crossed. The reference decode runs in a child
 // process of this test program with MOX_PICTURE_CACHE_BYTES=0.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -17,7 +22,9 @@
 #include "TestFrame.h"
 #include "mox/MoxFrmRateCalc.h"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 using namespace mediatest;
 
@@ -45,6 +52,22 @@ std::int64_t Work(IMoxMediaReader* reader, const wchar_t* name) { return Count(r
 // Runs this program's CacheOff test in a child with the cache turned off; it writes every
 // frame of `file`, read one after another, to `out`, then every frame reached by a seek
 // from far away.
+#ifdef _WIN32
+bool FreshDecode(const std::string& file, const std::string& out) {
+    // The child inherits these; the parent drops them again before it reads the bound.
+    const char* names[] = {"MOX_PICTURE_CACHE_BYTES", "MOX_CACHE_TEST_FILE", "MOX_CACHE_TEST_OUT"};
+    _putenv_s(names[0], "0");
+    _putenv_s(names[1], file.c_str());
+    _putenv_s(names[2], out.c_str());
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    const std::string quoted = std::string("\"") + self + "\"";
+    const char* argv[] = {quoted.c_str(), "--gtest_filter=CacheOff.WritesEveryFrame", nullptr};
+    const intptr_t status = _spawnv(_P_WAIT, self, argv);
+    for (const char* name : names) _putenv_s(name, "");
+    return status == 0;
+}
+#else
 bool FreshDecode(const std::string& file, const std::string& out) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
@@ -63,6 +86,7 @@ bool FreshDecode(const std::string& file, const std::string& out) {
     if (waitpid(pid, &status, 0) != pid) return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+#endif
 
 // The child's part (skipped when run directly): a sequential read with the cache off,
 // which serves nothing from it.
@@ -186,6 +210,7 @@ TEST(CacheWork, SteppingBackDecodesAGroupPerGroupCrossed) {
     // decoder's delay each, against about 12 pictures per step without the cache.
     EXPECT_LE(Work(reader.Get(), L"Decoded") - decoded, 2 * (24 + 8));
     EXPECT_GE(Work(reader.Get(), L"Cached"), 25);
+    stream.Reset();  // the stream holds the file open (Windows will not remove an open file)
     reader.Reset();
     std::filesystem::remove(copy);
 }

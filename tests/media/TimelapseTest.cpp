@@ -8,6 +8,7 @@
 #include "TestFrame.h"
 #include "mox/MoxFrmRateCalc.h"
 #include "mox/MoxLogger.h"
+#include "mox/MoxResults.h"
 
 using namespace mediatest;
 namespace fs = std::filesystem;
@@ -161,6 +162,46 @@ TEST(Timelapse, AnUnreadableStillShowsTheReadableOneBeforeIt) {
     std::size_t logged = 0;
     for (const std::wstring& line : lines) logged += line.find(L"timelapse:") != std::wstring::npos;
     EXPECT_EQ(logged, 2u);  // once for each unreadable still
+}
+
+
+// The open decodes stills from the first on until one is readable: a folder with none
+// fails to open (a still whose header is intact but whose picture is cut is not readable),
+// and the stills before the first readable one show it.
+TEST(Timelapse, OpensOnlyWhenAStillDecodes) {
+    fs::path dir = fs::temp_directory_path() / ("mox_timelapse_none_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::vector<std::uint8_t> png = ReadBytes(Fixture("stills/img4.png"));
+    ASSERT_GT(png.size(), 200u);
+    auto cut = [&](const fs::path& to) {
+        std::ofstream(to, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), 100);
+    };
+    cut(dir / "a1.png");
+    { std::ofstream(dir / "a2.png") << "not a picture"; }
+    cut(dir / "a3.png");
+    Timelapse none = OpenStills(L"", {320, 240}, dir.string());
+    const std::wstring why = none.reader ? LastError(none.reader.Get()) : L"";
+    fs::copy_file(Fixture("stills/img1.jpg"), dir / "a4.jpg", fs::copy_options::overwrite_existing);  // 200x200
+    Timelapse some = OpenStills(L"", {0, 0}, dir.string());
+    std::vector<int> shown;
+    std::int32_t width = 0;
+    if (some.opened == S_OK) {
+        auto stream = OpenStream(some.reader.Get(), MoxStreamType::kStreamType_Video);
+        for (int n : {1, 3, 0, 2}) {
+            stream->SeekTo(FrameNumberToPTS(n, 10), 1);
+            TestFrame frame(320, 240);
+            EXPECT_EQ(stream->ReadFrame(&frame), S_OK) << n;
+            shown.push_back(StillNumber(frame));
+        }
+        CMoxComPtr<IMoxProperties> info;
+        if (some.reader->GetMediaInfo(info.Out()) == S_OK) info->GetInt(MoxKey::Codec::Video::kWidth, &width);
+    }
+    fs::remove_all(dir);
+    EXPECT_EQ(none.opened, MOX_E_MEDIA);
+    EXPECT_NE(why.find(L"no readable still"), std::wstring::npos) << why;
+    ASSERT_EQ(some.opened, S_OK);
+    EXPECT_EQ(shown, (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(width, 200);  // the first readable still's size, not the cut one's 320
 }
 
 }  // namespace

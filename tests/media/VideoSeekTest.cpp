@@ -253,3 +253,43 @@ TEST(VideoWork, ADisabledStreamDecodesNothing) {
 }
 
 }  // namespace
+
+// A fast-start MP4 cut short: its index promises 150 frames, its data holds fewer. The
+// frame count stays the index's; frames past the data show the last picture there is and
+// say so (S_FALSE), and finding that end costs one failed seek, not one per frame.
+TEST(VideoCutFile, FramesPastTheDataShowTheLastPictureAndSaySo) {
+    auto reader = OpenFixture("faststart-cut.mp4");
+    auto stream = OpenStream(reader.Get(), MoxStreamType::kStreamType_Video);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->GetDuration(), FrameNumberToPTS(150, 25));
+    std::vector<std::uint8_t> last;
+    int real = 0;
+    for (; real < 150; ++real) {
+        TestFrame frame(128, 96);
+        if (stream->ReadFrame(&frame) != S_OK) break;
+        last = frame.Pixels();
+        stream->Skip(1, nullptr);
+    }
+    ASSERT_GT(real, 20);
+    ASSERT_LT(real, 120);
+    const std::int64_t seeks = Count(reader.Get(), 0, L"Seeks"), decoded = Count(reader.Get(), 0, L"Decoded");
+    for (int n : {real + 5, 149, real, real + 20, real + 1, 140}) {
+        EXPECT_EQ(stream->SeekTo(FrameNumberToPTS(n, 25), 1), FrameNumberToPTS(n, 25));
+        TestFrame frame(128, 96);
+        EXPECT_EQ(stream->ReadFrame(&frame), S_FALSE) << n;
+        EXPECT_EQ(frame.Pixels(), last) << n;
+    }
+    for (int n = real; n < 150; ++n) {
+        stream->SeekTo(FrameNumberToPTS(n, 25), 1);
+        TestFrame frame(128, 96);
+        EXPECT_EQ(stream->ReadFrame(&frame), S_FALSE) << n;
+    }
+    // The one failed seek, then the decode from the start that finds the end.
+    EXPECT_LE(Count(reader.Get(), 0, L"Seeks") - seeks, 2);
+    EXPECT_LE(Count(reader.Get(), 0, L"Decoded") - decoded, real + 10);
+    // Before the end, frames are as they were.
+    stream->SeekTo(FrameNumberToPTS(real - 1, 25), 1);
+    TestFrame frame(128, 96);
+    EXPECT_EQ(stream->ReadFrame(&frame), S_OK);
+    EXPECT_EQ(frame.Pixels(), last);
+}

@@ -3,7 +3,7 @@
 # fixture directory (shared by build trees; a lock keeps parallel runs apart).
 set -euo pipefail
 out="$1/media"
-version=12
+version=13
 mkdir -p "$out"
 exec 9>"$out/.lock"
 flock 9
@@ -65,6 +65,11 @@ echo "not an image" > stills/notes.txt
 # Bad input.
 mkdir -p empty && echo "no pictures here" > empty/readme.txt
 head -c 20000 h264.mp4 > truncated.mp4
+# Index at the front (fast start), data cut at 60%: the index promises pictures the file
+# no longer holds.
+ff -f lavfi -i "$src:rate=25" -t 6 -c:v libx264 -g 25 -pix_fmt yuv420p -movflags +faststart faststart.mp4
+head -c $(( $(stat -c %s faststart.mp4) * 6 / 10 )) faststart.mp4 > faststart-cut.mp4
+rm faststart.mp4
 head -c $(( $(stat -c %s mpeg4.mkv) / 2 )) mpeg4.mkv > truncated.mkv
 cp mpeg4.mkv corrupt.mkv
 python3 - <<'PY'
