@@ -85,6 +85,21 @@ MediaInput::~MediaInput() {
     m_avio.reset();
 }
 
+HRESULT MediaInput::OpenStream(const MediaSource& source, int index, bool probe, AVStream** stream,
+                               std::string* message) {
+    const HRESULT hr = Open(source, probe, message);
+    if (FAILED(hr)) return hr;
+    AVFormatContext* fmt = m_fmt.get();
+    if (index < 0 || static_cast<unsigned>(index) >= fmt->nb_streams) {
+        if (message) *message = "no stream " + std::to_string(index);
+        return E_INVALIDARG;
+    }
+    for (unsigned i = 0; i < fmt->nb_streams; ++i)
+        fmt->streams[i]->discard = static_cast<int>(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    *stream = fmt->streams[index];
+    return S_OK;
+}
+
 HRESULT MediaInput::Open(const MediaSource& source, bool probe, std::string* message) {
     static const bool quiet = [] {
         av_log_set_level(AV_LOG_ERROR);  // failures reach the host as error texts, not as console noise

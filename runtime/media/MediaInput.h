@@ -29,6 +29,9 @@ public:
     /// parameters are known (without, a stream's parameters come from the reader's probe).
     /// On failure *message says why.
     HRESULT Open(const MediaSource& source, bool probe, std::string* message);
+    /// Open, then keeps stream `index` alone (every other stream discarded) and returns
+    /// it through `stream`; E_INVALIDARG when the container has no such stream.
+    HRESULT OpenStream(const MediaSource& source, int index, bool probe, AVStream** stream, std::string* message);
     AVFormatContext* Get() const { return m_fmt.get(); }
 
 private:

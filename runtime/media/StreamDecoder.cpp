@@ -24,16 +24,8 @@ const AVCodec* DecoderFor(const AVStream* st, const AVCodecParameters* par) {
 HRESULT StreamDecoder::Open(const MediaSource& source, int index, const AVCodecParameters* params,
                             std::shared_ptr<StreamCounters> counters, std::string* message) {
     m_counters = counters ? std::move(counters) : std::make_shared<StreamCounters>();
-    HRESULT hr = m_input.Open(source, params == nullptr, message);
+    HRESULT hr = m_input.OpenStream(source, index, params == nullptr, &m_stream, message);
     if (FAILED(hr)) return hr;
-    AVFormatContext* fmt = m_input.Get();
-    if (index < 0 || static_cast<unsigned>(index) >= fmt->nb_streams) {
-        if (message) *message = "no stream " + std::to_string(index);
-        return E_INVALIDARG;
-    }
-    for (unsigned i = 0; i < fmt->nb_streams; ++i)
-        fmt->streams[i]->discard = static_cast<int>(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    m_stream = fmt->streams[index];
     const AVCodecParameters* par = params ? params : m_stream->codecpar;
     const AVCodec* codec = DecoderFor(m_stream, par);
     if (!codec) {

@@ -57,18 +57,10 @@ int LowresFor(const AVCodecParameters* par, int maxLowres, int width, int height
 HRESULT KeyframeDecoder::Open(const media::MediaSource& source, int index, const AVCodecParameters* params,
                               std::int64_t timeZero, std::string* message) {
     m_timeZero = timeZero;
-    HRESULT hr = m_input.Open(source, params == nullptr, message);
-    if (FAILED(hr)) return hr;
-    AVFormatContext* fmt = m_input.Get();
-    if (index < 0 || static_cast<unsigned>(index) >= fmt->nb_streams) {
-        if (message) *message = "no stream " + std::to_string(index);
-        return E_INVALIDARG;
-    }
     // Non-key packets are dropped here, not in the demuxer: QuickTime's demuxer, told to
     // skip them, loses its place in the composition offsets and stamps keyframes wrongly.
-    for (unsigned i = 0; i < fmt->nb_streams; ++i)
-        fmt->streams[i]->discard = static_cast<int>(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    m_stream = fmt->streams[index];
+    HRESULT hr = m_input.OpenStream(source, index, params == nullptr, &m_stream, message);
+    if (FAILED(hr)) return hr;
     m_params = avcodec_parameters_alloc();
     m_packet = media::NewPacket();
     m_ahead = media::NewPacket();
