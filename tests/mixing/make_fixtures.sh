@@ -2,12 +2,8 @@
 # Generates the fixtures of the rate and mixing tests with the ffmpeg command, once per
 # fixture directory: identity clips whose pictures carry their frame numbers, and tones.
 set -euo pipefail
-out="$1/mixing"
 version=1
-mkdir -p "$out"
-exec 9>"$out/.lock"
-flock 9
-if [ "$(cat "$out/.stamp" 2>/dev/null)" = "$version" ]; then exit 0; fi
+source "$(dirname "$0")/../support/fixture_dir.sh" "$1/mixing" "$version"
 cd "$out"
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 # 64x16 pictures: eight stripes of 8 pixels, stripe b white when bit b of the frame

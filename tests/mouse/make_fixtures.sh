@@ -4,12 +4,8 @@
 # by the system that runs ctest, so the test programs need no ffmpeg command of their
 # own (under Wine there is none).
 set -euo pipefail
-out="$1/mouse"
 version=1
-mkdir -p "$out"
-exec 9>"$out/.lock"
-flock 9
-if [ "$(cat "$out/.stamp" 2>/dev/null)" = "$version" ]; then exit 0; fi
+source "$(dirname "$0")/../support/fixture_dir.sh" "$1/mouse" "$version"
 cd "$out"
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 

@@ -3,12 +3,8 @@
 # ffmpeg's own conversion of each first picture to RGB (NAME.rgb, rgb24), once per
 # fixture directory; a lock keeps parallel runs apart.
 set -euo pipefail
-out="$1/picture"
 version=13
-mkdir -p "$out"
-exec 9>"$out/.lock"
-flock 9
-if [ "$(cat "$out/.stamp" 2>/dev/null)" = "$version" ]; then exit 0; fi
+source "$(dirname "$0")/../support/fixture_dir.sh" "$1/picture" "$version"
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$out"
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }

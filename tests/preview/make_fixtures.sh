@@ -2,12 +2,8 @@
 # Generates the fixtures of the preview tests with the ffmpeg command, once per fixture
 # directory (shared by build trees; a lock keeps parallel runs apart).
 set -euo pipefail
-out="$1/preview"
 version=8
-mkdir -p "$out"
-exec 9>"$out/.lock"
-flock 9
-if [ "$(cat "$out/.stamp" 2>/dev/null)" = "$version" ]; then exit 0; fi
+source "$(dirname "$0")/../support/fixture_dir.sh" "$1/preview" "$version"
 cd "$out"
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 src="testsrc2=size=128x96"

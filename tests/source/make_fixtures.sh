@@ -2,12 +2,8 @@
 # Generates the source timeline's own fixtures (beside the media reader's) with the
 # ffmpeg command, once per fixture directory.
 set -euo pipefail
-out="$1/source"
 version=4
-mkdir -p "$out"
-exec 9>"$out/.lock"
-flock 9
-if [ "$(cat "$out/.stamp" 2>/dev/null)" = "$version" ]; then exit 0; fi
+source "$(dirname "$0")/../support/fixture_dir.sh" "$1/source" "$version"
 cd "$out"
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 # Sound only, exactly 10 s.
