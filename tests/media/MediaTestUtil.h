@@ -14,14 +14,12 @@
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxPtr.h"
+#include "../support/TestFixture.h"
 #include "../support/TestText.h"
 
 namespace mediatest {
 
-inline std::string Fixture(const std::string& name) {
-    const char* dir = std::getenv("MOX_FIXTURE_DIR");
-    return std::string(dir ? dir : "fixtures") + "/media/" + name;
-}
+inline std::string Fixture(const std::string& name) { return moxtest::FixtureIn("media", name); }
 
 /// Bytes of a path (UTF-8, or any bytes) as the wide text the platform turns back into them.
 using moxtest::Wide;

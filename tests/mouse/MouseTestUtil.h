@@ -15,6 +15,7 @@
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxPtr.h"
+#include "../support/TestFixture.h"
 #include "../support/TestText.h"
 
 namespace mousetest {
@@ -34,10 +35,7 @@ inline const std::filesystem::path& TempDir() {
 }
 
 /// A file the mouse fixtures hold (made by make_fixtures.sh before the tests run).
-inline std::string Fixture(const std::string& name) {
-    const char* dir = std::getenv("MOX_FIXTURE_DIR");
-    return (std::filesystem::path(dir ? dir : "fixtures") / "mouse" / name).string();
-}
+inline std::string Fixture(const std::string& name) { return moxtest::FixtureIn("mouse", name); }
 
 /// The default recording as "recording.mkv" or "recording.mp4", written on first use.
 inline std::string Recording(const std::string& extension) {

@@ -5,15 +5,13 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "../support/TestFixture.h"
 #include "MediaTestUtil.h"
 #include "TestFrame.h"
 
 namespace picturetest {
 
-inline std::string Fixture(const std::string& name) {
-    const char* dir = std::getenv("MOX_FIXTURE_DIR");
-    return std::string(dir ? dir : "fixtures") + "/picture/" + name;
-}
+inline std::string Fixture(const std::string& name) { return moxtest::FixtureIn("picture", name); }
 
 inline CMoxComPtr<IMoxMediaReader> Open(const std::string& name, HRESULT* hr) {
     CMoxComPtr<IMoxMediaReader> reader = mediatest::NewReader();

@@ -11,14 +11,12 @@
 #include "mox/MoxCommon.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxPtr.h"
+#include "../support/TestFixture.h"
 #include "../support/TestText.h"
 
 namespace previewtest {
 
-inline std::string Fixture(const std::string& name) {
-    const char* dir = std::getenv("MOX_FIXTURE_DIR");
-    return std::string(dir ? dir : "fixtures") + "/preview/" + name;
-}
+inline std::string Fixture(const std::string& name) { return moxtest::FixtureIn("preview", name); }
 
 using moxtest::Wide;
 
