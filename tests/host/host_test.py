@@ -338,8 +338,9 @@ def case_export_interrupt():
         p = subprocess.Popen([*MOXHOST_COMMAND, "export", clip, "--out", out], env=ENV, stderr=subprocess.PIPE, text=True)
         deadline = time.time() + 30
         while time.time() < deadline and p.poll() is None:
-            line = p.stderr.readline()
-            if "frames" in line and not line.startswith("export: 1/"):
+            # The first progress line comes once a frame is queued; a later one may be the
+            # last, as a fast machine renders the whole clip between two lines.
+            if "frames" in p.stderr.readline():
                 break
         p.send_signal(sig)
         rest = p.communicate(timeout=60)[1]
