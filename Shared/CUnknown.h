@@ -42,7 +42,9 @@ private:
     class NonDelegatingSide final : public IUnknown {
     public:
         explicit NonDelegatingSide(CUnknown* self) : m_self(self) {}
-        HRESULT QueryInterface(REFIID iid, void** out) override { return m_self->NonDelegatingQueryInterface(iid, out); }
+        HRESULT QueryInterface(REFIID iid, void** out) override {
+            return m_self->NonDelegatingQueryInterface(iid, out);
+        }
         ULONG AddRef() override { return m_self->NonDelegatingAddRef(); }
         ULONG Release() override { return m_self->NonDelegatingRelease(); }
 
@@ -69,7 +71,7 @@ HRESULT GetInterface(T* itf, void** out) {
 }  // namespace scombase
 
 /// The three forwarding IUnknown operations of an interface implemented by a CUnknown.
-#define DECLARE_IUNKNOWN                                                                      \
+#define DECLARE_IUNKNOWN                                                                                     \
     HRESULT QueryInterface(REFIID iid, void** out) override { return GetOwner()->QueryInterface(iid, out); } \
-    ULONG AddRef() override { return GetOwner()->AddRef(); }                                \
+    ULONG AddRef() override { return GetOwner()->AddRef(); }                                                 \
     ULONG Release() override { return GetOwner()->Release(); }

@@ -58,4 +58,3 @@ private:
     HRESULT PrepareMix(IMoxFrame* target);
     void StampTarget(IMoxFrame* target);
 };
-

@@ -49,7 +49,9 @@ inline CMoxComPtr<IMoxProperties> PropertiesOf(IUnknown* object) {
 
 inline HRESULT Read(IMoxProperties* props, const wchar_t* key, std::int32_t* out) { return props->GetInt(key, out); }
 inline HRESULT Read(IMoxProperties* props, const wchar_t* key, MoxRange* out) { return props->GetRange(key, out); }
-inline HRESULT Read(IMoxProperties* props, const wchar_t* key, MoxRational* out) { return props->GetRational(key, out); }
+inline HRESULT Read(IMoxProperties* props, const wchar_t* key, MoxRational* out) {
+    return props->GetRational(key, out);
+}
 inline HRESULT Read(IMoxProperties* props, const wchar_t* key, MoxSize* out) { return props->GetSize(key, out); }
 inline HRESULT Read(IMoxProperties* props, const wchar_t* key, MoxRectF* out) { return props->GetRectF(key, out); }
 inline HRESULT Read(IMoxProperties* props, const wchar_t* key, GUID* out) { return props->GetGuid(key, out); }

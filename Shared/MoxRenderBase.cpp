@@ -1,10 +1,10 @@
 // CMoxRenderBase: construction, the process-wide prepare executor, identity, the
 // host-facing IMoxRender operations and the platform post-processing objects.
 #include "MoxRenderBase.h"
-#include "mox/MoxGuard.h"
 #include <cstring>
 #include <mutex>
 #include "mox/MoxCommon.h"
+#include "mox/MoxGuard.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxLogger.h"
@@ -22,7 +22,8 @@ void EnsurePrepareExecutor() {
     std::call_once(g_executorOnce, [] {
         IMoxPrepareExecutor* executor = nullptr;
         if (SUCCEEDED(MoxCommon::GetInterface(CLSID_MoxPrepareExecutor, nullptr, 0, IID_IMoxPrepareExecutor,
-                                              reinterpret_cast<void**>(&executor))) && executor)
+                                              reinterpret_cast<void**>(&executor))) &&
+            executor)
             g_pPrepareExecutor.store(executor);
     });
 }
@@ -77,7 +78,8 @@ HRESULT CMoxRenderBase::PrepareChildren(IMoxFrame* target, const MoxChildFrames&
     const MoxRange range = ReadOwnRange();
     const HRESULT hr = RefreshRenders(SatInt32(TimelineFrame(range, m_nPosition)), true);
     if (FAILED(hr)) return hr;
-    for (std::size_t i = 0; i < m_renderList.size(); ++i) m_renderList[i]->Prepare(frameOf ? frameOf(i, target) : target);
+    for (std::size_t i = 0; i < m_renderList.size(); ++i)
+        m_renderList[i]->Prepare(frameOf ? frameOf(i, target) : target);
     return S_OK;
 }
 
@@ -88,7 +90,8 @@ HRESULT CMoxRenderBase::Render(IMoxFrame* target) {
     });
 }
 
-void CMoxRenderBase::RenderChildren(IMoxFrame* target, const MoxChildFrames& frameOf, const MoxChildRendered& rendered) {
+void CMoxRenderBase::RenderChildren(IMoxFrame* target, const MoxChildFrames& frameOf,
+                                    const MoxChildRendered& rendered) {
     for (std::size_t i = 0; i < m_renderList.size(); ++i) {
         IMoxRender* child = m_renderList[i].Get();
         child->Control(MoxControl::kControl_BeginRender, 0, nullptr);
@@ -105,8 +108,8 @@ int CMoxRenderBase::SeekChildren(std::int64_t target) {
     int succeeded = 0;
     for (std::size_t i = 0; i < m_renderList.size(); ++i) {
         IMoxRender* child = m_renderList[i].Get();
-        const std::int32_t position =
-            moxrender::ReadInt(moxrender::PropertiesOf(child).Get(), MoxKey::Render::kRender_Position);
+        const std::int32_t position = moxrender::ReadInt(moxrender::PropertiesOf(child).Get(),
+                                                         MoxKey::Render::kRender_Position);
         std::int32_t scratch = 0;
         if (SUCCEEDED(child->Seek(SatInt32(target - position), &scratch))) ++succeeded;
     }
@@ -130,12 +133,11 @@ int CMoxRenderBase::AdvanceChildren(std::int64_t target, std::int32_t count, std
     int succeeded = 0;
     for (std::size_t i = 0; i < m_renderList.size(); ++i) {
         IMoxRender* child = m_renderList[i].Get();
-        const std::int32_t position =
-            moxrender::ReadInt(moxrender::PropertiesOf(child).Get(), MoxKey::Render::kRender_Position);
+        const std::int32_t position = moxrender::ReadInt(moxrender::PropertiesOf(child).Get(),
+                                                         MoxKey::Render::kRender_Position);
         // A child that already stands on the frame (a pending seek brought it there)
         // must not be moved past it.
-        if (child->GetPosition() == SatInt32(target - position) || SUCCEEDED(child->Advance(count, done)))
-            ++succeeded;
+        if (child->GetPosition() == SatInt32(target - position) || SUCCEEDED(child->Advance(count, done))) ++succeeded;
     }
     return succeeded;
 }
@@ -190,8 +192,8 @@ CMoxComPtr<IMoxProperties> CMoxRenderBase::ForRequest(CMoxComPtr<IMoxProperties>
 
 HRESULT CMoxRenderBase::EnsurePostProcess() {
     if (!m_pPostRequest) {
-        const HRESULT hr =
-            MoxCommon::GetInterface(CLSID_MoxPostRequest, nullptr, 0, IID_IMoxPostRequest, m_pPostRequest.OutVoid());
+        const HRESULT hr = MoxCommon::GetInterface(CLSID_MoxPostRequest, nullptr, 0, IID_IMoxPostRequest,
+                                                   m_pPostRequest.OutVoid());
         if (FAILED(hr) || !m_pPostRequest) {
             m_pPostRequest.Reset();
             MOX_LOG(MoxLogLevel::kError, L"Failed to create instance postrequest");

@@ -32,7 +32,8 @@ CMoxComPtr<IMoxRender> CMoxRenderBase::GetParentRender() {
     IUnknown* parent = service ? service->GetParent() : nullptr;  // no reference: the clip set holds one
     CMoxComPtr<IMoxTimelineBase> timeline;
     if (!parent || FAILED(parent->QueryInterface(IID_IMoxTimelineBase, timeline.OutVoid()))) return render;
-    const HRESULT hr = IsAudio() ? timeline->GetRenders(render.Out(), nullptr) : timeline->GetRenders(nullptr, render.Out());
+    const HRESULT hr = IsAudio() ? timeline->GetRenders(render.Out(), nullptr)
+                                 : timeline->GetRenders(nullptr, render.Out());
     if (FAILED(hr)) render.Reset();
     return render;
 }

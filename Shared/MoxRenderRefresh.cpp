@@ -43,8 +43,8 @@ HRESULT CMoxRenderBase::BuildBoundaryFrames() {
         const double fps = moxrender::ReadFps(props.Get());
         const std::int64_t preStart = static_cast<std::int64_t>(place.position) - MsToFrames(m_nPrerollMs, fps);
         const std::int64_t postEnd = place.End() + MsToFrames(m_nPostrollMs, fps);
-        for (std::int64_t value : {static_cast<std::int64_t>(place.position), place.End(), std::max<std::int64_t>(0, preStart),
-                                   std::min<std::int64_t>(range.end, postEnd)})
+        for (std::int64_t value : {static_cast<std::int64_t>(place.position), place.End(),
+                                   std::max<std::int64_t>(0, preStart), std::min<std::int64_t>(range.end, postEnd)})
             m_boundaryFrames.push_back(SatInt32(value));
     }
     std::sort(m_boundaryFrames.begin(), m_boundaryFrames.end());
@@ -97,7 +97,8 @@ void CMoxRenderBase::ClassifyRender(RefreshContext& ctx, IMoxRender* child) {
     const std::int64_t frame = ctx.frame;
     if (frame < place.position && place.position <= frame + ctx.preFrames) {
         m_preparingRenders.emplace_back(child);
-        if (!MoxListHolds(ctx.oldPreparing, child)) m_pendingSeeks.push_back(MoxRenderSeek{CMoxComPtr<IMoxRender>(child), 0});
+        if (!MoxListHolds(ctx.oldPreparing, child))
+            m_pendingSeeks.push_back(MoxRenderSeek{CMoxComPtr<IMoxRender>(child), 0});
         return;
     }
     if (frame >= place.position && frame < place.End()) {
@@ -145,7 +146,8 @@ HRESULT CMoxRenderBase::RefreshRenders(std::int32_t frame, bool force) {
     const bool atBoundary = std::binary_search(m_boundaryFrames.begin(), m_boundaryFrames.end(), frame);
     if (atBoundary || force || clipsChanged) {
         const double fps = moxrender::ReadFps(GetOwnerProperties().Get());
-        RefreshContext ctx{frame, MsToFrames(m_nPrerollMs, fps), MsToFrames(m_nPostrollMs, fps), clipsChanged, {}, {}, {}};
+        RefreshContext ctx{frame, MsToFrames(m_nPrerollMs, fps), MsToFrames(m_nPostrollMs, fps), clipsChanged, {}, {},
+                           {}};
         ctx.oldEnded.swap(m_endedRenders);
         ctx.oldActive.swap(m_activeRenders);
         ctx.oldPreparing.swap(m_preparingRenders);

@@ -22,14 +22,15 @@ using moxshared::ReadRectF;
 using moxshared::SatInt32;
 using moxshared::TruncInt64;
 
-
 /// Truncation toward zero, clamped into int32 (NaN gives 0).
 inline std::int32_t TruncInt32(double v) { return SatInt32(TruncInt64(v)); }
 
 /// Frames per second of kRender_Framerate (0/1 when missing), single precision widened.
 double ReadFps(IMoxProperties* props);
 /// trunc(ms x fps / 1000) in double precision: a duration in frames.
-inline std::int32_t MsToFrames(std::int32_t ms, double fps) { return TruncInt32(static_cast<double>(ms) * fps / 1000.0); }
+inline std::int32_t MsToFrames(std::int32_t ms, double fps) {
+    return TruncInt32(static_cast<double>(ms) * fps / 1000.0);
+}
 
 /// Where a clip sits on its parent: kRender_Position and the length of its
 /// kRender_RangFrameNumber. The end is 64-bit: position + length can pass int32.

@@ -2,9 +2,9 @@
 // delete paths, and the ordered bulk copy. Typed operations: MoxServiceTyped.cpp.
 #include "MoxService.h"
 #include <cwchar>
-#include "mox/MoxGuard.h"
 #include "MoxServiceDetail.h"
 #include "mox/MoxCommon.h"
+#include "mox/MoxGuard.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxLogger.h"

@@ -61,8 +61,8 @@ protected:
         void* context;
     };
 
-    IUnknown* m_pParent = nullptr;          // no reference held
-    std::vector<HandlerEntry> m_handlers;   // registration order, never shrinks
-    IMoxProperties* m_pStore = nullptr;     // one reference; null until Init
+    IUnknown* m_pParent = nullptr;         // no reference held
+    std::vector<HandlerEntry> m_handlers;  // registration order, never shrinks
+    IMoxProperties* m_pStore = nullptr;    // one reference; null until Init
     std::int32_t m_nChangeCount = 0;
 };

@@ -2,9 +2,9 @@
 // forwarded unchanged to the inner store.
 #include <string>
 #include <utility>
-#include "mox/MoxGuard.h"
 #include "MoxService.h"
 #include "MoxServiceDetail.h"
+#include "mox/MoxGuard.h"
 #include "mox/MoxResults.h"
 
 using moxservice::kNoStore;
@@ -35,8 +35,8 @@ HRESULT CMoxService::HookedWrite(const wchar_t* key, const CMoxValue& value, con
 }
 
 // Reads: the same slot of the store, arguments unchanged.
-#define MOX_TYPED_READ(Name, OutType)                                                    \
-    HRESULT CMoxService::Name(const wchar_t* key, OutType* out) {                        \
+#define MOX_TYPED_READ(Name, OutType)                                                             \
+    HRESULT CMoxService::Name(const wchar_t* key, OutType* out) {                                 \
         return TypedRead(key, out, [&](IMoxProperties* store) { return store->Name(key, out); }); \
     }
 MOX_TYPED_READ(GetInt, std::int32_t)
@@ -108,9 +108,9 @@ HRESULT CMoxService::SetBlob(const wchar_t* key, const MoxBlob& value) {
 }
 
 // Forwarded unchanged to the store: no hooks, no handlers, no counting.
-#define MOX_FORWARD(Signature, Call)        \
-    HRESULT CMoxService::Signature {        \
-        if (!m_pStore) return kNoStore;     \
+#define MOX_FORWARD(Signature, Call)                                    \
+    HRESULT CMoxService::Signature {                                    \
+        if (!m_pStore) return kNoStore;                                 \
         return MoxGuarded([&]() -> HRESULT { return m_pStore->Call; }); \
     }
 MOX_FORWARD(GetCount(std::int32_t* out), GetCount(out))

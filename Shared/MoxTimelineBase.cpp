@@ -1,15 +1,15 @@
 // CMoxTimelineBase: construction and destruction, the interface table, identity,
 // iteration with the cursor property, the information hooks and cloning.
 #include "MoxTimelineBase.h"
-#include "mox/MoxGuard.h"
-#include "values/MoxSingleLock.h"
 #include "MoxTimelineDetail.h"
 #include "mox/IMoxDocument.h"
 #include "mox/IMoxMedia.h"
 #include "mox/MoxCommon.h"
+#include "mox/MoxGuard.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxLogger.h"
+#include "values/MoxSingleLock.h"
 
 using namespace moxtimeline;
 
@@ -90,7 +90,8 @@ CMoxPtr<IUnknown> CMoxTimelineBase::Current() {
         if (FAILED(GetInt(kIteratorCurrentKey, &cursor))) return E_FAIL;
         if (cursor < 0 || static_cast<std::size_t>(cursor) >= m_clips.size()) return E_FAIL;
         // The caller receives this reference.
-        return m_clips[static_cast<std::size_t>(cursor)]->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&current));
+        return m_clips[static_cast<std::size_t>(cursor)]->QueryInterface(IID_IUnknown,
+                                                                         reinterpret_cast<void**>(&current));
     });
     return CMoxPtr<IUnknown>(current);
 }
@@ -100,7 +101,8 @@ HRESULT CMoxTimelineBase::Clone(IMoxTimelineBase** out) {
     *out = nullptr;
     return MoxGuarded([&]() -> HRESULT {
         CMoxComPtr<IMoxMediaFactory> factory;
-        HRESULT hr = MoxCommon::GetInterface(CLSID_MoxMediaFactory, nullptr, 0, IID_IMoxMediaFactory, factory.OutVoid());
+        HRESULT hr = MoxCommon::GetInterface(CLSID_MoxMediaFactory, nullptr, 0, IID_IMoxMediaFactory,
+                                             factory.OutVoid());
         if (FAILED(hr)) return hr;
         if (!factory) return E_FAIL;
         factory->Prepare(0);

@@ -50,29 +50,29 @@ public:
     virtual HRESULT OnSourceChannels(const wchar_t* key, const CMoxValue& value);          // 12
     virtual HRESULT OnSourceRangeFrameNumber(const wchar_t* key, const CMoxValue& value);  // 13
     /// Passes the size to every clip's Render.kRender_Size.
-    virtual HRESULT OnRenderSize(const wchar_t* key, const CMoxValue& value);              // 14
-    virtual HRESULT OnRenderRegion(const wchar_t* key, const CMoxValue& value);            // 15
+    virtual HRESULT OnRenderSize(const wchar_t* key, const CMoxValue& value);    // 14
+    virtual HRESULT OnRenderRegion(const wchar_t* key, const CMoxValue& value);  // 15
     /// Moves the timeline within its parent; always S_OK.
-    virtual HRESULT OnRenderPosition(const wchar_t* key, const CMoxValue& value);          // 16
-    virtual HRESULT OnRenderTotalFrameCount(const wchar_t* key, const CMoxValue& value);   // 17
+    virtual HRESULT OnRenderPosition(const wchar_t* key, const CMoxValue& value);         // 16
+    virtual HRESULT OnRenderTotalFrameCount(const wchar_t* key, const CMoxValue& value);  // 17
     /// Moves the timeline within its parent; a failed removal stops the move.
     virtual HRESULT OnRenderRangeFrameNumber(const wchar_t* key, const CMoxValue& value);  // 18
     /// Passes the rate to the clips and rescales the position; a negative rate fails.
-    virtual HRESULT OnRenderFramerate(const wchar_t* key, const CMoxValue& value);         // 19
-    virtual HRESULT OnRenderSampleRate(const wchar_t* key, const CMoxValue& value);        // 20
-    virtual HRESULT OnRenderBitsPerSample(const wchar_t* key, const CMoxValue& value);     // 21
-    virtual HRESULT OnRenderChannels(const wchar_t* key, const CMoxValue& value);          // 22
-    virtual HRESULT OnMotionURI(const wchar_t* key, const CMoxValue& value);               // 23
-    virtual HRESULT OnTransitionID(const wchar_t* key, const CMoxValue& value);            // 24
-    virtual HRESULT OnTransitionRangeTime(const wchar_t* key, const CMoxValue& value);     // 25
-    virtual HRESULT OnBaseName(const wchar_t* key, const CMoxValue& value);                // 26
+    virtual HRESULT OnRenderFramerate(const wchar_t* key, const CMoxValue& value);      // 19
+    virtual HRESULT OnRenderSampleRate(const wchar_t* key, const CMoxValue& value);     // 20
+    virtual HRESULT OnRenderBitsPerSample(const wchar_t* key, const CMoxValue& value);  // 21
+    virtual HRESULT OnRenderChannels(const wchar_t* key, const CMoxValue& value);       // 22
+    virtual HRESULT OnMotionURI(const wchar_t* key, const CMoxValue& value);            // 23
+    virtual HRESULT OnTransitionID(const wchar_t* key, const CMoxValue& value);         // 24
+    virtual HRESULT OnTransitionRangeTime(const wchar_t* key, const CMoxValue& value);  // 25
+    virtual HRESULT OnBaseName(const wchar_t* key, const CMoxValue& value);             // 26
     /// Moves the timeline within its parent; the re-append's result.
-    virtual HRESULT OnBaseLevel(const wchar_t* key, const CMoxValue& value);               // 27
-    virtual HRESULT OnCustom28(const wchar_t* key, const CMoxValue& value);                // 28
-    virtual HRESULT OnCustom29(const wchar_t* key, const CMoxValue& value);                // 29
-    virtual HRESULT OnCustom30(const wchar_t* key, const CMoxValue& value);                // 30
+    virtual HRESULT OnBaseLevel(const wchar_t* key, const CMoxValue& value);  // 27
+    virtual HRESULT OnCustom28(const wchar_t* key, const CMoxValue& value);   // 28
+    virtual HRESULT OnCustom29(const wchar_t* key, const CMoxValue& value);   // 29
+    virtual HRESULT OnCustom30(const wchar_t* key, const CMoxValue& value);   // 30
     /// Marks the renders this timeline created as having a changed clip set.
-    virtual void SetRendersDirty(bool dirty);                                              // 31
+    virtual void SetRendersDirty(bool dirty);  // 31
 
     /// The handler function that calls slot M of the context object (through its
     /// table, so a derived replacement runs). The context is a T*.

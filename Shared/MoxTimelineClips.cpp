@@ -2,14 +2,14 @@
 // by identifier and frame range, the length computation and the render format.
 #include <algorithm>
 #include <functional>
-#include "mox/MoxGuard.h"
-#include "values/MoxSingleLock.h"
 #include "MoxTimelineBase.h"
 #include "MoxTimelineDetail.h"
 #include "mox/MoxCommon.h"
+#include "mox/MoxGuard.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxLogger.h"
 #include "mox/MoxResults.h"
+#include "values/MoxSingleLock.h"
 
 using namespace moxtimeline;
 
@@ -70,10 +70,9 @@ HRESULT CMoxTimelineBase::InsertClip(IMoxTimelineBase* clip) {
     CMoxSingleLock lock(m_clipsLock.get());
     if (m_clipAddresses.count(clip)) return MOX_E_CLIPEXISTS;
     const ClipKey key = KeyOf(clip);
-    const auto at = std::upper_bound(m_clips.begin(), m_clips.end(), key,
-                                     [](const ClipKey& k, const CMoxComPtr<IMoxTimelineBase>& c) {
-                                         return k < KeyOf(c.Get());
-                                     });
+    const auto at = std::upper_bound(
+        m_clips.begin(), m_clips.end(), key,
+        [](const ClipKey& k, const CMoxComPtr<IMoxTimelineBase>& c) { return k < KeyOf(c.Get()); });
     m_clipAddresses.insert(clip);
     try {
         m_clips.insert(at, CMoxComPtr<IMoxTimelineBase>(clip));
@@ -187,7 +186,11 @@ HRESULT CMoxTimelineBase::GetClipIds(const MoxRange* frames, std::vector<GUID>* 
 }
 
 HRESULT CMoxTimelineBase::Notify(const std::uint32_t* code) {
-    if (code && *code == MoxNotify::kRecomputeLength) MoxGuarded([&]() -> HRESULT { RecomputeLength(); return S_OK; });
+    if (code && *code == MoxNotify::kRecomputeLength)
+        MoxGuarded([&]() -> HRESULT {
+            RecomputeLength();
+            return S_OK;
+        });
     return S_OK;
 }
 

@@ -2,10 +2,10 @@
 // value of every property the timeline owns.
 #include <iterator>
 #include <string>
-#include "mox/MoxGuard.h"
 #include "MoxTimelineBase.h"
 #include "MoxTimelineDetail.h"
 #include "mox/MoxCommon.h"
+#include "mox/MoxGuard.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 
@@ -95,7 +95,8 @@ void CMoxTimelineBase::RegisterHandlers() {
         MoxPropertyHandler handler;
     };
     using T = CMoxTimelineBase;
-#define MOX_ROW(key, slot) {&key, &T::CallHandler<T, &T::slot>}
+#define MOX_ROW(key, slot) \
+    { &key, &T::CallHandler<T, &T::slot> }
     static const HandlerRow kHandlers[] = {
         MOX_ROW(MoxKey::Base::kName, OnBaseName),
         MOX_ROW(MoxKey::Base::kLevel, OnBaseLevel),

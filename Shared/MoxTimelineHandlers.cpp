@@ -2,12 +2,12 @@
 // position and frame range move the timeline within its parent; size and frame rate
 // are passed on to the clips.
 #include <cmath>
-#include "values/MoxSingleLock.h"
 #include "MoxTimelineBase.h"
 #include "MoxTimelineDetail.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxLogger.h"
+#include "values/MoxSingleLock.h"
 
 using namespace moxtimeline;
 
@@ -66,7 +66,8 @@ HRESULT CMoxTimelineBase::OnRenderSize(const wchar_t*, const CMoxValue& value) {
     CMoxSingleLock lock(m_clipsLock.get());
     // Through each clip's own interface, so its handlers pass the size further down.
     for (const auto& clip : SnapshotClips())
-        if (const CMoxComPtr<IMoxProperties> props = PropertiesOf(clip.Get())) props->SetSize(MoxKey::Render::kRender_Size, size);
+        if (const CMoxComPtr<IMoxProperties> props = PropertiesOf(clip.Get()))
+            props->SetSize(MoxKey::Render::kRender_Size, size);
     return S_OK;
 }
 

@@ -1,8 +1,8 @@
 // CMoxVideoRenderBase: identity, the host-facing operations, time stamps, the own frame,
 // the region frame and the image processor.
 #include "MoxVideoRenderBase.h"
-#include "mox/MoxGuard.h"
 #include "mox/MoxCommon.h"
+#include "mox/MoxGuard.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxLogger.h"
@@ -94,7 +94,8 @@ bool CMoxVideoRenderBase::BottomChildCovers() {
 }
 
 void CMoxVideoRenderBase::FillOwnFrame() {
-    if (CMoxComPtr<IMoxImage> image = moxrender::ImageOf(m_pOwnFrame.Get())) image->Fill(MoxCommon::Const::Color::BLACK_OPAQUE);
+    if (CMoxComPtr<IMoxImage> image = moxrender::ImageOf(m_pOwnFrame.Get()))
+        image->Fill(MoxCommon::Const::Color::BLACK_OPAQUE);
 }
 
 HRESULT CMoxVideoRenderBase::RenderComposition(IMoxFrame* target) {
@@ -168,7 +169,8 @@ CMoxComPtr<IMoxFrame> CMoxVideoRenderBase::GetRegionFrame() {
     if (!ImageIs(m_pRegionFrame.Get(), rect.width, rect.height))
         m_pRegionFrame = moxrender::CreateVideoFrame(rect.width, rect.height);
     if (!SameRect(rect, m_regionRect))
-        MOX_LOG(MoxLogLevel::kInfo, L"render region change:%s -->%s", RectText(m_regionRect).c_str(), RectText(rect).c_str());
+        MOX_LOG(MoxLogLevel::kInfo, L"render region change:%s -->%s", RectText(m_regionRect).c_str(),
+                RectText(rect).c_str());
     m_regionRect = rect;
     return m_pRegionFrame;
 }

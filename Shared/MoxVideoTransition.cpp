@@ -20,7 +20,8 @@ void CMoxVideoRenderBase::ResetTransition() {
 void CMoxVideoRenderBase::StartTransition(std::int32_t position, std::int32_t first, std::int32_t last) {
     MoxTransitionContext& t = m_transition;
     HRESULT hr = S_OK;
-    if (!t.pTransition) hr = MoxCommon::GetInterface(CLSID_MoxTransition, nullptr, 0, IID_IMoxTransition, t.pTransition.OutVoid());
+    if (!t.pTransition)
+        hr = MoxCommon::GetInterface(CLSID_MoxTransition, nullptr, 0, IID_IMoxTransition, t.pTransition.OutVoid());
     if (SUCCEEDED(hr) && t.pTransition) hr = t.pTransition->SetId(t.szId);
     CMoxComPtr<IMoxImage> image = moxrender::ImageOf(t.pTarget.Get());
     if (SUCCEEDED(hr) && t.pTransition)
@@ -45,7 +46,8 @@ std::int32_t CMoxVideoRenderBase::UpdateTransition() {
     const MoxRange time = moxrender::ReadRange(owner.Get(), T::kTransition_RangeTime);
     const double fps = moxrender::ReadFps(owner.Get());
     const std::int32_t first = moxrender::MsToFrames(time.start, fps);
-    const std::int32_t last = moxrender::SatInt32(static_cast<std::int64_t>(first) + moxrender::MsToFrames(time.end, fps));
+    const std::int32_t last = moxrender::SatInt32(static_cast<std::int64_t>(first) +
+                                                  moxrender::MsToFrames(time.end, fps));
     wchar_t id[128] = {};
     if (ReadInt(owner.Get(), T::kTransition_Enable) == 0 || position < first || position > last) {
         t.pTransition.Reset();

@@ -10,7 +10,8 @@
 namespace mediafiles {
 
 inline void Put(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes, bool bigEndian) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * (bigEndian ? bytes - 1 - i : i))));
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * (bigEndian ? bytes - 1 - i : i))));
 }
 
 inline bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -50,7 +51,8 @@ inline bool WritePng(const std::string& path, const std::uint8_t* bits, int widt
         const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(65535, raw.size() - at));
         z.push_back(at + n >= raw.size() ? 1 : 0);  // the last stored block
         Put(z, n | (~n << 16), 4, false);
-        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+                 raw.begin() + static_cast<std::ptrdiff_t>(at + n));
     }
     std::uint32_t a = 1, b = 0;
     for (std::uint8_t c : raw) a = (a + c) % 65521, b = (b + a) % 65521;

@@ -97,8 +97,8 @@ bool WritePictures(IMoxTimelineBase* timeline, IMoxProperties* props, const std:
     for (std::int32_t n : {0, 150, 75}) {
         if (n >= frames) continue;
         CMoxComPtr<IMoxImage> image;
-        if (FAILED(video->Seek(n, nullptr)) || FAILED(video->Prepare(frame.Get())) || FAILED(video->Render(frame.Get())) ||
-            !frame->GetImage(image.Out()))
+        if (FAILED(video->Seek(n, nullptr)) || FAILED(video->Prepare(frame.Get())) ||
+            FAILED(video->Render(frame.Get())) || !frame->GetImage(image.Out()))
             return false;
         const std::string png = prefix + "frame-" + std::to_string(n) + ".png";
         if (!mediafiles::WritePng(png, image->GetBits(), image->GetWidth(), image->GetHeight(), image->GetStride()))
@@ -151,8 +151,10 @@ bool Process(const char* modulePath, const char* path, const std::string& prefix
     }
     PrintFacts(props.Get());
     bool ok = true;
-    if (Int(props.Get(), MoxKey::Source::kSource_HasVideoStream)) ok = WritePictures(timeline.Get(), props.Get(), prefix) && ok;
-    if (Int(props.Get(), MoxKey::Source::kSource_HasAudioStream)) ok = WriteSound(timeline.Get(), props.Get(), prefix) && ok;
+    if (Int(props.Get(), MoxKey::Source::kSource_HasVideoStream))
+        ok = WritePictures(timeline.Get(), props.Get(), prefix) && ok;
+    if (Int(props.Get(), MoxKey::Source::kSource_HasAudioStream))
+        ok = WriteSound(timeline.Get(), props.Get(), prefix) && ok;
     if (!ok) std::printf("  rendering failed\n");
     return ok;
 }

@@ -44,7 +44,8 @@ scombase::INonDelegatingUnknown* CreateFilter(IUnknown* outer, HRESULT* result) 
 
 }  // namespace
 
-CMoxMouseFilter::CMoxMouseFilter(IUnknown* outer, const MouseFilterKind& kind) : CMoxTimelineBase(outer), m_kind(kind) {}
+CMoxMouseFilter::CMoxMouseFilter(IUnknown* outer, const MouseFilterKind& kind)
+    : CMoxTimelineBase(outer), m_kind(kind) {}
 
 HRESULT CMoxMouseFilter::NonDelegatingQueryInterface(REFIID iid, void** out) {
     if (!out) return E_POINTER;
@@ -68,9 +69,12 @@ HRESULT CMoxMouseFilter::Init() {
         const wchar_t* name;
         CMoxValue value;
     } params[] = {
-        {F::kParam_Mouse, CMoxValue(MoxPointF{-1e6f, -1e6f})}, {F::kParam_Clicked, CMoxValue(0.0)},
-        {F::kParam_Process, CMoxValue(0.0)}, {F::kParam_Duration, CMoxValue(0.5)},
-        {F::kParam_Radius, CMoxValue(m_kind.radius)}, {F::kParam_Opacity, CMoxValue(m_kind.opacity)},
+        {F::kParam_Mouse, CMoxValue(MoxPointF{-1e6f, -1e6f})},
+        {F::kParam_Clicked, CMoxValue(0.0)},
+        {F::kParam_Process, CMoxValue(0.0)},
+        {F::kParam_Duration, CMoxValue(0.5)},
+        {F::kParam_Radius, CMoxValue(m_kind.radius)},
+        {F::kParam_Opacity, CMoxValue(m_kind.opacity)},
         {F::kParam_Color, CMoxValue(m_kind.color)},
     };
     for (const auto& p : params)

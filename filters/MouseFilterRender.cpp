@@ -15,7 +15,8 @@ namespace {
 MouseFilterValues InFramePixels(MouseFilterValues v, IUnknown* parent, std::int32_t width, std::int32_t height) {
     CMoxComPtr<IMoxProperties> props = moxrender::PropertiesOf(parent);
     MoxSize recorded{0, 0};
-    if (!props || FAILED(props->GetSize(MoxKey::Source::kSource_Size, &recorded)) || recorded.cx <= 0 || recorded.cy <= 0)
+    if (!props || FAILED(props->GetSize(MoxKey::Source::kSource_Size, &recorded)) || recorded.cx <= 0 ||
+        recorded.cy <= 0)
         return v;
     const double fx = static_cast<double>(width) / recorded.cx, fy = static_cast<double>(height) / recorded.cy;
     v.mouse = MoxPointF{static_cast<float>(v.mouse.x * fx), static_cast<float>(v.mouse.y * fy)};

@@ -2,14 +2,14 @@
 // advancing with the decoder, Prepare, Close and Control.
 #include <algorithm>
 #include <cstring>
-#include "mox/MoxGuard.h"
 #include "MoxSourceAudioRender.h"
 #include "MoxSourceStreams.h"
-#include "values/MoxSingleLock.h"
-#include "mox/MoxFrmRateCalc.h"
-#include "mox/MoxKeys.h"
 #include "mox/IMoxRender.h"
+#include "mox/MoxFrmRateCalc.h"
+#include "mox/MoxGuard.h"
+#include "mox/MoxKeys.h"
 #include "mox/MoxResults.h"
+#include "values/MoxSingleLock.h"
 
 using moxrender::SatInt32;
 
@@ -32,8 +32,10 @@ HRESULT CMoxSourceAudioRender::RenderSample(IMoxFrame* target) {
 void CMoxSourceAudioRender::MixClickSounds(IMoxFrame* target) {
     MoxOwnerProperties owner = GetOwnerProperties();
     std::int32_t value = 0;
-    if (owner.Get() && SUCCEEDED(owner->GetInt(MoxKey::Mouse::kMouse_AudioVolume, &value))) m_pMouseEffect->SetVolume(value);
-    if (owner.Get() && SUCCEEDED(owner->GetInt(MoxKey::Mouse::kMouse_AudioMute, &value))) m_pMouseEffect->SetMute(value);
+    if (owner.Get() && SUCCEEDED(owner->GetInt(MoxKey::Mouse::kMouse_AudioVolume, &value)))
+        m_pMouseEffect->SetVolume(value);
+    if (owner.Get() && SUCCEEDED(owner->GetInt(MoxKey::Mouse::kMouse_AudioMute, &value)))
+        m_pMouseEffect->SetMute(value);
     m_pMouseEffect->MixInto(CMoxComPtr<IMoxFrame>(target));
 }
 

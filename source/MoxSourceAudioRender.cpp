@@ -3,15 +3,15 @@
 #include "MoxSourceAudioRender.h"
 #include <cstring>
 #include <utility>
-#include "mox/MoxGuard.h"
 #include "MoxSourceStreams.h"
-#include "values/MoxSingleLock.h"
+#include "mox/IMoxRender.h"
 #include "mox/MoxFrmRateCalc.h"
+#include "mox/MoxGuard.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxLogger.h"
 #include "mox/MoxResults.h"
-#include "mox/IMoxRender.h"
+#include "values/MoxSingleLock.h"
 
 CMoxSourceAudioRender::CMoxSourceAudioRender(IUnknown* outer) : CMoxAudioRenderBase(outer) {}
 
@@ -71,7 +71,8 @@ HRESULT CMoxSourceAudioRender::OpenAudioStream() {
     MoxOwnerProperties owner = GetOwnerProperties();
     moxsource::EnableStreams(reader, owner.Get());
     std::int32_t index = -1;
-    HRESULT hr = moxsource::ChooseStream(reader, owner.Get(), MoxKey::SourceRender::kSourceRender_CurrentAudioStreamIndex,
+    HRESULT hr = moxsource::ChooseStream(reader, owner.Get(),
+                                         MoxKey::SourceRender::kSourceRender_CurrentAudioStreamIndex,
                                          MoxStreamType::kStreamType_Audio, &index);
     if (FAILED(hr)) return hr;
     CMoxComPtr<IMoxMediaStream> stream;
@@ -134,7 +135,8 @@ void CMoxSourceAudioRender::SeekDecoder(std::int32_t frame) {
     MOX_LOG(MoxLogLevel::kDebug, L"seek audio index:%d, timePos:%lld", frame, static_cast<long long>(t));
     const std::int32_t reachedFrame = PTSToFrameNumber(m_pAudioStream->SeekTo(t, 1), fps);
     if (reachedFrame != frame)
-        MOX_LOG(MoxLogLevel::kWarning, L"multi SDK seek audio not exact[need seek %d, real seek %d]", frame, reachedFrame);
+        MOX_LOG(MoxLogLevel::kWarning, L"multi SDK seek audio not exact[need seek %d, real seek %d]", frame,
+                reachedFrame);
     if (!m_pMouseStream) return;
     m_pMouseStream->SeekTo(t, 1);
     MoxOwnerProperties owner = GetOwnerProperties();

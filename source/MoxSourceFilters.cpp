@@ -1,11 +1,11 @@
 // CMoxSourceTimeline: saving and loading the mouse filters. Each clip's properties
 // travel in the timeline's property set as "kMouseFilter_Prop_%d", in clip order.
-#include "mox/MoxGuard.h"
 #include "MoxSourceTimeline.h"
-#include "values/MoxSingleLock.h"
 #include "mox/MoxCommon.h"
+#include "mox/MoxGuard.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
+#include "values/MoxSingleLock.h"
 
 namespace {
 std::wstring MouseFilterKey(int index) {
@@ -29,8 +29,8 @@ HRESULT CMoxSourceTimeline::GetProperties(IMoxProperties** out) {
             CMoxComPtr<IMoxService> service;
             CMoxComPtr<IMoxProperties> props;
             CMoxComPtr<IUnknown> entry;
-            if (SUCCEEDED(clip.As(IID_IMoxService, &service)) && SUCCEEDED(service->GetProperties(props.Out())) && props &&
-                SUCCEEDED(props.As(IID_IUnknown, &entry)))
+            if (SUCCEEDED(clip.As(IID_IMoxService, &service)) && SUCCEEDED(service->GetProperties(props.Out())) &&
+                props && SUCCEEDED(props.As(IID_IUnknown, &entry)))
                 copy->SetInterface(MouseFilterKey(index).c_str(), entry.Get());
             ++index;
         }

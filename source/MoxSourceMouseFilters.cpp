@@ -62,7 +62,8 @@ double GetFilterDuration(IMoxFilter* filter) {
         CMoxComPtr<IMoxProperties> param;
         if (FAILED(filter->GetParam(i, param.Out())) || !param) continue;
         wchar_t friendName[128] = {};
-        if (FAILED(param->GetString(P::kFriendName, friendName, 128)) || std::wcscmp(friendName, F::kParam_Duration) != 0)
+        if (FAILED(param->GetString(P::kFriendName, friendName, 128)) ||
+            std::wcscmp(friendName, F::kParam_Duration) != 0)
             continue;
         double duration = 0.0;
         return SUCCEEDED(param->GetDouble(P::kValue_Current, &duration)) ? duration : 0.0;

@@ -1,17 +1,18 @@
 // CMoxSourceTimeline: opening the path set by the host. A fresh media reader per
 // attempt, the per-stream way first and the flat way as fallback, then the reader
 // goes to both renders. A folder opens as timelapse with the timeline's settings.
-#include "MoxSourceTimeline.h"
 #include <cwchar>
 #include "MoxSourcePublish.h"
 #include "MoxSourceStreams.h"
+#include "MoxSourceTimeline.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 
 namespace {
 HRESULT CreateReader(CMoxComPtr<IMoxMediaReader>* reader) {
-    const HRESULT hr = MoxCommon::GetInterface(CLSID_MoxMediaReader, nullptr, 0, IID_IMoxMediaReader, reader->OutVoid());
+    const HRESULT hr = MoxCommon::GetInterface(CLSID_MoxMediaReader, nullptr, 0, IID_IMoxMediaReader,
+                                               reader->OutVoid());
     if (FAILED(hr)) reader->Reset();
     return FAILED(hr) ? hr : (*reader ? S_OK : E_FAIL);
 }
@@ -82,7 +83,9 @@ HRESULT CMoxSourceTimeline::AttachToRenders(IMoxMediaReader* reader) {
     return m_audioRender.AttachReader(CMoxComPtr<IMoxMediaReader>(reader));
 }
 
-void CMoxSourceTimeline::PublishStreams(IMoxProperties* info) { moxsource::CMoxSourcePublisher(m_pStore).PublishPerStream(info); }
+void CMoxSourceTimeline::PublishStreams(IMoxProperties* info) {
+    moxsource::CMoxSourcePublisher(m_pStore).PublishPerStream(info);
+}
 
 void CMoxSourceTimeline::ResetSourceProperties() { moxsource::CMoxSourcePublisher(m_pStore).Reset(); }
 

@@ -136,10 +136,13 @@ void CMoxSourcePublisher::PublishContainer(IMoxProperties* info) {
 
 void CMoxSourcePublisher::PublishVideo(IMoxProperties* desc, const MoxRange* range) {
     CopyKeys(desc, m_pStore, {V::kID, V::kFourCC, V::kState, V::kName, V::kDescription, V::kBitrate});
-    CopyKeys(desc, m_pStore, {S::kSource_ColorMatrix, S::kSource_ColorRange, S::kSource_ColorPrimaries, S::kSource_ColorTransfer,
-                              S::kSource_Rotation, S::kSource_PixelAspect, S::kSource_DisplaySize, S::kSource_FieldOrder});
-    PublishPair(S::kSource_Size, R::kRender_Size, CMoxValue(MoxSize{ReadInt(desc, V::kWidth), ReadInt(desc, V::kHeight)}));
-    PublishPair(S::kSource_Framerate, R::kRender_Framerate, CMoxValue(RationalFromFps(ReadDouble(desc, V::kFrameRate))));
+    CopyKeys(desc, m_pStore,
+             {S::kSource_ColorMatrix, S::kSource_ColorRange, S::kSource_ColorPrimaries, S::kSource_ColorTransfer,
+              S::kSource_Rotation, S::kSource_PixelAspect, S::kSource_DisplaySize, S::kSource_FieldOrder});
+    PublishPair(S::kSource_Size, R::kRender_Size,
+                CMoxValue(MoxSize{ReadInt(desc, V::kWidth), ReadInt(desc, V::kHeight)}));
+    PublishPair(S::kSource_Framerate, R::kRender_Framerate,
+                CMoxValue(RationalFromFps(ReadDouble(desc, V::kFrameRate))));
     const std::int32_t total = ReadInt(desc, V::kTotalFrames);
     PublishPair(S::kSource_TotalFrameCount, R::kRender_TotalFrameCount, CMoxValue(total));
     const MoxRange whole{0, moxrender::SatInt32(static_cast<std::int64_t>(total) - 1)};
@@ -185,8 +188,8 @@ void CMoxSourcePublisher::PublishPerStream(IMoxProperties* info) {
     PublishContainer(info);
     const std::int32_t count = ReadInt(info, S::kSource_StreamCount);
     namespace SR = MoxKey::SourceRender;
-    CMoxComPtr<IMoxProperties> current =
-        SelectStream(info, count, SR::kSourceRender_CurrentVideoStreamIndex, MoxStreamType::kStreamType_Video, info);
+    CMoxComPtr<IMoxProperties> current = SelectStream(info, count, SR::kSourceRender_CurrentVideoStreamIndex,
+                                                      MoxStreamType::kStreamType_Video, info);
     const std::int32_t hasVideo = current ? 1 : 0;
     if (current) PublishVideo(current.Get(), nullptr);
     current = SelectStream(info, count, SR::kSourceRender_CurrentAudioStreamIndex, MoxStreamType::kStreamType_Audio,

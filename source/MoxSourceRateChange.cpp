@@ -25,7 +25,8 @@ HRESULT CMoxSourceTimeline::OnRenderRateChanged(const wchar_t* key, const CMoxVa
 
 // The whole file stays the whole file (counted from the file's own frames, so changes
 // back and forth do not drift); a trim the host set keeps its span of time.
-void CMoxSourceTimeline::RecountFrames(const moxsource::MoxSourceRates& before, const moxsource::MoxSourceRates& after) {
+void CMoxSourceTimeline::RecountFrames(const moxsource::MoxSourceRates& before,
+                                       const moxsource::MoxSourceRates& after) {
     const std::int32_t frames = moxrender::ReadInt(m_pStore, S::kSource_TotalFrameCount);
     const std::int32_t oldTotal = before.RenderFrames(frames), newTotal = after.RenderFrames(frames);
     MoxRange range = moxrender::ReadRange(m_pStore, R::kRender_RangFrameNumber);

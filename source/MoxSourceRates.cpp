@@ -18,7 +18,9 @@ bool RatesDiffer(const MoxRational& a, const MoxRational& b) {
     return std::fabs(x - y) > 1e-4 * std::max(x, y);
 }
 
-std::int32_t FrameAtTimeOf(std::int32_t n, double from, double to) { return PTSToFrameNumber(FrameNumberToPTS(n, from), to); }
+std::int32_t FrameAtTimeOf(std::int32_t n, double from, double to) {
+    return PTSToFrameNumber(FrameNumberToPTS(n, from), to);
+}
 
 std::int32_t FirstFrameShowing(std::int32_t k, double from, double to) {
     if (!(from > 0) || !(to > 0) || !std::isfinite(from) || !std::isfinite(to)) return k;
@@ -33,7 +35,8 @@ MoxRange RangeAtRate(const MoxRange& range, double from, double to) {
     if (range.end < range.start) return range;
     const std::int32_t start = FirstFrameShowing(range.start, from, to);
     const std::int64_t next = static_cast<std::int64_t>(range.end) + 1;
-    const std::int32_t end = next > INT32_MAX ? INT32_MAX : FirstFrameShowing(static_cast<std::int32_t>(next), from, to) - 1;
+    const std::int32_t end = next > INT32_MAX ? INT32_MAX
+                                              : FirstFrameShowing(static_cast<std::int32_t>(next), from, to) - 1;
     return MoxRange{start, std::max(end, start - 1)};
 }
 

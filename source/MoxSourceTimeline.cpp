@@ -3,12 +3,12 @@
 #include "MoxSourceTimeline.h"
 #include <iterator>
 #include <new>
-#include "mox/MoxGuard.h"
+#include "MoxSourceStreams.h"
 #include "MoxTimelineCreate.h"
+#include "mox/MoxGuard.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxLogger.h"
-#include "MoxSourceStreams.h"
 
 scombase::INonDelegatingUnknown* CreateMoxSourceTimeline(IUnknown* outer, HRESULT* result) {
     return CreateTimelineObject<CMoxSourceTimeline>(
@@ -71,8 +71,10 @@ void CMoxSourceTimeline::RegisterHandlers() {
     using B = CMoxTimelineBase;
     void* self = static_cast<S*>(this);
     void* base = HandlerContext();
-#define MOX_OWN(key, slot) {&key, &B::CallHandler<S, &S::slot>, self}
-#define MOX_BASE(key, slot) {&key, &B::CallHandler<B, &B::slot>, base}
+#define MOX_OWN(key, slot) \
+    { &key, &B::CallHandler<S, &S::slot>, self }
+#define MOX_BASE(key, slot) \
+    { &key, &B::CallHandler<B, &B::slot>, base }
     const HandlerRow rows[] = {
         MOX_OWN(MoxKey::Base::kStrFileFullPath, OnFileNameChanged),
         MOX_BASE(MoxKey::Render::kRender_Size, OnSourceSize),
@@ -115,12 +117,14 @@ HRESULT CMoxSourceTimeline::OnFileNameChanged(const wchar_t*, const CMoxValue& v
 
 HRESULT CMoxSourceTimeline::OnVideoStreamIndexChanged(const wchar_t*, const CMoxValue& value) {
     namespace SR = MoxKey::SourceRender;
-    return OnStreamIndexChanged(SR::kSourceRender_CurrentVideoStreamIndex, SR::kSourceRender_CurrentAudioStreamIndex, value);
+    return OnStreamIndexChanged(SR::kSourceRender_CurrentVideoStreamIndex, SR::kSourceRender_CurrentAudioStreamIndex,
+                                value);
 }
 
 HRESULT CMoxSourceTimeline::OnAudioStreamIndexChanged(const wchar_t*, const CMoxValue& value) {
     namespace SR = MoxKey::SourceRender;
-    return OnStreamIndexChanged(SR::kSourceRender_CurrentAudioStreamIndex, SR::kSourceRender_CurrentVideoStreamIndex, value);
+    return OnStreamIndexChanged(SR::kSourceRender_CurrentAudioStreamIndex, SR::kSourceRender_CurrentVideoStreamIndex,
+                                value);
 }
 
 // The first index set makes the other, never set, -1: no stream of that type. The new

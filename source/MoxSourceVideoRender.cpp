@@ -2,13 +2,13 @@
 // the host-facing operations; every message of this render is written here.
 #include "MoxSourceVideoRender.h"
 #include <utility>
-#include "mox/MoxGuard.h"
 #include "MoxSourceStreams.h"
-#include "values/MoxSingleLock.h"
 #include "mox/MoxFrmRateCalc.h"
+#include "mox/MoxGuard.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxLogger.h"
+#include "values/MoxSingleLock.h"
 
 using moxrender::ReadInt;
 
@@ -57,7 +57,8 @@ HRESULT CMoxSourceVideoRender::OpenVideoStream() {
     MoxOwnerProperties owner = GetOwnerProperties();
     moxsource::EnableStreams(reader, owner.Get());
     std::int32_t index = -1;
-    HRESULT hr = moxsource::ChooseStream(reader, owner.Get(), MoxKey::SourceRender::kSourceRender_CurrentVideoStreamIndex,
+    HRESULT hr = moxsource::ChooseStream(reader, owner.Get(),
+                                         MoxKey::SourceRender::kSourceRender_CurrentVideoStreamIndex,
                                          MoxStreamType::kStreamType_Video, &index);
     if (FAILED(hr)) return hr;
     CMoxComPtr<IMoxMediaStream> stream;
@@ -121,7 +122,8 @@ void CMoxSourceVideoRender::SeekDecoder(std::int32_t frame) {
     }
     const std::int32_t reachedFrame = PTSToFrameNumber(reachedTime, fps);
     if (reachedFrame != picture)
-        MOX_LOG(MoxLogLevel::kWarning, L"multi SDK seek video not exact[need seek %d, real seek %d]", picture, reachedFrame);
+        MOX_LOG(MoxLogLevel::kWarning, L"multi SDK seek video not exact[need seek %d, real seek %d]", picture,
+                reachedFrame);
 }
 
 HRESULT CMoxSourceVideoRender::Prepare(IMoxFrame* target) {

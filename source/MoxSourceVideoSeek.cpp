@@ -1,9 +1,9 @@
 // CMoxSourceVideoRender: seeking and advancing together with the decoder, and the
 // child renders that follow a seek.
-#include "mox/MoxGuard.h"
 #include "MoxSourceVideoRender.h"
-#include "values/MoxSingleLock.h"
 #include "mox/MoxFrmRateCalc.h"
+#include "mox/MoxGuard.h"
+#include "values/MoxSingleLock.h"
 
 using moxrender::SatInt32;
 
@@ -32,8 +32,8 @@ HRESULT CMoxSourceVideoRender::Advance(std::int32_t count, std::int32_t* done) {
             if (!m_rates.Maps()) return m_pVideoStream->Skip(count, done);
             // The decoder moves by the file's frames between the two render frames' times.
             std::int32_t skipped = 0;
-            const HRESULT hr =
-                m_pVideoStream->Skip(m_rates.SourceFrameOf(m_nPosition) - m_rates.SourceFrameOf(before), &skipped);
+            const HRESULT hr = m_pVideoStream->Skip(m_rates.SourceFrameOf(m_nPosition) - m_rates.SourceFrameOf(before),
+                                                    &skipped);
             if (done && SUCCEEDED(hr)) *done = count;
             return hr;
         }

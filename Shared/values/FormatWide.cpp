@@ -13,7 +13,9 @@ namespace {
 bool IsFlag(wchar_t c) {
     return c == L'-' || c == L'+' || c == L' ' || c == L'#' || c == L'0' || c == L'\'' || c == L'*' || c == L'$';
 }
-bool IsLength(wchar_t c) { return c == L'h' || c == L'l' || c == L'L' || c == L'j' || c == L'z' || c == L't' || c == L'q'; }
+bool IsLength(wchar_t c) {
+    return c == L'h' || c == L'l' || c == L'L' || c == L'j' || c == L'z' || c == L't' || c == L'q';
+}
 
 // Appends to a caller's buffer that is known to be large enough (twice the format).
 struct Sink {
@@ -54,7 +56,10 @@ void Rewrite(const wchar_t* format, wchar_t* buffer) {
     for (const wchar_t* p = format; *p;) {
         out += *p;
         if (*p++ != L'%') continue;
-        if (*p == L'%') { out += *p++; continue; }
+        if (*p == L'%') {
+            out += *p++;
+            continue;
+        }
         p = RewriteConversion(p, out);
     }
     out += L'\0';
@@ -109,7 +114,10 @@ void FormatGrowing(std::wstring& out, std::size_t initial, const wchar_t* format
         va_start(args, format);
         const int n = VFormatWideChecked(buffer.data(), buffer.size(), format, args);
         va_end(args);
-        if (n >= 0) { buffer.resize(static_cast<std::size_t>(n)); break; }
+        if (n >= 0) {
+            buffer.resize(static_cast<std::size_t>(n));
+            break;
+        }
         if (growth == 8) break;  // not a matter of room: a malformed format
         buffer.assign(buffer.size() * 2, L'\0');
     }

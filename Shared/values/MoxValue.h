@@ -14,31 +14,31 @@ class CMoxValue;
 // X(C++ type, type name): the 25 value types in table order. Note that int64_t is
 // `long` on Linux: 64-bit values must go through `long long` ("long" is the 32-bit
 // Windows type and is written from its low 32 bits).
-#define MOX_VALUE_TYPES(X)                  \
-    X(char, L"char")                        \
-    X(unsigned char, L"unsigned char")      \
-    X(short, L"short")                      \
-    X(unsigned short, L"unsigned short")    \
-    X(int, L"int")                          \
-    X(unsigned int, L"unsigned int")        \
-    X(long, L"long")                        \
-    X(unsigned long, L"unsigned long")      \
-    X(long long, L"long long")              \
-    X(float, L"float")                      \
-    X(double, L"double")                    \
-    X(std::wstring, L"std::wstring")        \
-    X(MoxPoint, L"MoxPoint")                \
-    X(MoxPointF, L"MoxPointF")              \
-    X(MoxSize, L"MoxSize")                  \
-    X(MoxSizeF, L"MoxSizeF")                \
-    X(MoxRect, L"MoxRect")                  \
-    X(MoxRectF, L"MoxRectF")                \
-    X(MoxRational, L"MoxRational")          \
-    X(MoxColorF, L"MoxColorF")              \
-    X(MoxBlob, L"MoxBlob")                  \
-    X(GUID, L"GUID")                        \
+#define MOX_VALUE_TYPES(X)                     \
+    X(char, L"char")                           \
+    X(unsigned char, L"unsigned char")         \
+    X(short, L"short")                         \
+    X(unsigned short, L"unsigned short")       \
+    X(int, L"int")                             \
+    X(unsigned int, L"unsigned int")           \
+    X(long, L"long")                           \
+    X(unsigned long, L"unsigned long")         \
+    X(long long, L"long long")                 \
+    X(float, L"float")                         \
+    X(double, L"double")                       \
+    X(std::wstring, L"std::wstring")           \
+    X(MoxPoint, L"MoxPoint")                   \
+    X(MoxPointF, L"MoxPointF")                 \
+    X(MoxSize, L"MoxSize")                     \
+    X(MoxSizeF, L"MoxSizeF")                   \
+    X(MoxRect, L"MoxRect")                     \
+    X(MoxRectF, L"MoxRectF")                   \
+    X(MoxRational, L"MoxRational")             \
+    X(MoxColorF, L"MoxColorF")                 \
+    X(MoxBlob, L"MoxBlob")                     \
+    X(GUID, L"GUID")                           \
     X(CMoxPtr<IUnknown>, L"CMoxPtr<IUnknown>") \
-    X(MoxRange, L"MoxRange")                \
+    X(MoxRange, L"MoxRange")                   \
     X(CMoxValue, L"CMoxValue")
 
 constexpr std::size_t kMoxValueTypeCount = 25;
@@ -47,14 +47,15 @@ inline constexpr const wchar_t* kMoxInterfaceTypeName = L"CMoxPtr<IUnknown>";
 
 /// Type name and text of a typed value: 0, 12 (no memory) or 22 (not one of the 25
 /// types: type and text are left as they were).
-#define MOX_DECLARE_TOSTRING(T, name) MOX_VALUES_API int ToString(const T& value, std::wstring& type, std::wstring& text);
+#define MOX_DECLARE_TOSTRING(T, name) \
+    MOX_VALUES_API int ToString(const T& value, std::wstring& type, std::wstring& text);
 MOX_VALUE_TYPES(MOX_DECLARE_TOSTRING)
 #undef MOX_DECLARE_TOSTRING
 /// Any other type is none of the 25: 22. (Classes derived from CMoxValue or
 /// CMoxPtr<IUnknown> take the overloads above, so the dynamic type decides.)
 template <class T>
-    requires(!std::is_base_of_v<CMoxValue, T> && !std::is_base_of_v<CMoxPtr<IUnknown>, T>)
-int ToString(const T&, std::wstring&, std::wstring&) {
+requires(!std::is_base_of_v<CMoxValue, T> &&
+         !std::is_base_of_v<CMoxPtr<IUnknown>, T>) int ToString(const T&, std::wstring&, std::wstring&) {
     return MOX_CONV_BADTYPE;
 }
 
@@ -108,8 +109,8 @@ public:
     CMoxValue(const CMoxValue& other);
     /// Takes other's content (and its reference); other is left empty.
     CMoxValue(CMoxValue&& other) noexcept;
-    virtual ~CMoxValue();                                 // releases an interface value
-    virtual CMoxValue& operator=(const CMoxValue& other); // new reference first, then old
+    virtual ~CMoxValue();                                  // releases an interface value
+    virtual CMoxValue& operator=(const CMoxValue& other);  // new reference first, then old
     CMoxValue& operator=(CMoxValue&& other) noexcept;
     /// Exchanges the contents (and with them the references) of two values.
     void Swap(CMoxValue& other) noexcept;

@@ -16,7 +16,7 @@ int Codec<std::wstring>::Read(std::wstring_view text, std::wstring* target) {
 void Codec<MoxRational>::Write(const MoxRational& value, std::wstring& text) {
     const double num = static_cast<double>(value.num);
     // The quotient is only informative (it is not read back); n/0 prints as inf or nan.
-    const double quotient = value.den != 0 ? num / static_cast<double>(value.den)
+    const double quotient = value.den != 0  ? num / static_cast<double>(value.den)
                             : value.num > 0 ? std::numeric_limits<double>::infinity()
                             : value.num < 0 ? -std::numeric_limits<double>::infinity()
                                             : std::numeric_limits<double>::quiet_NaN();

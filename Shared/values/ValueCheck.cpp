@@ -15,15 +15,28 @@ namespace {
 /// What the fields of a type are: the range of its integer fields, the range of its
 /// floating fields, or a text of its own.
 enum class Kind : std::uint8_t {
-    kChar, kUChar, kShort, kUShort, kInt32, kUInt32, kInt64, kFloat, kDouble, kText, kBlob, kHex, kPointer, kWrapped
+    kChar,
+    kUChar,
+    kShort,
+    kUShort,
+    kInt32,
+    kUInt32,
+    kInt64,
+    kFloat,
+    kDouble,
+    kText,
+    kBlob,
+    kHex,
+    kPointer,
+    kWrapped
 };
 
 // In table order. "long" and "unsigned long" are written as 32-bit signed numbers,
 // "unsigned short" as its value, the structures' fields as int or float.
 constexpr Kind kKinds[] = {
-    Kind::kChar,  Kind::kUChar, Kind::kShort, Kind::kUShort, Kind::kInt32, Kind::kUInt32,  Kind::kInt32,
-    Kind::kInt32, Kind::kInt64, Kind::kFloat, Kind::kDouble, Kind::kText,  Kind::kInt32,   Kind::kFloat,
-    Kind::kInt32, Kind::kFloat, Kind::kInt32, Kind::kFloat,  Kind::kInt64, Kind::kFloat,   Kind::kBlob,
+    Kind::kChar,  Kind::kUChar,   Kind::kShort, Kind::kUShort,  Kind::kInt32, Kind::kUInt32, Kind::kInt32,
+    Kind::kInt32, Kind::kInt64,   Kind::kFloat, Kind::kDouble,  Kind::kText,  Kind::kInt32,  Kind::kFloat,
+    Kind::kInt32, Kind::kFloat,   Kind::kInt32, Kind::kFloat,   Kind::kInt64, Kind::kFloat,  Kind::kBlob,
     Kind::kHex,   Kind::kPointer, Kind::kInt32, Kind::kWrapped,
 };
 static_assert(std::size(kKinds) == kMoxValueTypeCount, "one kind per value type");

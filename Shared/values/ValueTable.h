@@ -91,11 +91,11 @@ struct Codec {
 };
 
 // The types whose texts are not a plain list of formatted fields.
-#define MOX_DECLARE_OWN_CODEC(T)                                  \
-    template <>                                                   \
-    struct Codec<T> {                                             \
-        static void Write(const T& value, std::wstring& text);    \
-        static int Read(std::wstring_view text, T* target);       \
+#define MOX_DECLARE_OWN_CODEC(T)                               \
+    template <>                                                \
+    struct Codec<T> {                                          \
+        static void Write(const T& value, std::wstring& text); \
+        static int Read(std::wstring_view text, T* target);    \
     };
 MOX_DECLARE_OWN_CODEC(std::wstring)
 MOX_DECLARE_OWN_CODEC(MoxRational)

@@ -59,7 +59,9 @@ struct Wire<double> : WireAs<double, double, double> {};
 
 // The fields of a value in text order (a scalar is its own single field).
 template <class T>
-auto FieldsOf(T& v) { return std::tie(v); }
+auto FieldsOf(T& v) {
+    return std::tie(v);
+}
 auto FieldsOf(MoxPoint& v) { return std::tie(v.x, v.y); }
 auto FieldsOf(MoxPointF& v) { return std::tie(v.x, v.y); }
 auto FieldsOf(MoxSize& v) { return std::tie(v.cx, v.cy); }
@@ -130,8 +132,11 @@ template <class T>
 void Codec<T>::Write(const T& value, std::wstring& text) {
     const TypeRow& row = RowOf<T>();
     T copy = value;
-    std::apply([&](auto&... f) { FormatGrowing(text, row.buffer, row.print, Wire<std::remove_cvref_t<decltype(f)>>::Print(f)...); },
-               FieldsOf(copy));
+    std::apply(
+        [&](auto&... f) {
+            FormatGrowing(text, row.buffer, row.print, Wire<std::remove_cvref_t<decltype(f)>>::Print(f)...);
+        },
+        FieldsOf(copy));
 }
 
 template <class T>
@@ -151,12 +156,12 @@ const TypeRow* FindRow(std::wstring_view name) {
 
 }  // namespace moxvalues
 
-#define MOX_DEFINE_CONVERSIONS(T, name)                                                 \
-    int ToString(const T& value, std::wstring& type, std::wstring& text) {              \
-        return moxvalues::WriteValue(value, type, text);                                \
-    }                                                                                   \
-    int FromString(const std::wstring& type, const std::wstring& text, T* target) {     \
-        return moxvalues::ReadValue(type, text, target);                                \
+#define MOX_DEFINE_CONVERSIONS(T, name)                                             \
+    int ToString(const T& value, std::wstring& type, std::wstring& text) {          \
+        return moxvalues::WriteValue(value, type, text);                            \
+    }                                                                               \
+    int FromString(const std::wstring& type, const std::wstring& text, T* target) { \
+        return moxvalues::ReadValue(type, text, target);                            \
     }
 MOX_VALUE_TYPES(MOX_DEFINE_CONVERSIONS)
 #undef MOX_DEFINE_CONVERSIONS

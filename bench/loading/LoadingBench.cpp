@@ -34,7 +34,8 @@ std::wstring Property(const std::wstring& key, const wchar_t* type, const std::w
 
 std::wstring Keys(std::int64_t count) {
     std::wstring body;
-    for (std::int64_t i = 0; i < count; ++i) body += Property(L"Bench.kKey" + std::to_wstring(i), L"int", std::to_wstring(i));
+    for (std::int64_t i = 0; i < count; ++i)
+        body += Property(L"Bench.kKey" + std::to_wstring(i), L"int", std::to_wstring(i));
     return body;
 }
 
@@ -64,7 +65,8 @@ void BM_ReadPropertySet(benchmark::State& state) {
     const auto serializer = Create<IMoxTimelineSerializer>(CLSID_MoxTimelineSerializer, IID_IMoxTimelineSerializer);
     for (auto _ : state) {
         CMoxComPtr<IMoxProperties> read;
-        if (FAILED(serializer->ReadProperties(read.Out(), document.Get()))) state.SkipWithError("ReadProperties failed");
+        if (FAILED(serializer->ReadProperties(read.Out(), document.Get())))
+            state.SkipWithError("ReadProperties failed");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

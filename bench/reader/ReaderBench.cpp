@@ -29,7 +29,8 @@ double g_fps = 30000.0 / 1001.0;
 
 void ReadFormat(const std::string& path) {
     AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0 || avformat_find_stream_info(fmt, nullptr) < 0) std::exit(2);
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0 || avformat_find_stream_info(fmt, nullptr) < 0)
+        std::exit(2);
     const int index = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (index < 0) std::exit(2);
     const AVStream* st = fmt->streams[index];
@@ -49,7 +50,9 @@ struct Direct {
     mediatest::TestFrame target{kWidth, kHeight};
 
     explicit Direct(const std::string& path) {
-        if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0 || avformat_find_stream_info(fmt, nullptr) < 0) std::exit(2);
+        if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0 ||
+            avformat_find_stream_info(fmt, nullptr) < 0)
+            std::exit(2);
         int index = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         st = fmt->streams[index];
         const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);
@@ -70,7 +73,10 @@ struct Direct {
             int err = avcodec_receive_frame(codec, frame);
             if (err == 0) return true;
             if (err == AVERROR_EOF) return false;
-            if (av_read_frame(fmt, pkt) < 0) { avcodec_send_packet(codec, nullptr); continue; }
+            if (av_read_frame(fmt, pkt) < 0) {
+                avcodec_send_packet(codec, nullptr);
+                continue;
+            }
             if (pkt->stream_index == st->index) avcodec_send_packet(codec, pkt);
             av_packet_unref(pkt);
         }
@@ -84,14 +90,18 @@ struct Direct {
     }
     int Sequential() {
         int n = 0;
-        while (Next()) { Convert(); ++n; }
+        while (Next()) {
+            Convert();
+            ++n;
+        }
         return n;
     }
     void SeekTo(int n, double fps) {  // keyframe before, decode forward to the frame
         std::int64_t ts = av_rescale_q(mediatest_FrameStart(n, fps), AVRational{1, 10000000}, st->time_base);
         av_seek_frame(fmt, st->index, ts, AVSEEK_FLAG_BACKWARD);
         avcodec_flush_buffers(codec);
-        while (Next() && frame->best_effort_timestamp < ts) {}
+        while (Next() && frame->best_effort_timestamp < ts) {
+        }
         Convert();
     }
     static std::int64_t mediatest_FrameStart(int n, double fps) { return FrameNumberToPTS(n, fps); }
@@ -111,7 +121,10 @@ double Seconds(const std::function<void()>& body) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-struct Result { double seconds = 0; int frames = 0; };
+struct Result {
+    double seconds = 0;
+    int frames = 0;
+};
 
 Result DirectSequential(const std::string& path) {
     Direct d(path);
@@ -127,7 +140,8 @@ Result ReaderSequential(const std::string& path) {
     mediatest::TestFrame target(kWidth, kHeight);
     Result r;
     r.seconds = Seconds([&] {
-        while (r.frames < 100000 && stream->ReadFrame(&target) == S_OK && stream->GetCurrentTime() < stream->GetDuration()) {
+        while (r.frames < 100000 && stream->ReadFrame(&target) == S_OK &&
+               stream->GetCurrentTime() < stream->GetDuration()) {
             ++r.frames;
             stream->Skip(1, nullptr);
         }
@@ -138,7 +152,9 @@ Result ReaderSequential(const std::string& path) {
 Result DirectSeeks(const std::string& path, int frames, double fps) {
     Direct d(path);
     Result r{0, kSeeks};
-    r.seconds = Seconds([&] { for (int n : SeekTargets(frames)) d.SeekTo(n, fps); });
+    r.seconds = Seconds([&] {
+        for (int n : SeekTargets(frames)) d.SeekTo(n, fps);
+    });
     return r;
 }
 
@@ -181,9 +197,11 @@ Result InChild(const std::function<Result()>& body, long* peakKiB) {
 std::string MakeFile() {
     std::string path = mediatest::Fixture("bench_1080p.mp4");
     if (access(path.c_str(), R_OK) == 0) return path;
-    std::string cmd = "mkdir -p \"$(dirname '" + path + "')\" && ffmpeg -nostdin -loglevel error -y -f lavfi -i "
+    std::string cmd = "mkdir -p \"$(dirname '" + path +
+                      "')\" && ffmpeg -nostdin -loglevel error -y -f lavfi -i "
                       "testsrc2=size=1920x1080:rate=30000/1001 -t 10 -c:v libx264 -preset veryfast -g 60 -bf 2 "
-                      "-pix_fmt yuv420p '" + path + "'";
+                      "-pix_fmt yuv420p '" +
+                      path + "'";
     if (std::system(cmd.c_str()) != 0) std::exit(7);
     return path;
 }

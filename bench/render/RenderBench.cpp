@@ -31,12 +31,16 @@ void ComposeTwoClips(benchmark::State& state, const MoxRectF upperRegion, std::i
 }
 }  // namespace
 
-BENCHMARK_CAPTURE(ComposeTwoClips, Full1080p, MoxRectF{0, 0, 1, 1}, 1920, 1080)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ComposeTwoClips, Full1080p, MoxRectF{0, 0, 1, 1}, 1920, 1080)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(ComposeTwoClips, QuarterRegion1080p, MoxRectF{0.25f, 0.25f, 0.5f, 0.5f}, 1920, 1080)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 // Tiny pictures: what is left is the framework's own cost per frame.
-BENCHMARK_CAPTURE(ComposeTwoClips, Tiny16x16, MoxRectF{0, 0, 1, 1}, 16, 16)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(ComposeTwoClips, Tiny16x16, MoxRectF{0, 0, 1, 1}, 16, 16)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // Prepare, Render and Advance of the timeline's audio render, frame after frame (25 fps:
 // 7056 bytes a frame).

@@ -46,8 +46,7 @@ LONG DeleteRow(sqlite3* db, std::int64_t id) {
     if (HasSubkeys(db, id)) return ERROR_ACCESS_DENIED;
     Statement values(db, "DELETE FROM \"values\" WHERE key_id = ?1");
     Statement key(db, "DELETE FROM keys WHERE id = ?1");
-    if (values.Bind(1, id).Step() != SQLITE_DONE || key.Bind(1, id).Step() != SQLITE_DONE)
-        return ERROR_CANTWRITE;
+    if (values.Bind(1, id).Step() != SQLITE_DONE || key.Bind(1, id).Step() != SQLITE_DONE) return ERROR_CANTWRITE;
     return tx.Commit() ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 

@@ -188,7 +188,8 @@ Transaction::Transaction(sqlite3* db)
       m_open(ExecRetrying(db, m_nested ? "SAVEPOINT step;" : "BEGIN IMMEDIATE;") == SQLITE_OK) {}
 
 Transaction::~Transaction() {
-    if (m_open) sqlite3_exec(m_db, m_nested ? "ROLLBACK TO step; RELEASE step;" : "ROLLBACK;", nullptr, nullptr, nullptr);
+    if (m_open)
+        sqlite3_exec(m_db, m_nested ? "ROLLBACK TO step; RELEASE step;" : "ROLLBACK;", nullptr, nullptr, nullptr);
 }
 
 bool Transaction::Commit() {

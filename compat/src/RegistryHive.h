@@ -9,8 +9,8 @@
 #include "compat/registry.h"
 
 struct MoxRegKey {
-    std::int64_t id;          // row of the keys table
-    std::uint64_t generation; // which opened hive file the id belongs to
+    std::int64_t id;           // row of the keys table
+    std::uint64_t generation;  // which opened hive file the id belongs to
 };
 
 namespace compat::hive {

@@ -8,6 +8,7 @@ BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
     if (pages <= 0 || size <= 0) return 0;
     status->ullTotalPhys = static_cast<DWORDLONG>(pages) * static_cast<DWORDLONG>(size);
     status->ullAvailPhys = available > 0 ? static_cast<DWORDLONG>(available) * static_cast<DWORDLONG>(size) : 0;
-    if (status->ullAvailPhys) status->dwMemoryLoad = static_cast<DWORD>(100 - status->ullAvailPhys * 100 / status->ullTotalPhys);
+    if (status->ullAvailPhys)
+        status->dwMemoryLoad = static_cast<DWORD>(100 - status->ullAvailPhys * 100 / status->ullTotalPhys);
     return 1;
 }

@@ -55,7 +55,7 @@ DWORD GetModuleFileNameW(HMODULE module, wchar_t* buffer, DWORD count) {
 
 DWORD GetFileAttributesW(const wchar_t* path) {
     if (!path || !*path) return INVALID_FILE_ATTRIBUTES;
-    struct stat st{};
+    struct stat st {};
     if (stat(compat::ToUtf8(path).c_str(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
     if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;

@@ -16,6 +16,4 @@ void EnterCriticalSection(CRITICAL_SECTION* cs) { pthread_mutex_lock(&cs->mutex)
 
 void LeaveCriticalSection(CRITICAL_SECTION* cs) { pthread_mutex_unlock(&cs->mutex); }
 
-BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs) {
-    return pthread_mutex_trylock(&cs->mutex) == 0 ? TRUE : FALSE;
-}
+BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs) { return pthread_mutex_trylock(&cs->mutex) == 0 ? TRUE : FALSE; }

@@ -1,13 +1,13 @@
 // Aligned memory (C11 aligned_alloc), getrandom(2), uselocale(3) with a "C" locale
 // made once per process, and kill(2) with no signal for whether a process runs.
 #include "compat/system.h"
+#include <locale.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <unistd.h>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
-#include <locale.h>
 
 namespace compat {
 

@@ -46,10 +46,20 @@ char32_t DecodeValid(const std::string& s, std::size_t& i) {
     if (lead < 0x80) return ++i, lead;
     int extra = 0;
     char32_t c = 0, min = 0;
-    if ((lead & 0xE0) == 0xC0) { extra = 1; c = lead & 0x1F; min = 0x80; }
-    else if ((lead & 0xF0) == 0xE0) { extra = 2; c = lead & 0x0F; min = 0x800; }
-    else if ((lead & 0xF8) == 0xF0) { extra = 3; c = lead & 0x07; min = 0x10000; }
-    else return kInvalid;
+    if ((lead & 0xE0) == 0xC0) {
+        extra = 1;
+        c = lead & 0x1F;
+        min = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2;
+        c = lead & 0x0F;
+        min = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3;
+        c = lead & 0x07;
+        min = 0x10000;
+    } else
+        return kInvalid;
     std::size_t at = i + 1;
     for (int k = 0; k < extra; ++k, ++at) {
         if (at >= s.size() || (static_cast<unsigned char>(s[at]) & 0xC0) != 0x80) return kInvalid;

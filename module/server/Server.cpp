@@ -17,7 +17,7 @@ HRESULT ServerGetClassObject(const ClassTable& table, REFCLSID clsid, REFIID iid
     const ClassRow* row = table.Find(clsid);
     if (!row) return CLASS_E_CLASSNOTAVAILABLE;
     CFactory* factory = new (std::nothrow) CFactory(row);
-    if (factory) factory->AddRef();  // the caller's one reference
+    if (factory) factory->AddRef();               // the caller's one reference
     *out = static_cast<IClassFactory*>(factory);  // one pointer serves both identifiers
     return factory ? S_OK : E_OUTOFMEMORY;
 }

@@ -8,13 +8,13 @@
 #define MOX_SERVER_EXPORT extern "C" MOX_EXPORT
 
 /// MOX_SERVER_EXPORTS(rows): rows is the module's const array of ClassRow.
-#define MOX_SERVER_EXPORTS(rows)                                                                  \
-    namespace {                                                                                   \
-    const moxserver::ClassTable kModuleClassTable{rows, std::size(rows)};                         \
-    }                                                                                             \
-    MOX_SERVER_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {         \
-        return moxserver::ServerGetClassObject(kModuleClassTable, clsid, iid, out);              \
-    }                                                                                             \
-    MOX_SERVER_EXPORT HRESULT DllCanUnloadNow() { return moxserver::ServerCanUnloadNow(); }       \
+#define MOX_SERVER_EXPORTS(rows)                                                                           \
+    namespace {                                                                                            \
+    const moxserver::ClassTable kModuleClassTable{rows, std::size(rows)};                                  \
+    }                                                                                                      \
+    MOX_SERVER_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {                  \
+        return moxserver::ServerGetClassObject(kModuleClassTable, clsid, iid, out);                        \
+    }                                                                                                      \
+    MOX_SERVER_EXPORT HRESULT DllCanUnloadNow() { return moxserver::ServerCanUnloadNow(); }                \
     MOX_SERVER_EXPORT HRESULT DllRegisterServer() { return moxserver::ServerRegister(kModuleClassTable); } \
     MOX_SERVER_EXPORT HRESULT DllUnregisterServer() { return moxserver::ServerUnregister(kModuleClassTable); }

@@ -42,9 +42,11 @@ std::optional<std::uint64_t> ParseBytes(std::string_view text) {
     std::string_view rest = text.substr(digits);
     if (rest.empty()) return value;
     const char letter = static_cast<char>(rest[0] & ~0x20);
-    const auto suffix = std::find_if(std::begin(kSuffixes), std::end(kSuffixes), [&](const Suffix& s) { return s.letter == letter; });
+    const auto suffix = std::find_if(std::begin(kSuffixes), std::end(kSuffixes),
+                                     [&](const Suffix& s) { return s.letter == letter; });
     rest.remove_prefix(1);
-    if (suffix == std::end(kSuffixes) || !(rest.empty() || rest == "B" || rest == "iB" || rest == "b")) return std::nullopt;
+    if (suffix == std::end(kSuffixes) || !(rest.empty() || rest == "B" || rest == "iB" || rest == "b"))
+        return std::nullopt;
     if (value > (UINT64_MAX >> suffix->shift)) return std::nullopt;
     return value << suffix->shift;
 }
@@ -54,7 +56,8 @@ std::uint64_t CacheBytesFrom(const char* value) {
     if (!value) return fallback;
     if (const auto bytes = ParseBytes(value)) return *bytes;
     const std::wstring variable = compat::FromUtf8(kCacheBytesVariable), text = compat::FromUtf8(value);
-    MOX_LOG(MoxLogLevel::kWarning, L"picture cache: %s=\"%s\" is not a byte count (like 536870912, 512M or 2G); using %llu bytes",
+    MOX_LOG(MoxLogLevel::kWarning,
+            L"picture cache: %s=\"%s\" is not a byte count (like 536870912, 512M or 2G); using %llu bytes",
             variable.c_str(), text.c_str(), static_cast<unsigned long long>(fallback));
     return fallback;
 }

@@ -93,7 +93,8 @@ std::vector<PictureCache::Candidate> PictureCache::Candidates(const std::vector<
     std::vector<Candidate> list;
     std::int64_t latest = INT64_MIN;
     for (std::size_t i = 0; i < run.size(); ++i) {
-        const bool ordered = run[i].frame && run[i].time > latest && run[i].time != kUnknown && run[i].time != kEndOfStream;
+        const bool ordered = run[i].frame && run[i].time > latest && run[i].time != kUnknown &&
+                             run[i].time != kEndOfStream;
         latest = std::max(latest, run[i].time);
         const std::int64_t next = i + 1 < run.size() ? run[i + 1].time : end;
         const bool known = next > run[i].time && (i + 1 == run.size() || next > latest);
@@ -134,7 +135,10 @@ std::size_t PictureCache::InsertRun(const TrackKey& key, const std::vector<RunPi
     bool shortOfMemory = false;
     for (Candidate& c : list) {
         AVFrame* copy = m_clone(c.source);
-        if (!copy) { shortOfMemory = true; break; }
+        if (!copy) {
+            shortOfMemory = true;
+            break;
+        }
         try {
             c.frame = std::shared_ptr<const AVFrame>(copy, FreeFrame);
         } catch (const std::bad_alloc&) {
@@ -198,7 +202,8 @@ bool PictureCache::InsertLocked(const TrackKey& key, Candidate& c, Frames* relea
         return true;
     } catch (const std::bad_alloc&) {
         released->push_back(std::move(c.frame));
-        if (auto track = m_tracks.find(key); track != m_tracks.end() && track->second.pictures.empty()) m_tracks.erase(track);
+        if (auto track = m_tracks.find(key); track != m_tracks.end() && track->second.pictures.empty())
+            m_tracks.erase(track);
         return false;
     }
 }

@@ -31,8 +31,8 @@ constexpr std::int64_t kEndOfStream = INT64_MAX;
 /// A picture out of the cache: shared, read only; stays valid after it is evicted.
 struct CachedPicture {
     std::shared_ptr<const AVFrame> frame;
-    std::int64_t time = 0;          ///< its presentation time
-    std::int64_t next = kUnknown;   ///< the time of the picture after it
+    std::int64_t time = 0;         ///< its presentation time
+    std::int64_t next = kUnknown;  ///< the time of the picture after it
 };
 
 /// One picture of a decoded run.
@@ -44,7 +44,7 @@ struct RunPicture {
 struct CacheStatistics {
     std::uint64_t capacity = 0, bytes = 0, pictures = 0;
     std::uint64_t hits = 0, misses = 0, evicted = 0, refused = 0;  ///< refused: out of order or too big
-    std::uint64_t dropped = 0;  ///< pictures let go because memory ran out
+    std::uint64_t dropped = 0;                                     ///< pictures let go because memory ran out
 };
 
 class PictureCache {

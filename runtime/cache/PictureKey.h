@@ -12,9 +12,9 @@ namespace moxrt::cache {
 /// A file as it is now. Two identities are equal only for the same path with the same
 /// size and modification time.
 struct FileIdentity {
-    std::string path;          ///< as given (UTF-8); made absolute and normal when it can be
-    std::uint64_t size = 0;    ///< bytes
-    std::int64_t modified = 0; ///< modification time, in the file system's clock ticks
+    std::string path;           ///< as given (UTF-8); made absolute and normal when it can be
+    std::uint64_t size = 0;     ///< bytes
+    std::int64_t modified = 0;  ///< modification time, in the file system's clock ticks
     auto operator<=>(const FileIdentity&) const = default;
 
     /// The identity of the file at path now; a path that cannot be read keeps size and

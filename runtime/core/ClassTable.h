@@ -22,19 +22,19 @@ struct ClassRow {
 const ClassRow* FindRuntimeClass(REFCLSID clsid);
 
 // Creation functions, one per runtime class (defined by the object's own family).
-HRESULT CreateMediaFactory(REFIID iid, void** out);      // factory/
-HRESULT CreateImageProc(REFIID iid, void** out);         // pixel/
-HRESULT CreateTransition(REFIID iid, void** out);        // transition/
-HRESULT CreatePostRequest(REFIID iid, void** out);       // post/
-HRESULT CreateVideoPostProcess(REFIID iid, void** out);  // post/
-HRESULT CreateAudioPostProcess(REFIID iid, void** out);  // post/
-HRESULT CreatePrepareExecutor(REFIID iid, void** out);   // executor/
-HRESULT CreateMediaReader(REFIID iid, void** out);       // media/
-HRESULT CreateFileUtil(REFIID iid, void** out);          // media/
-HRESULT CreateXmlDocument(REFIID iid, void** out);       // xml/
-HRESULT CreateTimelineSerializer(REFIID iid, void** out); // xml/
-HRESULT CreateMouseEffect(REFIID iid, void** out);       // mouse/
-HRESULT CreatePreview(REFIID iid, void** out);           // preview/
+HRESULT CreateMediaFactory(REFIID iid, void** out);        // factory/
+HRESULT CreateImageProc(REFIID iid, void** out);           // pixel/
+HRESULT CreateTransition(REFIID iid, void** out);          // transition/
+HRESULT CreatePostRequest(REFIID iid, void** out);         // post/
+HRESULT CreateVideoPostProcess(REFIID iid, void** out);    // post/
+HRESULT CreateAudioPostProcess(REFIID iid, void** out);    // post/
+HRESULT CreatePrepareExecutor(REFIID iid, void** out);     // executor/
+HRESULT CreateMediaReader(REFIID iid, void** out);         // media/
+HRESULT CreateFileUtil(REFIID iid, void** out);            // media/
+HRESULT CreateXmlDocument(REFIID iid, void** out);         // xml/
+HRESULT CreateTimelineSerializer(REFIID iid, void** out);  // xml/
+HRESULT CreateMouseEffect(REFIID iid, void** out);         // mouse/
+HRESULT CreatePreview(REFIID iid, void** out);             // preview/
 
 /// store/: the property store (CLSID_MoxPropertyStore), also behind MoxCommon::CreateProperties.
 HRESULT CreatePropertyStore(REFIID iid, void** out);

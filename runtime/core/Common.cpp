@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <random>
 #include <utility>
-#include "mox/IMoxProperties.h"
 #include "compat/system.h"
+#include "mox/IMoxProperties.h"
 #include "mox/MoxCommon.h"
 
 namespace MoxCommon {

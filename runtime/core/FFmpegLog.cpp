@@ -13,12 +13,12 @@ extern "C" {
 namespace {
 
 struct LevelRow {
-    int ffmpeg;           // FFmpeg's levels up to this one (more severe is lower) ...
-    std::int32_t level;   // ... log at this platform level
+    int ffmpeg;          // FFmpeg's levels up to this one (more severe is lower) ...
+    std::int32_t level;  // ... log at this platform level
 };
 constexpr LevelRow kLevels[] = {
-    {AV_LOG_ERROR, MoxFFmpegLogLevel::kError},     {AV_LOG_WARNING, MoxFFmpegLogLevel::kWarning},
-    {AV_LOG_INFO, MoxFFmpegLogLevel::kInfo},       {AV_LOG_VERBOSE, MoxFFmpegLogLevel::kVerbose},
+    {AV_LOG_ERROR, MoxFFmpegLogLevel::kError}, {AV_LOG_WARNING, MoxFFmpegLogLevel::kWarning},
+    {AV_LOG_INFO, MoxFFmpegLogLevel::kInfo},   {AV_LOG_VERBOSE, MoxFFmpegLogLevel::kVerbose},
     {AV_LOG_TRACE, MoxFFmpegLogLevel::kDebug},
 };
 

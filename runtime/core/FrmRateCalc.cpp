@@ -2,11 +2,11 @@
 // (100 ns units) with t >= n * 10^7 / fps; a time belongs to the frame whose span
 // [start(n), start(n + 1)) holds it. Both directions are decided by exact integer
 // comparisons, so they are exact inverses wherever a frame lasts at least one unit.
-#include "mox/MoxFrmRateCalc.h"
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include "mox/MoxFrmRateCalc.h"
 
 namespace MoxFrmRateCalc {
 namespace {

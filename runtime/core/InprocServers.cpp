@@ -54,7 +54,8 @@ HRESULT GetRegisteredFactory(REFCLSID clsid, IClassFactory** factory) {
     if (server.empty()) {
         MOX_LOG(MoxLogLevel::kError,
                 L"GetInterface: class %s is not registered: run moxhost register, or set MOX_MODULE_PATH to the "
-                L"folder of libMoxSource.so", text);
+                L"folder of libMoxSource.so",
+                text);
         return REGDB_E_CLASSNOTREG;
     }
     std::string error;

@@ -53,7 +53,8 @@ bool IsOtherCopyOfLoadedLibrary(const fs::path& candidate, const std::vector<std
         const fs::path running = compat::PathFromUtf8(path);
         if (running.filename() != candidate.filename()) continue;
         std::error_code ec;
-        if (!fs::equivalent(running, candidate, ec) && !compat::LoadedModuleExports(path, "DllGetClassObject")) return true;
+        if (!fs::equivalent(running, candidate, ec) && !compat::LoadedModuleExports(path, "DllGetClassObject"))
+            return true;
     }
     return false;
 }
@@ -78,7 +79,8 @@ HRESULT GetModulePathFactory(REFCLSID clsid, IClassFactory** factory) {
     const std::vector<std::string> loaded = compat::LoadedModulePaths();
     for (const std::string& folder : Folders(list))
         for (const fs::path& module : ModulesIn(folder))
-            if (!IsOtherCopyOfLoadedLibrary(module, loaded) && SUCCEEDED(AskModule(module, clsid, factory))) return S_OK;
+            if (!IsOtherCopyOfLoadedLibrary(module, loaded) && SUCCEEDED(AskModule(module, clsid, factory)))
+                return S_OK;
     return REGDB_E_CLASSNOTREG;
 }
 

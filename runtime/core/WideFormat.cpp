@@ -7,9 +7,7 @@
 namespace moxrt {
 
 // The rule itself lives with the value texts, so the logger and the value texts agree.
-std::wstring ToGlibcWideFormat(const wchar_t* format) {
-    return format ? ::ToLibcWideFormat(format) : std::wstring();
-}
+std::wstring ToGlibcWideFormat(const wchar_t* format) { return format ? ::ToLibcWideFormat(format) : std::wstring(); }
 
 std::wstring FormatWindowsWide(const wchar_t* format, va_list args) {
     if (!format) return {};

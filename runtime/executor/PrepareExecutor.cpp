@@ -3,9 +3,9 @@
 // threads finish every queued seek, then joins them.
 #include <memory>
 #include "core/ClassTable.h"
-#include "mox/MoxComObject.h"
 #include "executor/SeekQueue.h"
 #include "mox/IMoxProcessing.h"
+#include "mox/MoxComObject.h"
 #include "mox/MoxGuids.h"
 
 namespace moxrt {

@@ -40,9 +40,9 @@ public:
     void Stop();
 
 private:
-    bool StartThreads();                                  // under m_lock
-    bool OnPoolThread();                                  // under m_lock
-    std::deque<SeekJob>::iterator NextRunnable();         // under m_lock
+    bool StartThreads();                           // under m_lock
+    bool OnPoolThread();                           // under m_lock
+    std::deque<SeekJob>::iterator NextRunnable();  // under m_lock
     void WorkerLoop();
     void Finished(IMoxRender* render);
 

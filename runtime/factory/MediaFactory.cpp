@@ -1,10 +1,10 @@
 // The media factory: video and audio frames, and the XML document and timeline
 // serializer, which it asks the platform for by class identifier.
 #include "core/ClassTable.h"
-#include "mox/MoxComObject.h"
 #include "frames/Frames.h"
 #include "mox/IMoxDocument.h"
 #include "mox/IMoxMedia.h"
+#include "mox/MoxComObject.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxGuids.h"
 

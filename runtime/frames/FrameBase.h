@@ -2,8 +2,8 @@
 // composed frame numbers, and the valid byte count over a buffer of fixed capacity.
 #pragma once
 #include <cstdint>
-#include "mox/MoxComObject.h"
 #include "mox/IMoxMedia.h"
+#include "mox/MoxComObject.h"
 
 namespace moxrt {
 

@@ -21,7 +21,7 @@ HRESULT NewVideoFrame(std::int32_t width, std::int32_t height, IMoxFrame** out);
 /// A silent frame of samples x channels x 2 bytes in *out (one reference). Only format
 /// 66 is made; samples 0..kMaxAudioSamples (0 gives an empty frame), channels
 /// 1..kMaxAudioChannels, rate kMinSampleRate..kMaxSampleRate; anything else E_INVALIDARG.
-HRESULT NewAudioFrame(std::int32_t samples, std::int32_t sampleRate, std::int32_t channels,
-                      std::int32_t format, IMoxFrame** out);
+HRESULT NewAudioFrame(std::int32_t samples, std::int32_t sampleRate, std::int32_t channels, std::int32_t format,
+                      IMoxFrame** out);
 
 }  // namespace moxrt

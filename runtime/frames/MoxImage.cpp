@@ -44,12 +44,12 @@ HRESULT CMoxImage::Resize(std::int32_t width, std::int32_t height) { return Allo
 HRESULT CMoxImage::CopyFrom(IMoxImage* source) {
     if (!source) return E_POINTER;
     if (source == this) return S_OK;
-    if (source->GetWidth() != m_nWidth || source->GetHeight() != m_nHeight || !source->GetBits())
-        return E_INVALIDARG;
+    if (source->GetWidth() != m_nWidth || source->GetHeight() != m_nHeight || !source->GetBits()) return E_INVALIDARG;
     const std::uint8_t* from = source->GetBits();
     for (std::int32_t y = 0; y < m_nHeight; ++y)
         std::memcpy(m_bits.get() + static_cast<std::size_t>(y) * m_nStride,
-                    from + static_cast<std::ptrdiff_t>(y) * source->GetStride(), static_cast<std::size_t>(m_nWidth) * 4);
+                    from + static_cast<std::ptrdiff_t>(y) * source->GetStride(),
+                    static_cast<std::size_t>(m_nWidth) * 4);
     return S_OK;
 }
 

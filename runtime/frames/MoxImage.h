@@ -2,9 +2,9 @@
 // 64 bytes, and the blend flag that tells a composer to blend rather than copy.
 #pragma once
 #include <cstdint>
-#include "mox/MoxComObject.h"
 #include "frames/AlignedBuffer.h"
 #include "mox/IMoxMedia.h"
+#include "mox/MoxComObject.h"
 
 namespace moxrt {
 

@@ -9,10 +9,10 @@
 
 namespace moxrt::media {
 namespace {
-constexpr std::int64_t kPrerollSeconds100ns = 5000000;           // decode 0.5 s before a seek target
-constexpr std::int64_t kResyncSamples = kOutRate / 10;           // time jumps beyond 0.1 s are gaps
-constexpr std::int64_t kForwardBytes = 2 * kOutBytesPerSecond;   // decode on rather than seek
-constexpr std::int64_t kKeepBehindBytes = kOutBytesPerSecond;    // kept for small steps back
+constexpr std::int64_t kPrerollSeconds100ns = 5000000;          // decode 0.5 s before a seek target
+constexpr std::int64_t kResyncSamples = kOutRate / 10;          // time jumps beyond 0.1 s are gaps
+constexpr std::int64_t kForwardBytes = 2 * kOutBytesPerSecond;  // decode on rather than seek
+constexpr std::int64_t kKeepBehindBytes = kOutBytesPerSecond;   // kept for small steps back
 }  // namespace
 
 std::int64_t ByteOffsetOfTime(std::int64_t time) {
@@ -26,8 +26,8 @@ std::int64_t TimeOfByteOffset(std::int64_t offset) {
     return av_rescale(offset / kOutBytesPerSample, 10000000, kOutRate);
 }
 
-HRESULT AudioDecoder::Open(const MediaSource& source, int index, const AVCodecParameters* params,
-                           std::int64_t timeZero, std::shared_ptr<StreamCounters> counters, std::string* message) {
+HRESULT AudioDecoder::Open(const MediaSource& source, int index, const AVCodecParameters* params, std::int64_t timeZero,
+                           std::shared_ptr<StreamCounters> counters, std::string* message) {
     m_timeZero = timeZero;
     m_frame = NewFrame();
     if (!m_frame) return E_OUTOFMEMORY;
@@ -42,8 +42,8 @@ constexpr int kMaxInRate = 768000;
 constexpr int kMaxInChannels = 64;
 
 bool IsPlausibleSound(const AVFrame* frame) {
-    return frame->sample_rate >= kMinInRate && frame->sample_rate <= kMaxInRate &&
-           frame->ch_layout.nb_channels >= 1 && frame->ch_layout.nb_channels <= kMaxInChannels;
+    return frame->sample_rate >= kMinInRate && frame->sample_rate <= kMaxInRate && frame->ch_layout.nb_channels >= 1 &&
+           frame->ch_layout.nb_channels <= kMaxInChannels;
 }
 }  // namespace
 
@@ -55,8 +55,10 @@ HRESULT AudioDecoder::EnsureResampler(const AVFrame* frame) {
     av_channel_layout_uninit(&m_inLayout);
     if (av_channel_layout_copy(&m_inLayout, &frame->ch_layout) < 0) return E_OUTOFMEMORY;
     AVChannelLayout in{};
-    if (m_inLayout.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&in, m_inLayout.nb_channels);
-    else av_channel_layout_copy(&in, &m_inLayout);
+    if (m_inLayout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&in, m_inLayout.nb_channels);
+    else
+        av_channel_layout_copy(&in, &m_inLayout);
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     SwrContext* swr = nullptr;
     int err = swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kOutRate, &in,
@@ -78,7 +80,7 @@ HRESULT AudioDecoder::Place(std::int64_t position, const std::uint8_t* data, std
     m_bSynced = true;
     m_writePos = position + samples;
     std::int64_t begin = position * kOutBytesPerSample, end = m_writePos * kOutBytesPerSample;
-    if (end <= BufferEnd()) return S_OK;  // wholly before what is held (sound before a seek target)
+    if (end <= BufferEnd()) return S_OK;        // wholly before what is held (sound before a seek target)
     if (begin > BufferEnd() + kForwardBytes) {  // a long gap: known silence, then hold the sound after it
         m_buf.clear();
         m_bufStart = begin;
@@ -123,7 +125,8 @@ HRESULT AudioDecoder::Resample(const AVFrame* frame) {
         const int step = av_get_bytes_per_sample(format) * (planar ? 1 : frame->ch_layout.nb_channels);
         if (planes > AV_NUM_DATA_POINTERS && skip > 0) return S_OK;  // too many planes to offset: not anchored
         input = skip > 0 ? in : const_cast<const std::uint8_t**>(frame->extended_data);
-        for (int p = 0; skip > 0 && p < planes; ++p) in[p] = frame->extended_data[p] + static_cast<std::ptrdiff_t>(skip) * step;
+        for (int p = 0; skip > 0 && p < planes; ++p)
+            in[p] = frame->extended_data[p] + static_cast<std::ptrdiff_t>(skip) * step;
     }
     int n = swr_convert(m_swr.get(), out, capacity, input, samples);
     if (n <= 0) return n < 0 ? AvResult(n) : S_OK;
@@ -140,8 +143,8 @@ HRESULT AudioDecoder::Resample(const AVFrame* frame) {
 // frame lies before that index.
 bool AudioDecoder::AnchorAfterSeek(const AVFrame* frame, std::int64_t time, int* skip, std::int64_t* position) const {
     const AVStream* st = m_decoder.Stream();
-    const std::int64_t origin =
-        st->start_time != AV_NOPTS_VALUE ? To100ns(st->start_time, st->time_base) - m_timeZero : 0;
+    const std::int64_t origin = st->start_time != AV_NOPTS_VALUE ? To100ns(st->start_time, st->time_base) - m_timeZero
+                                                                 : 0;
     const std::int64_t rate = frame->sample_rate;
     const std::int64_t g = std::gcd(rate, static_cast<std::int64_t>(kOutRate));
     const std::int64_t period = rate / g, outPeriod = kOutRate / g;
@@ -203,7 +206,8 @@ HRESULT AudioDecoder::Read(std::int64_t offset, std::uint32_t count, std::uint8_
         if (FAILED(hr)) return hr;
     }
     std::int64_t from = std::max(offset, m_bufStart), to = std::min(want, BufferEnd());
-    if (to > from) std::memcpy(dst + (from - offset), m_buf.data() + (from - m_bufStart), static_cast<std::size_t>(to - from));
+    if (to > from)
+        std::memcpy(dst + (from - offset), m_buf.data() + (from - m_bufStart), static_cast<std::size_t>(to - from));
     Trim(offset);
     return S_OK;
 }

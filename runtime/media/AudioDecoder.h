@@ -45,11 +45,11 @@ private:
     SwrPtr m_swr;
     AVChannelLayout m_inLayout{};
     int m_inRate = 0, m_inFormat = -1;
-    std::vector<std::uint8_t> m_buf;   // delivered bytes from m_bufStart on
-    std::vector<std::uint8_t> m_chunk; // resampler output, reused
-    std::int64_t m_bufStart = 0;       // byte offset of m_buf[0]
-    std::int64_t m_heldFrom = 0;       // known from here on: silence up to m_bufStart, then m_buf
-    std::int64_t m_writePos = 0;       // sample position after the last placed chunk
+    std::vector<std::uint8_t> m_buf;    // delivered bytes from m_bufStart on
+    std::vector<std::uint8_t> m_chunk;  // resampler output, reused
+    std::int64_t m_bufStart = 0;        // byte offset of m_buf[0]
+    std::int64_t m_heldFrom = 0;        // known from here on: silence up to m_bufStart, then m_buf
+    std::int64_t m_writePos = 0;        // sample position after the last placed chunk
     bool m_bSynced = false, m_bEnd = false, m_bFlushed = false;
     bool m_bAnchor = false;  // after a seek: start the fresh resampler on the sequential read's phase
     std::int64_t m_timeZero = 0;

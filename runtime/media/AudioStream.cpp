@@ -36,15 +36,18 @@ public:
         *out = nullptr;
         return Guarded([&] {
             std::lock_guard<std::mutex> hold(m_lock);
-            if (!m_pSample || !m_pSample->Exclusive()) m_pSample = CMoxComPtr<CDecodedSample>::Attach(new CDecodedSample());
+            if (!m_pSample || !m_pSample->Exclusive())
+                m_pSample = CMoxComPtr<CDecodedSample>::Attach(new CDecodedSample());
             std::int64_t start = TimeOfByteOffset(m_nOffset);
             std::int64_t duration = TimeOfByteOffset(m_nOffset + m_nFrameBytes) - start;
             bool enabled = Enabled();
             std::uint8_t* data = m_pSample->Refill(static_cast<std::uint32_t>(m_nFrameBytes), start, duration,
                                                    enabled ? 0 : SampleFlags::kSilenceOnly);
             HRESULT hr = S_OK;
-            if (enabled) hr = m_decoder.Read(m_nOffset, static_cast<std::uint32_t>(m_nFrameBytes), data);
-            else std::fill(data, data + m_nFrameBytes, std::uint8_t{0});
+            if (enabled)
+                hr = m_decoder.Read(m_nOffset, static_cast<std::uint32_t>(m_nFrameBytes), data);
+            else
+                std::fill(data, data + m_nFrameBytes, std::uint8_t{0});
             if (FAILED(hr)) Fail("audio decoding failed");
             m_pSample->AddRef();
             *out = m_pSample.Get();

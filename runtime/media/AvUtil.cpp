@@ -17,11 +17,11 @@ HRESULT AvResult(int err, const char* what, std::string* message) {
     if (err >= 0) return S_OK;
     if (what && message) *message = std::string(what) + ": " + AvErrorText(err);
     switch (err) {
-    case AVERROR(ENOMEM): return E_OUTOFMEMORY;
-    case AVERROR(ENOENT): return MakeHResult(0x80070002u);   // file not found
-    case AVERROR(EACCES): return E_ACCESSDENIED;
-    case AVERROR(EINVAL): return E_INVALIDARG;
-    default: return MOX_E_MEDIA;
+        case AVERROR(ENOMEM): return E_OUTOFMEMORY;
+        case AVERROR(ENOENT): return MakeHResult(0x80070002u);  // file not found
+        case AVERROR(EACCES): return E_ACCESSDENIED;
+        case AVERROR(EINVAL): return E_INVALIDARG;
+        default: return MOX_E_MEDIA;
     }
 }
 

@@ -14,12 +14,24 @@ extern "C" {
 
 namespace moxrt::media {
 
-struct FormatCloser { void operator()(AVFormatContext* p) const { avformat_close_input(&p); } };
-struct CodecCloser { void operator()(AVCodecContext* p) const { avcodec_free_context(&p); } };
-struct FrameFree { void operator()(AVFrame* p) const { av_frame_free(&p); } };
-struct PacketFree { void operator()(AVPacket* p) const { av_packet_free(&p); } };
-struct SwsFree { void operator()(SwsContext* p) const { sws_freeContext(p); } };
-struct SwrFree { void operator()(SwrContext* p) const { swr_free(&p); } };
+struct FormatCloser {
+    void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
+};
+struct CodecCloser {
+    void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
+};
+struct FrameFree {
+    void operator()(AVFrame* p) const { av_frame_free(&p); }
+};
+struct PacketFree {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwsFree {
+    void operator()(SwsContext* p) const { sws_freeContext(p); }
+};
+struct SwrFree {
+    void operator()(SwrContext* p) const { swr_free(&p); }
+};
 struct AvioFree {
     void operator()(AVIOContext* p) const {
         if (p) av_freep(&p->buffer);

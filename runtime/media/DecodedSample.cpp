@@ -28,7 +28,8 @@ HRESULT CDecodedSample::GetFlags(std::int32_t* out) {
     return S_OK;
 }
 
-std::uint8_t* CDecodedSample::Refill(std::uint32_t bytes, std::int64_t start, std::int64_t duration, std::int32_t flags) {
+std::uint8_t* CDecodedSample::Refill(std::uint32_t bytes, std::int64_t start, std::int64_t duration,
+                                     std::int32_t flags) {
     m_data.resize(bytes);
     m_start = start;
     m_duration = duration;

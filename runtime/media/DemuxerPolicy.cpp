@@ -20,6 +20,7 @@
 namespace moxrt::media {
 namespace {
 
+// clang-format off
 const char* const kAllowedDemuxers[] = {
     // containers
     "mov", "matroska", "avi", "mpegts", "mpegtsraw", "mpeg", "mxf", "flv", "live_flv", "asf", "asf_o", "nut",
@@ -56,6 +57,7 @@ const char* const kAllowedDemuxers[] = {
     "photocd_pipe", "pictor_pipe", "png_pipe", "ppm_pipe", "psd_pipe", "qdraw_pipe", "sgi_pipe", "sunrast_pipe",
     "svg_pipe", "tiff_pipe", "vbn_pipe", "webp_pipe", "xbm_pipe", "xpm_pipe", "xwd_pipe",
 };
+// clang-format on
 
 bool Listed(const std::string& name) {
     return std::any_of(std::begin(kAllowedDemuxers), std::end(kAllowedDemuxers),

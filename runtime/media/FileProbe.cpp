@@ -9,10 +9,10 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/parseutils.h>
 }
+#include "media/MouseText.h"
+#include "mox/IMoxMedia.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxFrmRateCalc.h"
-#include "mox/IMoxMedia.h"
-#include "media/MouseText.h"
 
 namespace moxrt::media {
 namespace {
@@ -36,11 +36,11 @@ std::uint32_t CodecFourCC(const AVCodecParameters* par) {
 
 std::int32_t StreamType(const AVStream* st) {
     switch (st->codecpar->codec_type) {
-    case AVMEDIA_TYPE_VIDEO: return IsVideoTrack(st) ? MoxStreamType::kStreamType_Video : 0;
-    case AVMEDIA_TYPE_AUDIO: return MoxStreamType::kStreamType_Audio;
-    case AVMEDIA_TYPE_SUBTITLE:
-    case AVMEDIA_TYPE_DATA: return IsMouseTrack(st) ? MoxStreamType::kStreamType_Mouse : 0;
-    default: return 0;  // attachments and anything else
+        case AVMEDIA_TYPE_VIDEO: return IsVideoTrack(st) ? MoxStreamType::kStreamType_Video : 0;
+        case AVMEDIA_TYPE_AUDIO: return MoxStreamType::kStreamType_Audio;
+        case AVMEDIA_TYPE_SUBTITLE:
+        case AVMEDIA_TYPE_DATA: return IsMouseTrack(st) ? MoxStreamType::kStreamType_Mouse : 0;
+        default: return 0;  // attachments and anything else
     }
 }
 
@@ -54,7 +54,9 @@ std::int64_t TaggedDuration(const AVStream* st) {
     if (!tag || av_parse_time(&us, tag->value, 1) < 0 || us <= 0 || us >= INT64_MAX / 10) return 0;
     std::int64_t length = us * 10;
     const bool endTime = !av_dict_get(st->metadata, "_STATISTICS_WRITING_APP", nullptr, 0);
-    const std::int64_t start = st->start_time != AV_NOPTS_VALUE && st->start_time > 0 ? To100ns(st->start_time, st->time_base) : 0;
+    const std::int64_t start = st->start_time != AV_NOPTS_VALUE && st->start_time > 0
+                                   ? To100ns(st->start_time, st->time_base)
+                                   : 0;
     if (endTime && start < length) length -= start;
     return length;
 }
@@ -64,7 +66,8 @@ std::int64_t StreamDuration(AVFormatContext* fmt, const AVStream* st) {
     // Matroska states each track's own length in a tag; the container's covers every track.
     if (const std::int64_t tagged = TaggedDuration(st)) return tagged;
     // A hostile container may claim any length: saturate rather than overflow.
-    if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0) return fmt->duration > INT64_MAX / 10 ? INT64_MAX : fmt->duration * 10;
+    if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0)
+        return fmt->duration > INT64_MAX / 10 ? INT64_MAX : fmt->duration * 10;
     return 0;
 }
 
@@ -209,7 +212,8 @@ FileDesc DescribeFile(AVFormatContext* fmt, const PictureSettings& settings) {
     }
     LinkMouseTracks(&file);
     bool still = fmt->iformat && std::strstr(fmt->iformat->name, "_pipe") != nullptr;
-    file.fileType = file.firstVideo >= 0 ? (still ? FileType::kStillImage : FileType::kVideoFile) : FileType::kAudioFile;
+    file.fileType = file.firstVideo >= 0 ? (still ? FileType::kStillImage : FileType::kVideoFile)
+                                         : FileType::kAudioFile;
     return file;
 }
 

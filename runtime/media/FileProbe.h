@@ -38,12 +38,12 @@ struct StreamDesc {
     std::int32_t width = 0, height = 0;
     MoxRational rate{0, 1};  ///< frames per second as the file gives it
     std::int32_t frameCount = 0;
-    PictureColour colour;  ///< as the converter will apply it to the stream's pictures
-    std::int32_t rotation = 0;          ///< clockwise degrees the file asks for (width/height are upright)
-    MoxRational pixelAspect{1, 1};      ///< sample aspect ratio of the stored pixels
-    std::int32_t fieldOrder = 0;        ///< AVFieldOrder
-    MoxSize displaySize{0, 0};          ///< upright, with the pixel aspect applied to the stored width
-    std::int64_t pictureOffset = 0;     ///< 100 ns: the first picture's time after time zero, shown as frame 0
+    PictureColour colour;            ///< as the converter will apply it to the stream's pictures
+    std::int32_t rotation = 0;       ///< clockwise degrees the file asks for (width/height are upright)
+    MoxRational pixelAspect{1, 1};   ///< sample aspect ratio of the stored pixels
+    std::int32_t fieldOrder = 0;     ///< AVFieldOrder
+    MoxSize displaySize{0, 0};       ///< upright, with the pixel aspect applied to the stored width
+    std::int64_t pictureOffset = 0;  ///< 100 ns: the first picture's time after time zero, shown as frame 0
     // audio (the file's own format)
     std::int32_t sampleRate = 0, channels = 0, bitsPerSample = 0;
     std::int64_t duration = 0;  ///< 100 ns units

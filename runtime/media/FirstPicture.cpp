@@ -2,8 +2,8 @@
 // picture itself (a JPEG's EXIF orientation, an H.264 display-orientation message) and
 // the time of the first picture shown (AVI's B-frame delay), from decoding it once; and
 // the length of streams whose container states none, from their packets.
-#include "media/FileProbe.h"
 #include <algorithm>
+#include "media/FileProbe.h"
 #include "media/StreamDecoder.h"
 
 namespace moxrt::media {
@@ -50,8 +50,8 @@ void CountPictures(AVFormatContext* fmt, StreamDesc* d) {
     if (first == AV_NOPTS_VALUE || end <= first) return;
     d->duration = To100ns(end - first, st->time_base);
     const double fps = static_cast<double>(d->rate.num) / static_cast<double>(d->rate.den);
-    d->frameCount = static_cast<std::int32_t>(std::clamp<double>(
-        std::llround(static_cast<double>(d->duration) / 1e7 * fps), 1, 0x7FFFFFFF));
+    d->frameCount = static_cast<std::int32_t>(
+        std::clamp<double>(std::llround(static_cast<double>(d->duration) / 1e7 * fps), 1, 0x7FFFFFFF));
 }
 
 }  // namespace moxrt::media

@@ -14,9 +14,7 @@ namespace {
 namespace V = MoxKey::Codec::Video;
 namespace A = MoxKey::Codec::Audio;
 
-std::int32_t Clamp32(std::int64_t v) {
-    return static_cast<std::int32_t>(v > 0x7FFFFFFF ? 0x7FFFFFFF : v < 0 ? 0 : v);
-}
+std::int32_t Clamp32(std::int64_t v) { return static_cast<std::int32_t>(v > 0x7FFFFFFF ? 0x7FFFFFFF : v < 0 ? 0 : v); }
 
 // The codec identity keys, per kind: id, fourcc, state, name, description, bitrate.
 struct CodecKeys {
@@ -68,7 +66,8 @@ HRESULT WriteVideo(const StreamDesc& s, IMoxProperties* out) {
     HRESULT hr = WriteCodec(s, kVideoKeys, out);
     if (SUCCEEDED(hr)) hr = out->SetInt(V::kWidth, s.width);
     if (SUCCEEDED(hr)) hr = out->SetInt(V::kHeight, s.height);
-    if (SUCCEEDED(hr)) hr = out->SetDouble(V::kFrameRate, static_cast<double>(s.rate.num) / static_cast<double>(s.rate.den));
+    if (SUCCEEDED(hr))
+        hr = out->SetDouble(V::kFrameRate, static_cast<double>(s.rate.num) / static_cast<double>(s.rate.den));
     if (SUCCEEDED(hr)) hr = out->SetInt(V::kTotalFrames, s.frameCount);
     if (SUCCEEDED(hr)) hr = WriteColour(s.colour, out);
     if (SUCCEEDED(hr)) hr = WriteGeometry(s, out);
@@ -97,13 +96,15 @@ HRESULT WriteFlat(const FileDesc& file, IMoxProperties* info) {
     if (SUCCEEDED(hr)) hr = info->SetInt(MoxKey::Source::kSource_FileType, file.fileType);
     if (SUCCEEDED(hr)) hr = info->SetInt(MoxKey::Codec::kVideo_Disable, file.firstVideo < 0 ? 1 : 0);
     if (SUCCEEDED(hr)) hr = info->SetInt(MoxKey::Codec::kAudio_Disable, file.firstAudio < 0 ? 1 : 0);
-    if (SUCCEEDED(hr)) hr = info->SetInt(MoxKey::Source::kSource_StreamCount, static_cast<std::int32_t>(file.streams.size()));
+    if (SUCCEEDED(hr))
+        hr = info->SetInt(MoxKey::Source::kSource_StreamCount, static_cast<std::int32_t>(file.streams.size()));
     if (SUCCEEDED(hr) && file.firstVideo >= 0) {
         const StreamDesc& v = file.streams[static_cast<std::size_t>(file.firstVideo)];
         hr = WriteVideo(v, info);
         if (SUCCEEDED(hr)) hr = info->SetRange(MoxKey::Source::kSource_RangeFrameNumber, MoxRange{0, v.frameCount - 1});
     }
-    if (SUCCEEDED(hr) && file.firstAudio >= 0) hr = WriteAudio(file.streams[static_cast<std::size_t>(file.firstAudio)], info);
+    if (SUCCEEDED(hr) && file.firstAudio >= 0)
+        hr = WriteAudio(file.streams[static_cast<std::size_t>(file.firstAudio)], info);
     if (SUCCEEDED(hr) && !file.timecode.empty())
         hr = info->SetString(MoxKey::Source::kSource_Timecode, Utf8ToWide(file.timecode).c_str());
     return hr;

@@ -1,10 +1,10 @@
 // Container opening under the reader's input rules: "file" is the only protocol, and
 // the demuxers that would follow names inside a file are not on the format whitelist.
 #include "media/MediaInput.h"
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <sys/stat.h>
 #include "mox/MoxResults.h"
 
 namespace moxrt::media {
@@ -45,8 +45,12 @@ std::string NotARegularFile(const std::string& path) {
 #else
     const bool socket = false;  // Windows file systems hold no sockets
 #endif
-    const char* kind = S_ISDIR(st.st_mode) ? "a folder" : S_ISFIFO(st.st_mode) ? "a FIFO" : socket ? "a socket"
-                       : S_ISCHR(st.st_mode) ? "a character device" : S_ISBLK(st.st_mode) ? "a block device" : "a special file";
+    const char* kind = S_ISDIR(st.st_mode)    ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                       : socket               ? "a socket"
+                       : S_ISCHR(st.st_mode)  ? "a character device"
+                       : S_ISBLK(st.st_mode)  ? "a block device"
+                                              : "a special file";
     return std::string("not a regular file but ") + kind;
 }
 
@@ -114,8 +118,8 @@ HRESULT MediaInput::Open(const MediaSource& source, bool probe, std::string* mes
         m_memory->bytes = source.bytes;
         constexpr int kBufferSize = 32768;
         auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBufferSize));
-        m_avio.reset(buffer ? avio_alloc_context(buffer, kBufferSize, 0, m_memory.get(), &MemoryReader::Read,
-                                                 nullptr, &MemoryReader::Seek)
+        m_avio.reset(buffer ? avio_alloc_context(buffer, kBufferSize, 0, m_memory.get(), &MemoryReader::Read, nullptr,
+                                                 &MemoryReader::Seek)
                             : nullptr);
         if (!m_avio) {
             av_free(buffer);

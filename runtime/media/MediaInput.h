@@ -13,7 +13,7 @@ namespace moxrt::media {
 
 /// Where a container's bytes come from; copied freely (the bytes are shared).
 struct MediaSource {
-    std::string path;                                      ///< UTF-8 local path, or empty
+    std::string path;                                        ///< UTF-8 local path, or empty
     std::shared_ptr<const std::vector<std::uint8_t>> bytes;  ///< in-memory container
 };
 

@@ -6,8 +6,8 @@
 #include "core/ClassTable.h"
 #include "media/MediaInfo.h"
 #include "media/MediaStreams.h"
-#include "media/TimelapseImages.h"
 #include "media/Timecode.h"
+#include "media/TimelapseImages.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxLogger.h"
 #include "mox/MoxResults.h"
@@ -34,9 +34,12 @@ HRESULT CMediaReader::Create(REFIID iid, void** out) {
 HRESULT CMediaReader::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMoxMediaReader)) *out = static_cast<IMoxMediaReader*>(this);
-    else if (IsEqualIID(iid, IID_IMoxProperties)) *out = static_cast<IMoxProperties*>(this);
-    else return E_NOINTERFACE;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMoxMediaReader))
+        *out = static_cast<IMoxMediaReader*>(this);
+    else if (IsEqualIID(iid, IID_IMoxProperties))
+        *out = static_cast<IMoxProperties*>(this);
+    else
+        return E_NOINTERFACE;
     AddRef();
     return S_OK;
 }

@@ -6,8 +6,8 @@
 #include "media/FileProbe.h"
 #include "media/MediaInput.h"
 #include "media/ReaderShared.h"
-#include "media/Scaler.h"
 #include "media/RtObject.h"
+#include "media/Scaler.h"
 #include "mox/IMoxMedia.h"
 #include "mox/IMoxProperties.h"
 

@@ -51,7 +51,9 @@ public:
             std::lock_guard<std::mutex> hold(m_lock);
             if (m_nPos >= m_events.size()) return S_FALSE;
             const MouseEvent& e = m_events[m_nPos];
-            std::int64_t end = m_nPos + 1 < m_events.size() ? m_events[m_nPos + 1].time : std::max(e.time, std::min(GetDurationLocked(), kMaxEventTime));
+            std::int64_t end = m_nPos + 1 < m_events.size()
+                                   ? m_events[m_nPos + 1].time
+                                   : std::max(e.time, std::min(GetDurationLocked(), kMaxEventTime));
             auto sample = CMoxComPtr<CDecodedSample>::Attach(new CDecodedSample());
             sample->SetKind(MoxStreamType::kStreamType_Mouse);
             std::uint8_t* data = sample->Refill(sizeof(MoxMouseSample), e.time, end - e.time, 0);
@@ -119,7 +121,8 @@ private:
         const char* text = nullptr;
         std::size_t length = 0;
         MouseEvent e{};
-        if (ts == AV_NOPTS_VALUE || !MouseEventPayload(movText, ass, packet.data, static_cast<std::size_t>(packet.size), &text, &length))
+        if (ts == AV_NOPTS_VALUE ||
+            !MouseEventPayload(movText, ass, packet.data, static_cast<std::size_t>(packet.size), &text, &length))
             return;
         if (!ParseMouseEvent(text, length, &e.sample)) return;
         // av_rescale gives INT64_MIN when the time does not fit in 100 ns units at all.

@@ -12,9 +12,8 @@ namespace moxrt::media {
 namespace {
 
 // The matrices libswscale has coefficients for.
-const AVColorSpace kConvertible[] = {AVCOL_SPC_BT709,     AVCOL_SPC_FCC,        AVCOL_SPC_BT470BG,
-                                     AVCOL_SPC_SMPTE170M, AVCOL_SPC_SMPTE240M,  AVCOL_SPC_BT2020_NCL,
-                                     AVCOL_SPC_BT2020_CL};
+const AVColorSpace kConvertible[] = {AVCOL_SPC_BT709,     AVCOL_SPC_FCC,        AVCOL_SPC_BT470BG,  AVCOL_SPC_SMPTE170M,
+                                     AVCOL_SPC_SMPTE240M, AVCOL_SPC_BT2020_NCL, AVCOL_SPC_BT2020_CL};
 
 const AVPixelFormat kFullRangeYuv[] = {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUVJ444P,
                                        AV_PIX_FMT_YUVJ440P, AV_PIX_FMT_YUVJ411P};
@@ -39,11 +38,13 @@ AVColorSpace ResolveMatrix(int stated, AVColorPrimaries primaries, int height, s
 AVColorRange ResolveRange(int stated, bool fullOnly, std::string* why) {
     auto range = static_cast<AVColorRange>(stated);
     if (fullOnly) {
-        if (range == AVCOL_RANGE_MPEG) *why += (why->empty() ? "" : "; ") + std::string("limited range on a full-range format");
+        if (range == AVCOL_RANGE_MPEG)
+            *why += (why->empty() ? "" : "; ") + std::string("limited range on a full-range format");
         return AVCOL_RANGE_JPEG;
     }
     if (range == AVCOL_RANGE_MPEG || range == AVCOL_RANGE_JPEG) return range;
-    if (range != AVCOL_RANGE_UNSPECIFIED) *why += (why->empty() ? "" : "; ") + std::string("range ") + std::to_string(stated) + " is unknown";
+    if (range != AVCOL_RANGE_UNSPECIFIED)
+        *why += (why->empty() ? "" : "; ") + std::string("range ") + std::to_string(stated) + " is unknown";
     return AVCOL_RANGE_MPEG;
 }
 
@@ -59,7 +60,8 @@ std::string NameOr(const char* name) { return name ? name : "unspecified"; }
 bool IsYuvFormat(AVPixelFormat format) {
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
     if (!d || d->nb_components < 3) return false;
-    if (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BAYER)) return false;
+    if (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BAYER))
+        return false;
     return std::string(d->name).rfind("xyz", 0) != 0;
 }
 

@@ -8,8 +8,8 @@
 namespace moxrt::media {
 
 struct PictureColour {
-    AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;          ///< YUV to RGB matrix (AVCOL_SPC_RGB for RGB pictures)
-    AVColorRange range = AVCOL_RANGE_UNSPECIFIED;         ///< limited (MPEG) or full (JPEG)
+    AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;         ///< YUV to RGB matrix (AVCOL_SPC_RGB for RGB pictures)
+    AVColorRange range = AVCOL_RANGE_UNSPECIFIED;        ///< limited (MPEG) or full (JPEG)
     AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;  ///< as the stream says
     AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;  ///< as the stream says
     std::string fallback;  ///< why a stated value was replaced ("" when the stream was followed or silent)

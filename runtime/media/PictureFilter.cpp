@@ -49,7 +49,9 @@ HRESULT PictureFilter::Build(const AVFrame* in, const std::string& chain) {
     std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/25:pixel_aspect=1/1", in->width,
                   in->height, in->format);
     int err = avfilter_graph_create_filter(&m_src, avfilter_get_by_name("buffer"), "in", args, nullptr, m_graph);
-    if (err >= 0) err = avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, m_graph);
+    if (err >= 0)
+        err = avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
+                                           m_graph);
     AVFilterInOut* outputs = avfilter_inout_alloc();
     AVFilterInOut* inputs = avfilter_inout_alloc();
     if (err >= 0 && (!outputs || !inputs)) err = AVERROR(ENOMEM);

@@ -30,8 +30,8 @@ private:
 };
 
 /// AddRef and Release of a class derived from RtObject (for every interface it has).
-#define MOXRT_REFCOUNT                                   \
-    ULONG AddRef() override { return AddRefImpl(); }     \
+#define MOXRT_REFCOUNT                               \
+    ULONG AddRef() override { return AddRefImpl(); } \
     ULONG Release() override { return ReleaseImpl(); }
 
 /// Runs an interface operation's body: no exception leaves it (the runtime's one rule).

@@ -42,7 +42,8 @@ void Scaler::UprightSize(const AVFrame* frame, int* width, int* height) const {
 }
 
 HRESULT Scaler::ConvertTurned(const AVFrame* frame, const PictureColour& colour, int turns, const BgraTarget& target) {
-    if (!target.bits || target.width <= 0 || target.height <= 0 || target.stride < target.width * 4) return E_INVALIDARG;
+    if (!target.bits || target.width <= 0 || target.height <= 0 || target.stride < target.width * 4)
+        return E_INVALIDARG;
     // Convert at the stored orientation, then turn the pixels clockwise into the target.
     const int w = turns % 2 ? target.height : target.width, h = turns % 2 ? target.width : target.height;
     m_turned.resize(static_cast<std::size_t>(w) * h * 4);
@@ -65,9 +66,10 @@ HRESULT Scaler::ConvertTurned(const AVFrame* frame, const PictureColour& colour,
 HRESULT Scaler::Convert(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format, int width,
                         int height, const BgraTarget& target) {
     const int unsaid = AVCOL_SPC_UNSPECIFIED;
-    return Convert(nullptr, planes, strides, format, width, height,
-                   ResolveColour(unsaid, AVCOL_RANGE_UNSPECIFIED, AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_UNSPECIFIED, format, height),
-                   target);
+    return Convert(
+        nullptr, planes, strides, format, width, height,
+        ResolveColour(unsaid, AVCOL_RANGE_UNSPECIFIED, AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_UNSPECIFIED, format, height),
+        target);
 }
 
 HRESULT Scaler::Convert(const AVFrame* frame, const std::uint8_t* const planes[4], const int strides[4],
@@ -99,7 +101,8 @@ HRESULT Scaler::Rebuild(AVPixelFormat format, int width, int height, const Pictu
                av_opt_set_int(sws, "src_format", format, 0) >= 0 && av_opt_set_int(sws, "dstw", target.width, 0) >= 0 &&
                av_opt_set_int(sws, "dsth", target.height, 0) >= 0 &&
                av_opt_set_int(sws, "dst_format", AV_PIX_FMT_BGRA, 0) >= 0 &&
-               av_opt_set_int(sws, "sws_flags", SWS_BICUBIC, 0) >= 0 && av_opt_set_int(sws, "threads", m_threads, 0) >= 0;
+               av_opt_set_int(sws, "sws_flags", SWS_BICUBIC, 0) >= 0 &&
+               av_opt_set_int(sws, "threads", m_threads, 0) >= 0;
     if (!set || sws_init_context(sws, nullptr, nullptr) < 0) {
         m_sws.reset();
         return MOX_E_MEDIA;
@@ -149,8 +152,8 @@ HRESULT Scaler::ScaleInBands(const AVFrame* frame, const BgraTarget& target) {
     dst->height = target.height;
     dst->data[0] = target.bits;
     dst->linesize[0] = target.stride;
-    dst->buf[0] = av_buffer_create(target.bits, static_cast<std::size_t>(target.stride) * target.height,
-                                   [](void*, std::uint8_t*) {}, nullptr, 0);
+    dst->buf[0] = av_buffer_create(
+        target.bits, static_cast<std::size_t>(target.stride) * target.height, [](void*, std::uint8_t*) {}, nullptr, 0);
     if (!dst->buf[0]) return E_OUTOFMEMORY;
     int err = sws_scale_frame(m_sws.get(), dst.get(), frame);
     if (err == AVERROR(ENOMEM)) return E_OUTOFMEMORY;
@@ -171,7 +174,8 @@ HRESULT Scaler::ScaleViaScratch(const AVFrame* frame, const std::uint8_t* const 
     m_scratch.resize(rowBytes * static_cast<std::size_t>(target.height) + kAlign);
     auto address = reinterpret_cast<std::uintptr_t>(m_scratch.data());
     std::uint8_t* rows = m_scratch.data() + (kAlign - address % kAlign) % kAlign;
-    HRESULT hr = Scale(frame, planes, strides, height, BgraTarget{rows, static_cast<std::int32_t>(rowBytes), target.width, target.height});
+    HRESULT hr = Scale(frame, planes, strides, height,
+                       BgraTarget{rows, static_cast<std::int32_t>(rowBytes), target.width, target.height});
     if (FAILED(hr)) return hr;
     for (int y = 0; y < target.height; ++y)
         std::memcpy(target.bits + static_cast<std::size_t>(y) * target.stride, rows + rowBytes * y,

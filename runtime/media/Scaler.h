@@ -30,8 +30,8 @@ public:
     void UprightSize(const AVFrame* frame, int* width, int* height) const;
     /// Converts raw planes of the given format and size (colour as ResolveColour guesses
     /// for a stream that states nothing).
-    HRESULT Convert(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format,
-                    int width, int height, const BgraTarget& target);
+    HRESULT Convert(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format, int width,
+                    int height, const BgraTarget& target);
     /// Number of conversions made (counts for tests and benchmarks).
     std::int64_t Conversions() const { return m_nConversions; }
 
@@ -39,8 +39,8 @@ private:
     static constexpr int kBlockPixels = 16;
     static constexpr std::uintptr_t kAlign = 64;
     /// `frame`, when given, holds the planes (and lets the conversion run in bands).
-    HRESULT Convert(const AVFrame* frame, const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format,
-                    int width, int height, const PictureColour& colour, const BgraTarget& target);
+    HRESULT Convert(const AVFrame* frame, const std::uint8_t* const planes[4], const int strides[4],
+                    AVPixelFormat format, int width, int height, const PictureColour& colour, const BgraTarget& target);
     HRESULT Rebuild(AVPixelFormat format, int width, int height, const PictureColour& colour, const BgraTarget& target);
     HRESULT ConvertTurned(const AVFrame* frame, const PictureColour& colour, int turns, const BgraTarget& target);
     static bool DirectlyWritable(const BgraTarget& target);

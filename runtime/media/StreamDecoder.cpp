@@ -6,7 +6,7 @@
 
 namespace moxrt::media {
 namespace {
-constexpr int kMaxErrorsInRow = 256;  // bad packets / read errors tolerated before giving up
+constexpr int kMaxErrorsInRow = 256;                        // bad packets / read errors tolerated before giving up
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;  // above 8K: refused, not allocated
 
 /// The decoder for a stream: FFmpeg's default, except for VP9 with an alpha layer (the
@@ -14,12 +14,13 @@ constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;  // above 8K: refused
 const AVCodec* DecoderFor(const AVStream* st, const AVCodecParameters* par) {
     if (par->codec_id == AV_CODEC_ID_VP9) {
         const AVDictionaryEntry* alpha = av_dict_get(st->metadata, "alpha_mode", nullptr, 0);
-        const AVCodec* vpx = alpha && std::string(alpha->value) == "1" ? avcodec_find_decoder_by_name("libvpx-vp9") : nullptr;
+        const AVCodec* vpx = alpha && std::string(alpha->value) == "1" ? avcodec_find_decoder_by_name("libvpx-vp9")
+                                                                       : nullptr;
         if (vpx) return vpx;
     }
     return avcodec_find_decoder(par->codec_id);
 }
-}
+}  // namespace
 
 HRESULT StreamDecoder::Open(const MediaSource& source, int index, const AVCodecParameters* params,
                             std::shared_ptr<StreamCounters> counters, std::string* message) {
@@ -57,14 +58,18 @@ HRESULT StreamDecoder::Feed() {
             return S_OK;
         }
         bool mine = m_packet->stream_index == m_stream->index;
-        if (mine && m_bNeedKey && !(m_packet->flags & AV_PKT_FLAG_KEY)) mine = false;  // after a seek: from a keyframe on
+        if (mine && m_bNeedKey && !(m_packet->flags & AV_PKT_FLAG_KEY))
+            mine = false;  // after a seek: from a keyframe on
         if (mine) m_bNeedKey = false;
         if (mine) m_counters->packets.fetch_add(1, std::memory_order_relaxed);
         err = mine ? avcodec_send_packet(m_codec.get(), m_packet.get()) : 0;
         av_packet_unref(m_packet.get());
         if (err == AVERROR(ENOMEM)) return E_OUTOFMEMORY;
         if (!mine) continue;
-        if (err < 0 && err != AVERROR(EAGAIN)) { ++errors; continue; }
+        if (err < 0 && err != AVERROR(EAGAIN)) {
+            ++errors;
+            continue;
+        }
         return S_OK;
     }
     m_bDraining = true;

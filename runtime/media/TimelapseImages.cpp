@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::int32_t kMaxSide = 16384;
 constexpr std::int64_t kCacheBytes = std::int64_t{512} << 20;  // the still cache never holds more
-constexpr std::int32_t kScanStills = 64;  // stills the open tries before it gives up
+constexpr std::int32_t kScanStills = 64;                       // stills the open tries before it gives up
 
 /// The largest rectangle of the picture's aspect inside the output, centred.
 void FitInside(int srcW, int srcH, const MoxSize& out, int* x, int* y, int* w, int* h) {
@@ -49,8 +49,8 @@ HRESULT TimelapseImages::Open(std::vector<std::string> files, const TimelapseSet
         if (SUCCEEDED(hr)) {
             m_firstReadable = i;
             std::int64_t stillBytes = std::int64_t{m_size.cx} * m_size.cy * 4;
-            m_settings.cache =
-                static_cast<std::int32_t>(std::clamp<std::int64_t>(kCacheBytes / stillBytes, 1, m_settings.cache));
+            m_settings.cache = static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(kCacheBytes / stillBytes, 1, m_settings.cache));
             return S_OK;
         }
         if (i == 0) first = why;

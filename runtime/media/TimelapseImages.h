@@ -49,8 +49,8 @@ private:
     std::shared_ptr<StreamCounters> m_counters;
     Scaler m_scaler;
     std::list<std::pair<std::int32_t, BgraPicture>> m_cache;  // most recent first
-    std::int32_t m_firstReadable = 0;  // the first still that decoded at open
-    std::set<std::int32_t> m_unreadable;  // stills that failed to decode (not tried again)
+    std::int32_t m_firstReadable = 0;                         // the first still that decoded at open
+    std::set<std::int32_t> m_unreadable;                      // stills that failed to decode (not tried again)
 };
 
 }  // namespace moxrt::media

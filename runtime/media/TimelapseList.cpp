@@ -38,8 +38,10 @@ std::vector<std::string> Split(const std::string& text, const char* separators) 
     std::size_t pos = 0;
     while (pos <= text.size()) {
         std::size_t end = std::min(text.find_first_of(separators, pos), text.size());
-        std::size_t b = text.find_first_not_of(" \t\r", pos), e = text.find_last_not_of(" \t\r", end == 0 ? 0 : end - 1);
-        if (b != std::string::npos && b < end && e != std::string::npos && e >= b) parts.push_back(text.substr(b, e - b + 1));
+        std::size_t b = text.find_first_not_of(" \t\r", pos),
+                    e = text.find_last_not_of(" \t\r", end == 0 ? 0 : end - 1);
+        if (b != std::string::npos && b < end && e != std::string::npos && e >= b)
+            parts.push_back(text.substr(b, e - b + 1));
         pos = end + 1;
     }
     return parts;
@@ -63,7 +65,8 @@ bool Inside(const fs::path& folder, const fs::path& candidate) {
     return !rel.empty() && *rel.begin() != ".." && !rel.is_absolute();
 }
 
-HRESULT FromList(const fs::path& folder, const std::wstring& list, std::vector<std::string>* files, std::string* message) {
+HRESULT FromList(const fs::path& folder, const std::wstring& list, std::vector<std::string>* files,
+                 std::string* message) {
     for (const std::string& name : Split(WideToUtf8(list), "\n")) {
         const fs::path rel = compat::PathFromUtf8(name);
         std::error_code ec;
@@ -80,7 +83,8 @@ HRESULT FromList(const fs::path& folder, const std::wstring& list, std::vector<s
     return S_OK;
 }
 
-HRESULT FromFolder(const fs::path& folder, const TimelapseSettings& s, std::vector<std::string>* files, std::string* message) {
+HRESULT FromFolder(const fs::path& folder, const TimelapseSettings& s, std::vector<std::string>* files,
+                   std::string* message) {
     std::vector<std::string> exts = Extensions(s.imageType);
     std::vector<std::pair<fs::file_time_type, std::string>> found;
     std::error_code ec;
@@ -88,7 +92,8 @@ HRESULT FromFolder(const fs::path& folder, const TimelapseSettings& s, std::vect
         if (!it->is_regular_file(ec)) continue;
         std::string ext = Lower(compat::Utf8FromPath(it->path().extension()));
         if (std::find(exts.begin(), exts.end(), ext) == exts.end()) continue;
-        found.emplace_back(s.sequenceMode == 1 ? it->last_write_time(ec) : fs::file_time_type{}, compat::Utf8FromPath(it->path().filename()));
+        found.emplace_back(s.sequenceMode == 1 ? it->last_write_time(ec) : fs::file_time_type{},
+                           compat::Utf8FromPath(it->path().filename()));
     }
     if (ec) {
         *message = "cannot read the folder: " + ec.message();
@@ -155,7 +160,8 @@ HRESULT ListTimelapseFiles(const std::string& folder, const TimelapseSettings& s
     }
     files->clear();
     bool listed = settings.fileList.find_first_not_of(L" \t\r\n") != std::wstring::npos;
-    HRESULT hr = listed ? FromList(root, settings.fileList, files, message) : FromFolder(root, settings, files, message);
+    HRESULT hr = listed ? FromList(root, settings.fileList, files, message)
+                        : FromFolder(root, settings, files, message);
     if (SUCCEEDED(hr) && files->empty()) {
         *message = "no images in the folder";
         hr = MOX_E_MEDIA;

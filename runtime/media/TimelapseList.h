@@ -13,13 +13,13 @@ struct IMoxProperties;
 namespace moxrt::media {
 
 struct TimelapseSettings {
-    std::wstring fileList;            ///< names, one per line, relative to the folder
-    std::int32_t sequenceMode = 0;    ///< 0 by name (natural order), 1 by modification time
-    std::wstring imageType;           ///< extensions, "jpg;png"; empty: the common still types
+    std::wstring fileList;          ///< names, one per line, relative to the folder
+    std::int32_t sequenceMode = 0;  ///< 0 by name (natural order), 1 by modification time
+    std::wstring imageType;         ///< extensions, "jpg;png"; empty: the common still types
     MoxRational framerate{25, 1};
-    MoxSize size{0, 0};               ///< output size; 0x0: the first image's size
-    std::int32_t cache = 4;           ///< decoded images kept (at least 1)
-    PictureSettings picture;          ///< the reader's own: whether stills are turned upright
+    MoxSize size{0, 0};       ///< output size; 0x0: the first image's size
+    std::int32_t cache = 4;   ///< decoded images kept (at least 1)
+    PictureSettings picture;  ///< the reader's own: whether stills are turned upright
 };
 
 /// Reads the six settings from a property set (absent or unreadable: the defaults).

@@ -4,8 +4,8 @@
 #include "media/VideoDecoder.h"
 #include <algorithm>
 #include <utility>
-#include "mox/MoxFrmRateCalc.h"
 #include "media/FileProbe.h"
+#include "mox/MoxFrmRateCalc.h"
 
 namespace moxrt::media {
 namespace {
@@ -13,9 +13,8 @@ constexpr std::int64_t kSecond = 10000000;
 constexpr std::int64_t kForwardWithoutIndex = 2 * kSecond;  // decode this far ahead rather than seek
 }  // namespace
 
-HRESULT VideoDecoder::Open(const MediaSource& source, int index, const AVCodecParameters* params,
-                           std::int64_t timeZero, AVRational rate, std::shared_ptr<StreamCounters> counters,
-                           std::string* message) {
+HRESULT VideoDecoder::Open(const MediaSource& source, int index, const AVCodecParameters* params, std::int64_t timeZero,
+                           AVRational rate, std::shared_ptr<StreamCounters> counters, std::string* message) {
     m_timeZero = timeZero;
     m_fps = media::Fps(rate);
     m_prev = NewFrame();
@@ -80,8 +79,10 @@ HRESULT VideoDecoder::DecodeNext() {
 // or goes back (the cache could not tell them apart from the ones they shadow).
 void VideoDecoder::Judge() {
     const AVFrame* f = m_next.get();
-    if ((f->flags & AV_FRAME_FLAG_CORRUPT) || f->decode_error_flags != 0) m_bSound = false;
-    else if (f->key_frame) m_bSound = true;
+    if ((f->flags & AV_FRAME_FLAG_CORRUPT) || f->decode_error_flags != 0)
+        m_bSound = false;
+    else if (f->key_frame)
+        m_bSound = true;
     bool ordered = !m_bHasCur || m_nextTime > m_curTime;
     m_bNextKeepable = m_bSound && m_bNextStamped && ordered;
 }
@@ -184,8 +185,10 @@ HRESULT VideoDecoder::Show(std::int32_t frame) {
     m_shownCached.reset();
     if (!m_bHasCur && m_bHasNext) MakeNextCurrent();  // the target lies before the first picture: show that one
     if (!m_bHasCur) return S_FALSE;
-    if (m_bHasNext) Keep(m_nextTime);
-    else if (m_bEnd) Keep(m_bFromStart ? cache::kEndOfStream : cache::kUnknown);
+    if (m_bHasNext)
+        Keep(m_nextTime);
+    else if (m_bEnd)
+        Keep(m_bFromStart ? cache::kEndOfStream : cache::kUnknown);
     m_shown = frame;
     return S_OK;
 }

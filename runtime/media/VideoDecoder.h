@@ -72,11 +72,11 @@ private:
     std::int32_t m_shown = -1;  // frame whose picture m_cur (or m_shownCached) is
 
     cache::TrackKey m_key;
-    bool m_bCacheable = false;  // a file (in-memory sources have no identity to key by)
+    bool m_bCacheable = false;                     // a file (in-memory sources have no identity to key by)
     std::shared_ptr<const AVFrame> m_shownCached;  // the picture shown, when it came from the cache
     // Whether a picture may be cached: only intact pictures with their own time, from the
     // first keyframe after a seek (or a damaged picture) on, in increasing time order.
-    bool m_bSound = false;       // since the last seek or damaged picture a keyframe came out
+    bool m_bSound = false;  // since the last seek or damaged picture a keyframe came out
     bool m_bNextKeepable = false, m_bCurKeepable = false, m_bCurKept = false;
     bool m_bNextStamped = false;  // the picture in m_next carried its own time
     // Decoding ran from the start without a seek: only then is its end the stream's end
@@ -87,7 +87,8 @@ private:
     // the start ran out of data before its target; until then, no end is known.
     static constexpr std::int64_t kNoEnd = std::numeric_limits<std::int64_t>::max();
     std::int64_t m_lastPicture = kNoEnd, m_dataEnd = kNoEnd;
-    bool m_bPastEnd = false;  // the frame shown lies past m_dataEnd  // this Show keeps what it decodes (it does not just play on)
+    bool m_bPastEnd =
+        false;  // the frame shown lies past m_dataEnd  // this Show keeps what it decodes (it does not just play on)
 };
 
 }  // namespace moxrt::media

@@ -5,9 +5,9 @@
 #include "media/MediaStreams.h"
 #include "media/PictureFilter.h"
 #include "media/Scaler.h"
-#include "mox/MoxLogger.h"
 #include "media/VideoDecoder.h"
 #include "mox/MoxFrmRateCalc.h"
+#include "mox/MoxLogger.h"
 
 namespace moxrt::media {
 namespace {
@@ -36,7 +36,11 @@ public:
     std::int64_t SeekTo(std::int64_t time, std::int32_t) override {
         std::lock_guard<std::mutex> hold(m_lock);
         m_nFrame = std::clamp(PTSToFrameNumber(std::max<std::int64_t>(time, 0), m_decoder.Fps()), 0, LastFrame());
-        if (Enabled()) Guarded([this] { ShowCurrent(); return S_OK; });  // decode now, ahead of ReadFrame
+        if (Enabled())
+            Guarded([this] {
+                ShowCurrent();
+                return S_OK;
+            });  // decode now, ahead of ReadFrame
         return FrameNumberToPTS(m_nFrame, m_decoder.Fps());
     }
 
@@ -81,7 +85,8 @@ private:
         const AVFrame* out = nullptr;
         if (chain.Empty()) return picture;
         if (SUCCEEDED(m_filter.Apply(m_decoder.Previous(), picture, m_decoder.Next(), chain, &out))) return out;
-        if (!m_bFilterFailed) MOX_LOG(MoxLogLevel::kWarning, L"picture filter failed: %s", Utf8ToWide(chain.text).c_str());
+        if (!m_bFilterFailed)
+            MOX_LOG(MoxLogLevel::kWarning, L"picture filter failed: %s", Utf8ToWide(chain.text).c_str());
         m_bFilterFailed = true;
         return picture;
     }
@@ -100,8 +105,8 @@ private:
         m_bChangeNoted = true;
         if (cache::FileIdentity::Of(m_args.source.path) == *opened) return;  // cut before it was opened
         const std::string what = "the file changed while open: frames past the data left show its last picture";
-        MOX_LOG(MoxLogLevel::kWarning, L"video: %s (%s); setting the path again opens it anew", Utf8ToWide(what).c_str(),
-                Utf8ToWide(m_args.source.path).c_str());
+        MOX_LOG(MoxLogLevel::kWarning, L"video: %s (%s); setting the path again opens it anew",
+                Utf8ToWide(what).c_str(), Utf8ToWide(m_args.source.path).c_str());
         Fail(what);
     }
 

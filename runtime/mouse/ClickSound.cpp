@@ -24,7 +24,8 @@ std::shared_ptr<const Pcm> MakeBuiltInClick() {
     pcm->reserve(static_cast<std::size_t>(n) * 2);
     for (int i = 0; i < n; ++i) {
         double t = static_cast<double>(i) / kClickRate;
-        double v = 0.7 * std::exp(-t / 0.004) * std::sin(2 * kPi * 2200 * t) + 0.3 * std::exp(-t / 0.008) * std::sin(2 * kPi * 500 * t);
+        double v = 0.7 * std::exp(-t / 0.004) * std::sin(2 * kPi * 2200 * t) +
+                   0.3 * std::exp(-t / 0.008) * std::sin(2 * kPi * 500 * t);
         auto s = static_cast<std::int16_t>(std::lround(v * 32767 * (1.0 - static_cast<double>(i) / n)));
         pcm->push_back(s);
         pcm->push_back(s);
@@ -36,8 +37,8 @@ HRESULT FirstAudioStream(IMoxMediaReader* reader, CMoxComPtr<IMoxMediaStream>* o
     for (std::int32_t i = 0; i < reader->GetStreamCount(); ++i) {
         CMoxComPtr<IMoxProperties> info;
         std::int32_t type = 0;
-        if (reader->GetStreamInfo(i, info.Out()) >= 0 && info->GetInt(MoxKey::Codec::Stream::kStream_Type, &type) >= 0 &&
-            type == MoxStreamType::kStreamType_Audio)
+        if (reader->GetStreamInfo(i, info.Out()) >= 0 &&
+            info->GetInt(MoxKey::Codec::Stream::kStream_Type, &type) >= 0 && type == MoxStreamType::kStreamType_Audio)
             return reader->GetStream(i, out->Out());
     }
     return E_FAIL;
@@ -53,7 +54,8 @@ HRESULT ReadAll(IMoxMediaStream* stream, Pcm* pcm) {
         CMoxComPtr<IMoxDecodedSample> sample;
         hr = stream->ReadSample(sample.Out());
         if (FAILED(hr) || !sample) return FAILED(hr) ? hr : E_FAIL;
-        std::uint32_t bytes = static_cast<std::uint32_t>(std::min<std::int64_t>(sample->GetByteCount(), want - got)) & ~3u;
+        std::uint32_t bytes = static_cast<std::uint32_t>(std::min<std::int64_t>(sample->GetByteCount(), want - got)) &
+                              ~3u;
         std::size_t at = pcm->size();
         pcm->resize(at + bytes / 2);
         std::memcpy(pcm->data() + at, sample->GetData(), bytes);

@@ -11,15 +11,14 @@ namespace moxrt::mouse {
 namespace {
 
 const char* const kArrowRows[] = {
-    "X",         "XX",         "X.X",        "X..X",       "X...X",       "X....X",      "X.....X",
-    "X......X",  "X.......X",  "X........X", "X.........X", "X......XXXXX", "X...X..X",    "X..XX..X",
-    "X.X  X..X", "XX   X..X",  "X     X..X", "      X..X", "       XX",
+    "X",         "XX",        "X.X",        "X..X",        "X...X",        "X....X",   "X.....X",
+    "X......X",  "X.......X", "X........X", "X.........X", "X......XXXXX", "X...X..X", "X..XX..X",
+    "X.X  X..X", "XX   X..X", "X     X..X", "      X..X",  "       XX",
 };
 const char* const kHandRows[] = {
-    "    XX",          "   X..X",         "   X..X",         "   X..X",         "   X..XXX",
-    "   X..X..XXX",    "   X..X..X..XX",  "XX X..X..X..X.X", "X..X........X.X", "X...X.........X",
-    " X............X", "  X...........X", "  X..........X",  "   X.........X",  "    X.......X",
-    "    X.......X",   "    XXXXXXXXX",
+    "    XX",         "   X..X",         "   X..X",         "   X..X",         "   X..XXX",       "   X..X..XXX",
+    "   X..X..X..XX", "XX X..X..X..X.X", "X..X........X.X", "X...X.........X", " X............X", "  X...........X",
+    "  X..........X", "   X.........X",  "    X.......X",   "    X.......X",   "    XXXXXXXXX",
 };
 
 struct Art {
@@ -47,7 +46,8 @@ int Cell(const Art& art, double u, double v) {
 /// Blends a premultiplied grey of value grey and alpha a (0-1) over one pixel.
 void Blend(std::uint8_t* px, double grey, double a) {
     double keep = 1.0 - a;
-    for (int c = 0; c < 3; ++c) px[c] = static_cast<std::uint8_t>(std::lround(std::min(255.0, grey * a + px[c] * keep)));
+    for (int c = 0; c < 3; ++c)
+        px[c] = static_cast<std::uint8_t>(std::lround(std::min(255.0, grey * a + px[c] * keep)));
     px[3] = static_cast<std::uint8_t>(std::lround(std::min(255.0, 255.0 * a + px[3] * keep)));
 }
 
@@ -76,11 +76,14 @@ void DrawCursor(const CursorTarget& target, std::int32_t shape, double x, double
         for (std::int32_t px = x0; px < x1; ++px) {
             double cover = 0, white = 0;
             for (int s = 0; s < 4; ++s) {
-                int cell = Cell(art, (px + 0.25 + 0.5 * (s & 1) - left) / scale, (py + 0.25 + 0.5 * (s >> 1) - top) / scale);
+                int cell = Cell(art, (px + 0.25 + 0.5 * (s & 1) - left) / scale,
+                                (py + 0.25 + 0.5 * (s >> 1) - top) / scale);
                 cover += cell ? 0.25 : 0;
                 white += cell == 2 ? 0.25 : 0;
             }
-            if (cover > 0) Blend(target.bits + static_cast<std::ptrdiff_t>(py) * target.stride + px * 4, 255.0 * white / cover, cover * opacity);
+            if (cover > 0)
+                Blend(target.bits + static_cast<std::ptrdiff_t>(py) * target.stride + px * 4, 255.0 * white / cover,
+                      cover * opacity);
         }
 }
 

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <mutex>
 #include "core/ClassTable.h"
-#include "mox/MoxComObject.h"
 #include "mouse/ClickSound.h"
 #include "mouse/CursorArt.h"
 #include "mouse/MouseTrack.h"
 #include "mox/IMoxMedia.h"
+#include "mox/MoxComObject.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxLogger.h"
 
@@ -45,7 +45,9 @@ public:
             std::shared_ptr<const Pcm> sound = BuiltInClick();
             std::wstring error;
             HRESULT hr = wanted.empty() ? S_OK : LoadClickSound(wanted, &sound, &error);
-            if (FAILED(hr)) MOX_LOG(MoxLogLevel::kWarning, L"click sound not loaded, keeping the previous one: %s [0x%x]", error.c_str(), static_cast<unsigned>(hr));
+            if (FAILED(hr))
+                MOX_LOG(MoxLogLevel::kWarning, L"click sound not loaded, keeping the previous one: %s [0x%x]",
+                        error.c_str(), static_cast<unsigned>(hr));
             std::lock_guard<std::mutex> hold(m_lock);
             m_soundPath = wanted;
             m_soundResult = hr;
@@ -82,9 +84,9 @@ public:
         if (!frame) return E_POINTER;
         return MoxGuarded([&] {
             switch (frame->GetKind()) {
-            case MoxStreamType::kStreamType_Video: return DrawInto(frame.Get(), Take());
-            case MoxStreamType::kStreamType_Audio: return SoundInto(frame.Get(), Take());
-            default: return E_INVALIDARG;
+                case MoxStreamType::kStreamType_Video: return DrawInto(frame.Get(), Take());
+                case MoxStreamType::kStreamType_Audio: return SoundInto(frame.Get(), Take());
+                default: return E_INVALIDARG;
             }
         });
     }
@@ -115,7 +117,8 @@ private:
 
     Snapshot Take() {
         std::lock_guard<std::mutex> hold(m_lock);
-        return Snapshot{m_pTrack, m_pSound, m_opacity, m_scale * m_cursorSize, m_nVolume, m_bMute, m_bCursorVisible, m_bClickSounds};
+        return Snapshot{m_pTrack,  m_pSound, m_opacity,        m_scale * m_cursorSize,
+                        m_nVolume, m_bMute,  m_bCursorVisible, m_bClickSounds};
     }
 
     /// The cursor of the event in force at the frame's start, at (x + offsetX, y + offsetY)

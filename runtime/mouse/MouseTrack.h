@@ -19,9 +19,9 @@ struct MouseTrack {
         std::int64_t time;  ///< 100 ns units
         MoxMouseSample sample;
     };
-    std::vector<Event> events;          ///< sorted by time
-    std::vector<std::int64_t> clicks;   ///< 44.1 kHz sample indexes of the presses, sorted
-    std::int32_t width = 0, height = 0; ///< the recorded picture (0 when unknown)
+    std::vector<Event> events;           ///< sorted by time
+    std::vector<std::int64_t> clicks;    ///< 44.1 kHz sample indexes of the presses, sorted
+    std::int32_t width = 0, height = 0;  ///< the recorded picture (0 when unknown)
 
     /// The event in force at time (the last at or before it), or null.
     const Event* At(std::int64_t time) const;

@@ -26,8 +26,7 @@ __attribute__((target("avx2"))) inline __m256i BlendEight(__m256i dst, __m256i s
 
 }  // namespace
 
-__attribute__((target("avx2"))) void BlendRowAvx2(std::uint32_t* dst, const std::uint32_t* src,
-                                                  std::int32_t count) {
+__attribute__((target("avx2"))) void BlendRowAvx2(std::uint32_t* dst, const std::uint32_t* src, std::int32_t count) {
     const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     std::int32_t i = 0;
     for (; i + 8 <= count; i += 8) {

@@ -1,21 +1,17 @@
 // Which blend kernel runs: asked of the processor once, the fastest one it has.
-#include "pixel/BlendKernels.h"
 #include <initializer_list>
+#include "pixel/BlendKernels.h"
 
 namespace moxrt {
 
 bool IsIsaAvailable(PixelIsa isa) {
     switch (isa) {
-    case PixelIsa::kScalar:
-        return true;
+        case PixelIsa::kScalar: return true;
 #if defined(__x86_64__) || defined(__i386__)
-    case PixelIsa::kSse2:
-        return __builtin_cpu_supports("sse2");
-    case PixelIsa::kAvx2:
-        return __builtin_cpu_supports("avx2");
+        case PixelIsa::kSse2: return __builtin_cpu_supports("sse2");
+        case PixelIsa::kAvx2: return __builtin_cpu_supports("avx2");
 #else
-    default:
-        return false;
+        default: return false;
 #endif
     }
     return false;
@@ -24,16 +20,12 @@ bool IsIsaAvailable(PixelIsa isa) {
 BlendRowFunction BlendRowFor(PixelIsa isa) {
     if (!IsIsaAvailable(isa)) return nullptr;
     switch (isa) {
-    case PixelIsa::kScalar:
-        return &BlendRowScalar;
+        case PixelIsa::kScalar: return &BlendRowScalar;
 #if defined(__x86_64__) || defined(__i386__)
-    case PixelIsa::kSse2:
-        return &BlendRowSse2;
-    case PixelIsa::kAvx2:
-        return &BlendRowAvx2;
+        case PixelIsa::kSse2: return &BlendRowSse2;
+        case PixelIsa::kAvx2: return &BlendRowAvx2;
 #else
-    default:
-        return nullptr;
+        default: return nullptr;
 #endif
     }
     return nullptr;

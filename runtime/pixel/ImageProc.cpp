@@ -1,8 +1,8 @@
 // The image processor: copy, premultiplied alpha blend, rectangle fill and bilinear
 // scale of BGRA images, each clipped so that no placement reaches outside an image.
 #include "core/ClassTable.h"
-#include "mox/MoxComObject.h"
 #include "mox/IMoxProcessing.h"
+#include "mox/MoxComObject.h"
 #include "mox/MoxGuids.h"
 #include "pixel/RectOps.h"
 #include "pixel/Scale.h"

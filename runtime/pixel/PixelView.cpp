@@ -35,8 +35,8 @@ void ClipAxis(std::int64_t origin, std::int64_t extent, std::int64_t destination
 
 }  // namespace
 
-ClippedSpan ClipPlacement(const PixelView& destination, const PixelView& source, std::int32_t left,
-                          std::int32_t top, std::int32_t width, std::int32_t height) {
+ClippedSpan ClipPlacement(const PixelView& destination, const PixelView& source, std::int32_t left, std::int32_t top,
+                          std::int32_t width, std::int32_t height) {
     ClippedSpan span;
     if (width <= 0 || height <= 0) return span;
     ClipAxis(left, width, destination.width, source.width, &span.dx, &span.sx, &span.width);

@@ -31,8 +31,8 @@ struct ClippedSpan {
 
 /// Clips the rectangle (left, top, width, height) of the destination, whose top-left
 /// takes the source's top-left, to the destination, the source and the rectangle.
-ClippedSpan ClipPlacement(const PixelView& destination, const PixelView& source, std::int32_t left,
-                          std::int32_t top, std::int32_t width, std::int32_t height);
+ClippedSpan ClipPlacement(const PixelView& destination, const PixelView& source, std::int32_t left, std::int32_t top,
+                          std::int32_t width, std::int32_t height);
 
 /// Clips a rectangle to one image (the source side of the span is unused).
 ClippedSpan ClipRect(const PixelView& image, std::int32_t left, std::int32_t top, std::int32_t width,

@@ -98,8 +98,7 @@ void ScaleColumns(const std::uint16_t* mixed, const ScaleAxis& columns, std::uin
 #endif
 }
 
-ScalePlan MakeScalePlan(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t width,
-                        std::int32_t height) {
+ScalePlan MakeScalePlan(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t width, std::int32_t height) {
     ScalePlan plan;
     plan.sourceWidth = sourceWidth;
     plan.sourceHeight = sourceHeight;

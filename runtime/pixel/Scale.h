@@ -38,8 +38,7 @@ void ScaleColumnsSse2(const std::uint16_t* mixed, const ScaleAxis& columns, std:
 void ScaleColumns(const std::uint16_t* mixed, const ScaleAxis& columns, std::uint32_t* out);
 
 /// The plan for scaling a source of the given size to a destination of the given size.
-ScalePlan MakeScalePlan(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t width,
-                        std::int32_t height);
+ScalePlan MakeScalePlan(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t width, std::int32_t height);
 
 /// Scales source into destination with a plan that fits them; equal sizes copy rows.
 /// Premultiplied pixels scale without colour fringes at transparent edges.

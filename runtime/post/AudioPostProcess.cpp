@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 #include "core/ClassTable.h"
-#include "mox/MoxComObject.h"
 #include "mox/IMoxProperties.h"
+#include "mox/MoxComObject.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 #include "post/RequestFrames.h"
@@ -61,7 +61,8 @@ public:
             if (HRESULT hr = TakeMix(request, &frames, &mix); FAILED(hr)) return hr;
             if (frames.source.Get() == frames.region.Get()) return S_OK;
             const double gain = GainOf(request);
-            if (m_nSources++ == 0 && gain == 1.0) return mix->CopyIn(frames.source->GetData(), frames.source->GetByteCount());
+            if (m_nSources++ == 0 && gain == 1.0)
+                return mix->CopyIn(frames.source->GetData(), frames.source->GetByteCount());
             return Add(frames, mix.Get(), gain);
         });
     }

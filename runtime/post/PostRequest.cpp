@@ -2,10 +2,10 @@
 // (its properties, the source and region frames, the frame position). Each frame
 // held carries one reference until EndFrame drops it.
 #include "core/ClassTable.h"
-#include "mox/MoxComObject.h"
 #include "mox/IMoxMedia.h"
 #include "mox/IMoxProcessing.h"
 #include "mox/IMoxProperties.h"
+#include "mox/MoxComObject.h"
 #include "mox/MoxGuids.h"
 
 namespace moxrt {

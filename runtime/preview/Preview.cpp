@@ -5,13 +5,13 @@
 #include <cwchar>
 #include "core/ClassTable.h"
 #include "media/AudioDecoder.h"
+#include "media/Timecode.h"
 #include "mox/MoxGuard.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxLogger.h"
 #include "mox/MoxPtr.h"
 #include "mox/MoxResults.h"
 #include "preview/Peaks.h"
-#include "media/Timecode.h"
 
 namespace moxrt::preview {
 namespace {

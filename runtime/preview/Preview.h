@@ -6,8 +6,8 @@
 #include <string>
 #include "media/FileProbe.h"
 #include "media/MediaInput.h"
-#include "mox/MoxComObject.h"
 #include "mox/IMoxPreview.h"
+#include "mox/MoxComObject.h"
 #include "preview/KeyframeDecoder.h"
 
 namespace moxrt::preview {

@@ -29,7 +29,8 @@ HRESULT CMoxPropertyStore::Put(Entry entry) {
     }
     // Room first, growing geometrically (one more each time would copy the whole
     // table on every insert); then the index; the push_back cannot throw after that.
-    if (m_entries.size() == m_entries.capacity()) m_entries.reserve(std::max<std::size_t>(16, m_entries.capacity() * 2));
+    if (m_entries.size() == m_entries.capacity())
+        m_entries.reserve(std::max<std::size_t>(16, m_entries.capacity() * 2));
     m_index.emplace(entry.key, m_entries.size());
     m_entries.push_back(std::move(entry));
     return S_OK;
@@ -89,7 +90,8 @@ HRESULT CMoxPropertyStore::RemoveValue(const wchar_t* key) {
         removed = std::move(m_entries[at]);
         m_index.erase(found);
         m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(at));
-        for (std::size_t i = at; i < m_entries.size(); ++i) m_index.find(std::wstring_view(m_entries[i].key))->second = i;
+        for (std::size_t i = at; i < m_entries.size(); ++i)
+            m_index.find(std::wstring_view(m_entries[i].key))->second = i;
     }
     return S_OK;
 }

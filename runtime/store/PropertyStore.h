@@ -6,8 +6,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-#include "mox/MoxComObject.h"
 #include "mox/IMoxProperties.h"
+#include "mox/MoxComObject.h"
 #include "mox/MoxResults.h"
 #include "values/MoxValue.h"
 

@@ -20,17 +20,19 @@ bool ReadNumber(const CMoxValue& value, Number* number) {
     N n{};
     if (value.To(&n) != MOX_CONV_OK) return false;
     number->real = std::is_floating_point_v<N>;
-    if constexpr (std::is_floating_point_v<N>) number->floating = n;
-    else number->integer = static_cast<long long>(n);
+    if constexpr (std::is_floating_point_v<N>)
+        number->floating = n;
+    else
+        number->integer = static_cast<long long>(n);
     return true;
 }
 
 // The sources of the number conversions: every number type of the value table.
 using NumberReader = bool (*)(const CMoxValue&, Number*);
 constexpr NumberReader kNumberSources[] = {
-    ReadNumber<char>, ReadNumber<unsigned char>, ReadNumber<short>, ReadNumber<unsigned short>,
-    ReadNumber<int>,  ReadNumber<unsigned int>,  ReadNumber<long>,  ReadNumber<unsigned long>,
-    ReadNumber<long long>, ReadNumber<float>, ReadNumber<double>,
+    ReadNumber<char>,      ReadNumber<unsigned char>, ReadNumber<short>,  ReadNumber<unsigned short>,
+    ReadNumber<int>,       ReadNumber<unsigned int>,  ReadNumber<long>,   ReadNumber<unsigned long>,
+    ReadNumber<long long>, ReadNumber<float>,         ReadNumber<double>,
 };
 static_assert(std::size(kNumberSources) == 11, "char to double");
 

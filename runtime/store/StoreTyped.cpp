@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cwchar>
 #include <new>
-#include "store/PropertyStore.h"
-#include "store/StoreConversion.h"
 #include "mox/MoxGuard.h"
 #include "mox/MoxResults.h"
+#include "store/PropertyStore.h"
+#include "store/StoreConversion.h"
 
 namespace moxrt {
 
@@ -20,7 +20,8 @@ template <class T>
 HRESULT CMoxPropertyStore::GetTyped(const wchar_t* key, T* out) const {
     if (!key || !out) return E_INVALIDARG;
     return MoxGuarded([&] {
-        return Find(key, [&](const Entry& e) { return e.kind == Kind::Value ? ReadStored(e.value, out) : MOX_E_TYPEMISMATCH; });
+        return Find(
+            key, [&](const Entry& e) { return e.kind == Kind::Value ? ReadStored(e.value, out) : MOX_E_TYPEMISMATCH; });
     });
 }
 
@@ -28,7 +29,9 @@ HRESULT CMoxPropertyStore::SetInt(const wchar_t* key, std::int32_t v) { return S
 HRESULT CMoxPropertyStore::GetInt(const wchar_t* key, std::int32_t* out) { return GetTyped(key, out); }
 // std::int64_t is `long` here, and "long" is the 32-bit type: 64-bit values travel as
 // "long long".
-HRESULT CMoxPropertyStore::SetInt64(const wchar_t* key, std::int64_t v) { return SetTyped(key, static_cast<long long>(v)); }
+HRESULT CMoxPropertyStore::SetInt64(const wchar_t* key, std::int64_t v) {
+    return SetTyped(key, static_cast<long long>(v));
+}
 HRESULT CMoxPropertyStore::GetInt64(const wchar_t* key, std::int64_t* out) {
     long long v = 0;
     const HRESULT hr = out ? GetTyped(key, &v) : E_INVALIDARG;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 #include "core/ClassTable.h"
-#include "mox/MoxComObject.h"
 #include "mox/IMoxProcessing.h"
+#include "mox/MoxComObject.h"
 #include "mox/MoxGuids.h"
 #include "pixel/RectOps.h"
 #include "transition/TransitionKinds.h"

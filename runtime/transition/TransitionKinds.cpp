@@ -12,12 +12,10 @@ namespace {
 
 // a = (a * (256 - w) + b * w + 128) / 256 over count bytes: a loop the compiler vectorises.
 void MixBytes(std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::int32_t count, std::uint32_t w) {
-    for (std::int32_t i = 0; i < count; ++i)
-        a[i] = static_cast<std::uint8_t>((a[i] * (256 - w) + b[i] * w + 128) >> 8);
+    for (std::int32_t i = 0; i < count; ++i) a[i] = static_cast<std::uint8_t>((a[i] * (256 - w) + b[i] * w + 128) >> 8);
 }
 
-void CrossFade(const PixelView& target, const PixelView& to, std::int32_t width, std::int32_t height,
-               double progress) {
+void CrossFade(const PixelView& target, const PixelView& to, std::int32_t width, std::int32_t height, double progress) {
     const auto w = static_cast<std::uint32_t>(std::lround(std::clamp(progress, 0.0, 1.0) * 256.0));
     const std::int32_t columns = std::min(width, to.width), rows = std::min(height, to.height);
     for (std::int32_t y = 0; y < rows; ++y)

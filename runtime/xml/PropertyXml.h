@@ -1,8 +1,8 @@
 // A property set as document elements: <property key type text/> per value and a nested
 // <properties key> per interface value that is itself a property set.
 #pragma once
-#include <string>
 #include <pugixml.hpp>
+#include <string>
 #include "mox/IMoxProperties.h"
 #include "mox/MoxPtr.h"
 

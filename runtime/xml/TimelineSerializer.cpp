@@ -2,9 +2,9 @@
 // runtime and builds new objects back from one. Stateless, so any thread may use it.
 #include <cstdint>
 #include <cstring>
-#include "mox/MoxComObject.h"
 #include "core/ClassTable.h"
 #include "mox/IMoxDocument.h"
+#include "mox/MoxComObject.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxLogger.h"
 #include "xml/PropertyXml.h"
@@ -119,8 +119,6 @@ private:
 
 namespace moxrt {
 
-HRESULT CreateTimelineSerializer(REFIID iid, void** out) {
-    return MoxCreate<xml::CMoxTimelineSerializer>(iid, out);
-}
+HRESULT CreateTimelineSerializer(REFIID iid, void** out) { return MoxCreate<xml::CMoxTimelineSerializer>(iid, out); }
 
 }  // namespace moxrt

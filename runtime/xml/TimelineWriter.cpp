@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 #include "mox/IMoxProperties.h"
-#include "values/MoxValue.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxLogger.h"
+#include "values/MoxValue.h"
 #include "xml/PropertyXml.h"
 #include "xml/TimelineXml.h"
 #include "xml/XmlFormat.h"
@@ -27,8 +27,9 @@ HRESULT PutGuid(pugi::xml_node node, const char* name, const GUID& id) {
 HRESULT Identifiers(IMoxProperties* properties, GUID* clsid, GUID* iid) {
     HRESULT hr = properties->GetGuid(MoxKey::Base::kCLSID, clsid);
     if (SUCCEEDED(hr)) hr = properties->GetGuid(MoxKey::Base::kIID, iid);
-    if (FAILED(hr)) MOX_LOG(MoxLogLevel::kError, L"Timeline without %s and %s: not written", MoxKey::Base::kCLSID,
-                            MoxKey::Base::kIID);
+    if (FAILED(hr))
+        MOX_LOG(MoxLogLevel::kError, L"Timeline without %s and %s: not written", MoxKey::Base::kCLSID,
+                MoxKey::Base::kIID);
     return hr;
 }
 
@@ -80,7 +81,8 @@ HRESULT WriteClips(IMoxTimelineBase* timeline, pugi::xml_node node, int depth) {
     }
     pugi::xml_node clips = SUCCEEDED(hr) ? node.append_child(kClipsElement) : pugi::xml_node();
     if (SUCCEEDED(hr) && !clips) hr = E_OUTOFMEMORY;
-    for (std::size_t i = 0; SUCCEEDED(hr) && i < children.size(); ++i) hr = WriteTimeline(children[i].Get(), clips, depth + 1);
+    for (std::size_t i = 0; SUCCEEDED(hr) && i < children.size(); ++i)
+        hr = WriteTimeline(children[i].Get(), clips, depth + 1);
     return hr;
 }
 

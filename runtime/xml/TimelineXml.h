@@ -1,8 +1,8 @@
 // A timeline as a document element: its class and interface identifiers, its property
 // set and its clips, recursively.
 #pragma once
-#include <vector>
 #include <pugixml.hpp>
+#include <vector>
 #include "mox/IMoxProperties.h"
 #include "mox/IMoxTimeline.h"
 #include "mox/MoxPtr.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <sstream>
 #include <string>
-#include "mox/MoxComObject.h"
 #include "core/ClassTable.h"
+#include "mox/MoxComObject.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxLogger.h"
 #include "xml/XmlFiles.h"
@@ -31,8 +31,8 @@ public:
 /// Parses UTF-8 bytes into a fresh tree; a malformed text or one without exactly one
 /// root element is refused with kBadDocument and a log line.
 HRESULT Parse(const std::string& bytes, pugi::xml_document* out) {
-    const pugi::xml_parse_result parsed =
-        out->load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
+    const pugi::xml_parse_result parsed = out->load_buffer(bytes.data(), bytes.size(), pugi::parse_default,
+                                                           pugi::encoding_utf8);
     if (parsed.status == pugi::status_out_of_memory) return E_OUTOFMEMORY;
     if (!parsed) {
         MOX_LOG(MoxLogLevel::kError, L"Malformed XML document at offset %d: %s", static_cast<int>(parsed.offset),
@@ -169,8 +169,6 @@ pugi::xml_document* TreeOf(IMoxXmlDocument* document) {
 
 namespace moxrt {
 
-HRESULT CreateXmlDocument(REFIID iid, void** out) {
-    return MoxCreate<xml::CMoxXmlDocument>(iid, out);
-}
+HRESULT CreateXmlDocument(REFIID iid, void** out) { return MoxCreate<xml::CMoxXmlDocument>(iid, out); }
 
 }  // namespace moxrt

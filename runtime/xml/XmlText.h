@@ -1,8 +1,8 @@
 // How a wide text (a key, a type name, a value text) is carried by an attribute so that
 // every text survives a document unchanged.
 #pragma once
-#include <string>
 #include <pugixml.hpp>
+#include <string>
 #include "compat/windows.h"
 
 namespace moxrt::xml {

@@ -10,13 +10,26 @@
 using namespace moxrt::cache;
 
 TEST(CacheBound, ParsesByteCountsAndRefusesTheRest) {
-    const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
-        {"0", 0}, {"1048576", 1048576}, {"64k", 65536}, {"512M", 512ull << 20}, {"2G", 2ull << 30},
-        {"1KiB", 1024}, {"3MB", 3ull << 20}, {"18446744073709551615", UINT64_MAX},
-        {"", std::nullopt}, {"-1", std::nullopt}, {"-512M", std::nullopt}, {"abc", std::nullopt},
-        {"1.5G", std::nullopt}, {"12 M", std::nullopt}, {" 12", std::nullopt}, {"1T", std::nullopt},
-        {"18446744073709551616", std::nullopt}, {"17179869184G", std::nullopt}, {"5GG", std::nullopt},
-        {"0x100", std::nullopt}};
+    const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {{"0", 0},
+                                                                          {"1048576", 1048576},
+                                                                          {"64k", 65536},
+                                                                          {"512M", 512ull << 20},
+                                                                          {"2G", 2ull << 30},
+                                                                          {"1KiB", 1024},
+                                                                          {"3MB", 3ull << 20},
+                                                                          {"18446744073709551615", UINT64_MAX},
+                                                                          {"", std::nullopt},
+                                                                          {"-1", std::nullopt},
+                                                                          {"-512M", std::nullopt},
+                                                                          {"abc", std::nullopt},
+                                                                          {"1.5G", std::nullopt},
+                                                                          {"12 M", std::nullopt},
+                                                                          {" 12", std::nullopt},
+                                                                          {"1T", std::nullopt},
+                                                                          {"18446744073709551616", std::nullopt},
+                                                                          {"17179869184G", std::nullopt},
+                                                                          {"5GG", std::nullopt},
+                                                                          {"0x100", std::nullopt}};
     for (auto [text, bytes] : cases) EXPECT_EQ(ParseBytes(text), bytes) << '"' << text << '"';
 }
 
@@ -38,7 +51,8 @@ TEST(CacheBound, ABadValueLogsAndFallsBackToTheDefault) {
         logger->GetLastMessage(line, 512);
         const std::wstring message(line);
         EXPECT_NE(message.find(L"MOX_PICTURE_CACHE_BYTES=\"" + std::wstring(text, text + std::strlen(text)) + L"\""),
-                  std::wstring::npos) << text;
+                  std::wstring::npos)
+            << text;
         EXPECT_NE(message.find(L"not a byte count"), std::wstring::npos);
     }
 }

@@ -30,7 +30,7 @@ TEST(PictureCache, ServesThePictureThatShowsAtATime) {
     PictureCache cache(1 << 20);
     DecodedRun run({0, 40, 80});
     ASSERT_EQ(cache.InsertRun(Key(), run.pictures, 120, 0), 3u);
-    const std::pair<std::int64_t, std::int64_t> cases[] = {{-1, -1}, {0, 0}, {39, 0}, {40, 40}, {79, 40},
+    const std::pair<std::int64_t, std::int64_t> cases[] = {{-1, -1}, {0, 0},    {39, 0},   {40, 40},  {79, 40},
                                                            {80, 80}, {119, 80}, {120, -1}, {5000, -1}};
     for (auto [time, shown] : cases) EXPECT_EQ(Served(cache, Key(), time), shown) << "at " << time;
 }
@@ -73,7 +73,8 @@ TEST(PictureCache, TracksAreKeptApart) {
     otherFile.file.path = "/media/b.mp4";
     editedFile.file.modified += 1;
     EXPECT_EQ(Served(cache, key, 5), 0);
-    for (const TrackKey& other : {otherSettings, otherStream, otherFile, editedFile}) EXPECT_EQ(Served(cache, other, 5), -1);
+    for (const TrackKey& other : {otherSettings, otherStream, otherFile, editedFile})
+        EXPECT_EQ(Served(cache, other, 5), -1);
 }
 
 TEST(PictureCache, AFileThatChangesHasAnotherIdentity) {
@@ -176,7 +177,7 @@ TEST(PictureCache, RunningOutOfMemoryDropsCachedPicturesAndNeverFails) {
     EXPECT_EQ(stats.pictures, 0u);
     EXPECT_EQ(stats.bytes, 0u);
     EXPECT_EQ(stats.dropped, 3u);
-    EXPECT_EQ(TimeOf(failing.frames[1].get()), 110);  // the caller's pictures are untouched
+    EXPECT_EQ(TimeOf(failing.frames[1].get()), 110);                    // the caller's pictures are untouched
     EXPECT_EQ(cache.InsertRun(Key(), failing.pictures, 130, 100), 3u);  // and caching goes on
 }
 

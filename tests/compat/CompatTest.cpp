@@ -27,7 +27,10 @@ TEST(GuidText, WritesBracedUpperCaseAndReadsItBack) {
     EXPECT_STREQ(text, L"{8AFC8D9F-9E32-087D-64C9-5271630D6E83}");
     EXPECT_EQ(StringFromGUID2(CLSID_MoxSourceTimeline, text, 38), 0);
 #ifndef _WIN32  // the stand-in's reading; ole32's wants the braces and leaves a bad text's output alone
-    struct Case { const wchar_t* text; HRESULT hr; };
+    struct Case {
+        const wchar_t* text;
+        HRESULT hr;
+    };
     const Case cases[] = {
         {L"{8AFC8D9F-9E32-087D-64C9-5271630D6E83}", S_OK},
         {L"{8afc8d9f-9e32-087d-64c9-5271630d6e83}", S_OK},
@@ -126,7 +129,8 @@ TEST(FileAttributes, TellFoldersFromFilesAndMissingPaths) {
     std::ofstream(file) << "x";
     EXPECT_EQ(GetFileAttributesW(compat::FromUtf8(dir.Path().string()).c_str()), FILE_ATTRIBUTE_DIRECTORY);
     const DWORD attributes = GetFileAttributesW(compat::FromUtf8(file.string()).c_str());
-    EXPECT_TRUE(attributes == FILE_ATTRIBUTE_NORMAL || attributes == FILE_ATTRIBUTE_ARCHIVE) << attributes;  // Windows marks new files for backup
+    EXPECT_TRUE(attributes == FILE_ATTRIBUTE_NORMAL || attributes == FILE_ATTRIBUTE_ARCHIVE)
+        << attributes;  // Windows marks new files for backup
     EXPECT_EQ(GetFileAttributesW(compat::FromUtf8((dir.Path() / "none").string()).c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesW(L""), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesW(nullptr), INVALID_FILE_ATTRIBUTES);
@@ -154,7 +158,10 @@ TEST(ProcessIds, ThisProcessRunsAndAnIdNoProcessHasIsGone) {
 }
 
 TEST(Utf8, ConvertsBothWaysAndKeepsBytesThatAreNotUtf8) {
-    struct Case { std::wstring wide; std::string utf8; };
+    struct Case {
+        std::wstring wide;
+        std::string utf8;
+    };
     const Case roundTrips[] = {{L"plain", "plain"},
                                {L"m\u00f6x", "m\xc3\xb6x"},
                                {L"\u20ac", "\xe2\x82\xac"},
@@ -167,7 +174,10 @@ TEST(Utf8, ConvertsBothWaysAndKeepsBytesThatAreNotUtf8) {
     EXPECT_EQ(compat::ToUtf8(surrogate), "\xef\xbf\xbd");
     // Bytes outside valid UTF-8 (lone, truncated, overlong, encoded surrogates, beyond
     // U+10FFFF) come back as U+DC00 + byte, one character per byte, and go out unchanged.
-    struct Escape { std::string bytes; std::wstring wide; };
+    struct Escape {
+        std::string bytes;
+        std::wstring wide;
+    };
     const Escape escapes[] = {
         {"\xff", L"\xdcff"},
         {"a\xc3", L"a\xdcc3"},

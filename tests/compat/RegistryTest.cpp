@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cwchar>
 #include <fstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 #include "TempHive.h"
 #include "compat/windows.h"
@@ -56,11 +56,16 @@ TEST_F(RegistryTest, CreateMakesEveryLevelAndReopensCaseInsensitively) {
 TEST_F(RegistryTest, BadArgumentsGetWindowsCodes) {
     HKEY key = nullptr;
     const std::wstring longName(256, L'x');
-    struct Case { const wchar_t* path; LONG create; };
-    const Case cases[] = {{L"a\\\\b", ERROR_INVALID_PARAMETER}, {L"\\a", ERROR_INVALID_PARAMETER},
+    struct Case {
+        const wchar_t* path;
+        LONG create;
+    };
+    const Case cases[] = {{L"a\\\\b", ERROR_INVALID_PARAMETER},
+                          {L"\\a", ERROR_INVALID_PARAMETER},
                           {longName.c_str(), ERROR_INVALID_PARAMETER}};
     for (const Case& c : cases)
-        EXPECT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, c.path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), c.create);
+        EXPECT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, c.path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  c.create);
     EXPECT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L"a", 0, nullptr, 0, KEY_WRITE, nullptr, nullptr, nullptr),
               ERROR_INVALID_PARAMETER);
     int notAKey = 0;
@@ -170,7 +175,8 @@ TEST_F(RegistryTest, UnusableHiveFilesCannotBeOpened) {
         setenv("MOX_REGISTRY", path.c_str(), 1);
         HKEY key = nullptr;
         EXPECT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L"k", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-                  ERROR_CANTOPEN) << path;
+                  ERROR_CANTOPEN)
+            << path;
         EXPECT_EQ(key, nullptr);
         EXPECT_EQ(Open(L"k", &key), ERROR_CANTOPEN) << path;
     }
@@ -186,8 +192,8 @@ TEST_F(RegistryTest, ThreadsShareOneHive) {
             for (int i = 0; i < 25; ++i) {
                 const std::wstring path = L"threads\\" + std::to_wstring(t) + L"\\" + std::to_wstring(i);
                 HKEY key = nullptr;
-                if (RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-                        ERROR_SUCCESS ||
+                if (RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                                    nullptr) != ERROR_SUCCESS ||
                     SetText(key, nullptr, path.c_str()) != ERROR_SUCCESS || RegCloseKey(key) != ERROR_SUCCESS)
                     ++failures;
             }

@@ -15,13 +15,28 @@ constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
 TEST(ReduceRational, GivesLowestTermsWithTheSignOnTheNumerator) {
-    struct Case { MoxRational in, out; };
+    struct Case {
+        MoxRational in, out;
+    };
     const Case cases[] = {
-        {{60000, 2002}, {30000, 1001}}, {{50, 2}, {25, 1}},    {{-6, 4}, {-3, 2}},     {{6, -4}, {-3, 2}},
-        {{-6, -4}, {3, 2}},             {{0, 5}, {0, 1}},      {{0, -5}, {0, 1}},      {{0, 0}, {0, 0}},
-        {{7, 0}, {1, 0}},               {{-7, 0}, {-1, 0}},    {{kMax, kMax}, {1, 1}}, {{kMin, kMin}, {1, 1}},
-        {{kMin, 2}, {kMin / 2, 1}},     {{kMin, 1}, {kMin, 1}}, {{kMin, -1}, {kMin, -1}},
-        {{3, kMin}, {3, kMin}},         {{-3, kMin}, {-3, kMin}}, {{kMin, 6}, {kMin / 2, 3}},
+        {{60000, 2002}, {30000, 1001}},
+        {{50, 2}, {25, 1}},
+        {{-6, 4}, {-3, 2}},
+        {{6, -4}, {-3, 2}},
+        {{-6, -4}, {3, 2}},
+        {{0, 5}, {0, 1}},
+        {{0, -5}, {0, 1}},
+        {{0, 0}, {0, 0}},
+        {{7, 0}, {1, 0}},
+        {{-7, 0}, {-1, 0}},
+        {{kMax, kMax}, {1, 1}},
+        {{kMin, kMin}, {1, 1}},
+        {{kMin, 2}, {kMin / 2, 1}},
+        {{kMin, 1}, {kMin, 1}},
+        {{kMin, -1}, {kMin, -1}},
+        {{3, kMin}, {3, kMin}},
+        {{-3, kMin}, {-3, kMin}},
+        {{kMin, 6}, {kMin / 2, 3}},
     };
     for (const Case& c : cases) {
         MoxRational r = c.in;

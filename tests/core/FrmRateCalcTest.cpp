@@ -25,8 +25,8 @@ constexpr std::int32_t kStride = 1;
 #endif
 constexpr std::int32_t kLastFrame = 10000000;
 
-const MoxRational kRates[] = {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1},
-                              {50, 1},       {60000, 1001}, {60, 1}, {1, 1}, {120, 1}};
+const MoxRational kRates[] = {{24000, 1001}, {24, 1},       {25, 1}, {30000, 1001}, {30, 1},
+                              {50, 1},       {60000, 1001}, {60, 1}, {1, 1},        {120, 1}};
 
 std::string Name(const MoxRational& r) { return std::to_string(r.num) + "/" + std::to_string(r.den); }
 
@@ -37,8 +37,9 @@ std::string Name(const MoxRational& r) { return std::to_string(r.num) + "/" + st
         const std::int64_t start = FrameNumberToPTS(n, fps), next = FrameNumberToPTS(n + 1, fps);
         if (next <= start) return ::testing::AssertionFailure() << "start(" << n + 1 << ") <= start(" << n << ")";
         if (PTSToFrameNumber(start, fps) != n || PTSToFrameNumber(next - 1, fps) != n)
-            return ::testing::AssertionFailure() << "frame " << n << " span [" << start << ", " << next - 1 << "] maps to "
-                                                 << PTSToFrameNumber(start, fps) << "/" << PTSToFrameNumber(next - 1, fps);
+            return ::testing::AssertionFailure()
+                   << "frame " << n << " span [" << start << ", " << next - 1 << "] maps to "
+                   << PTSToFrameNumber(start, fps) << "/" << PTSToFrameNumber(next - 1, fps);
     }
     return ::testing::AssertionSuccess();
 }
@@ -52,13 +53,24 @@ TEST(FrmRateCalc, NegativeFramesInvertToo) {
 }
 
 TEST(FrmRateCalc, StartIsTheFirstWholeUnitAtOrAfterTheExactTime) {
-    struct Case { MoxRational rate; std::int32_t frame; std::int64_t pts; };
+    struct Case {
+        MoxRational rate;
+        std::int32_t frame;
+        std::int64_t pts;
+    };
     const Case cases[] = {
-        {{25, 1}, 1, 400000},      {{25, 1}, -1, -400000},   {{30, 1}, 1, 333334},  {{30, 1}, 3, 1000000},
-        {{30, 1}, -1, -333333},    {{30000, 1001}, 1, 333667}, {{1, 1}, 7, 70000000}, {{24, 1}, 0, 0},
+        {{25, 1}, 1, 400000},
+        {{25, 1}, -1, -400000},
+        {{30, 1}, 1, 333334},
+        {{30, 1}, 3, 1000000},
+        {{30, 1}, -1, -333333},
+        {{30000, 1001}, 1, 333667},
+        {{1, 1}, 7, 70000000},
+        {{24, 1}, 0, 0},
         {{25, 1}, std::numeric_limits<std::int32_t>::max(), 858993458800000LL},
     };
-    for (const Case& c : cases) EXPECT_EQ(FrameNumberToPTS(c.frame, MoxFps(c.rate)), c.pts) << Name(c.rate) << " " << c.frame;
+    for (const Case& c : cases)
+        EXPECT_EQ(FrameNumberToPTS(c.frame, MoxFps(c.rate)), c.pts) << Name(c.rate) << " " << c.frame;
     EXPECT_EQ(PTSToFrameNumber(399999, 25.0), 0);
     EXPECT_EQ(PTSToFrameNumber(-1, 25.0), -1);
 }
@@ -78,7 +90,11 @@ TEST(FrmRateCalc, ExtremeTimesClampToTheFrameRange) {
 }
 
 TEST(FrmRateCalc, UnusableRatesGiveZero) {
-    const double rates[] = {0.0, -0.0, -25.0, std::nan(""), std::numeric_limits<double>::infinity(),
+    const double rates[] = {0.0,
+                            -0.0,
+                            -25.0,
+                            std::nan(""),
+                            std::numeric_limits<double>::infinity(),
                             -std::numeric_limits<double>::infinity()};
     for (double fps : rates) {
         EXPECT_EQ(FrameNumberToPTS(100, fps), 0) << fps;

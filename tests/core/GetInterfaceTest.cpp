@@ -1,13 +1,13 @@
 // MoxCommon::GetInterface through the registry: a registered test server is loaded
 // once and creates its class; every failure leaves nothing to release and is logged.
 #include <gtest/gtest.h>
-#include "compat/loader.h"
 #include <cwchar>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include "TempHive.h"
 #include "TestObject.h"
+#include "compat/loader.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxLogger.h"
 
@@ -81,7 +81,12 @@ TEST_F(GetInterfaceTest, FailuresLeaveTheOutPointerNullAndAreLogged) {
     SetServerPath(CLSID_TestFailing, "/nonexistent/libNothing.so");
     SetServerPath(CLSID_TestAbsent, MOX_TEST_SERVER);  // the server does not know this class
     const GUID kUnregistered = MoxCommon::CreateGuid();
-    struct Case { const GUID* clsid; const IID* iid; HRESULT hr; const wchar_t* logged; };
+    struct Case {
+        const GUID* clsid;
+        const IID* iid;
+        HRESULT hr;
+        const wchar_t* logged;
+    };
     const Case cases[] = {
         {&kUnregistered, &IID_ITestThing, REGDB_E_CLASSNOTREG, L"is not registered"},
         {&CLSID_TestFailing, &IID_ITestThing, CO_E_DLLNOTFOUND, L"cannot load /nonexistent/libNothing.so"},

@@ -121,7 +121,8 @@ protected:
 
 TEST_F(LogSinkTest, SinkGetsLevelTextFileAndLineInsteadOfTheOutput) {
     logger->SetThreshold(MoxLogLevel::kWarning);
-    MOX_LOG(MoxLogLevel::kError, L"disk %d is full, [really]", 3); const int line = __LINE__;
+    MOX_LOG(MoxLogLevel::kError, L"disk %d is full, [really]", 3);
+    const int line = __LINE__ - 1;  // the line of the MOX_LOG above
     MOX_LOG(MoxLogLevel::kInfo, L"below the threshold");
     logger->Log(MoxLogLevel::kWarning, L"no tail  [here]");
     ASSERT_EQ(entries.size(), 2u);
@@ -159,12 +160,15 @@ TEST_F(LogSinkTest, MessagesTheSinkLogsGoToTheDefaultOutput) {
 TEST_F(LogSinkTest, FFmpegLinesArriveWholeAtTheMappedLevels) {
     logger->SetThreshold(MoxLogLevel::kDebug);
     av_log_set_level(AV_LOG_TRACE);
-    struct Case { int ffmpeg; std::int32_t level; };
+    struct Case {
+        int ffmpeg;
+        std::int32_t level;
+    };
     const Case cases[] = {
-        {AV_LOG_PANIC, MoxFFmpegLogLevel::kError},     {AV_LOG_FATAL, MoxFFmpegLogLevel::kError},
-        {AV_LOG_ERROR, MoxFFmpegLogLevel::kError},     {AV_LOG_WARNING, MoxFFmpegLogLevel::kWarning},
-        {AV_LOG_INFO, MoxFFmpegLogLevel::kInfo},       {AV_LOG_VERBOSE, MoxFFmpegLogLevel::kVerbose},
-        {AV_LOG_DEBUG, MoxFFmpegLogLevel::kDebug},     {AV_LOG_TRACE, MoxFFmpegLogLevel::kDebug},
+        {AV_LOG_PANIC, MoxFFmpegLogLevel::kError}, {AV_LOG_FATAL, MoxFFmpegLogLevel::kError},
+        {AV_LOG_ERROR, MoxFFmpegLogLevel::kError}, {AV_LOG_WARNING, MoxFFmpegLogLevel::kWarning},
+        {AV_LOG_INFO, MoxFFmpegLogLevel::kInfo},   {AV_LOG_VERBOSE, MoxFFmpegLogLevel::kVerbose},
+        {AV_LOG_DEBUG, MoxFFmpegLogLevel::kDebug}, {AV_LOG_TRACE, MoxFFmpegLogLevel::kDebug},
     };
     for (const Case& c : cases) {
         entries.clear();

@@ -26,15 +26,18 @@ void SetModulePath(const std::string& list) {
 #ifdef _WIN32
     _putenv_s("MOX_MODULE_PATH", list.c_str());  // "" removes it
 #else
-    if (list.empty()) unsetenv("MOX_MODULE_PATH");
-    else setenv("MOX_MODULE_PATH", list.c_str(), 1);
+    if (list.empty())
+        unsetenv("MOX_MODULE_PATH");
+    else
+        setenv("MOX_MODULE_PATH", list.c_str(), 1);
 #endif
 }
 
 // The folders as MOX_MODULE_PATH lists them.
 std::string List(std::initializer_list<std::string> parts) {
     std::string list;
-    for (const std::string& part : parts) list += (list.empty() ? "" : std::string(1, compat::kPathListSeparator)) + part;
+    for (const std::string& part : parts)
+        list += (list.empty() ? "" : std::string(1, compat::kPathListSeparator)) + part;
     return list;
 }
 
@@ -97,7 +100,10 @@ TEST_F(ModulePathTest, FoldersAreAskedInOrderAndFilesThatAreNoModulesAreSkipped)
     std::ofstream(empty / ("libnotes" + std::string(compat::kModuleSuffix))) << "not a shared object";
     std::ofstream(empty / "README.txt") << "no module";
     const fs::path first = ServerIn("first"), second = ServerIn("second");
-    struct Case { std::string list; fs::path from; };
+    struct Case {
+        std::string list;
+        fs::path from;
+    };
     const Case cases[] = {
         {List({Utf8(empty), Utf8(second)}), second},
         {List({"", "", Utf8(root.Path() / "missing"), Utf8(first), Utf8(second), ""}), first},

@@ -2,9 +2,9 @@
 // hands it over on move and on Detach.
 #include <gtest/gtest.h>
 #include <utility>
+#include "UnusedProperties.h"
 #include "mox/IMoxProperties.h"
 #include "mox/MoxCommon.h"
-#include "UnusedProperties.h"
 
 namespace {
 

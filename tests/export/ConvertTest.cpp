@@ -66,7 +66,8 @@ TEST(BgraToYuv420, MatchesLibswscaleWithinRounding) {
         moxhost::BgraToYuv420(picture.bgra.data(), w * 4, w, h, 0, h, own.view);
         const Yuv reference = Reference(picture);
         EXPECT_LE(MaxDifference(own.planes[0], reference.planes[0]), 1) << w << "x" << h;
-        for (int c = 1; c < 3; ++c) EXPECT_LE(MaxDifference(own.planes[c], reference.planes[c]), 3) << w << "x" << h << " plane " << c;
+        for (int c = 1; c < 3; ++c)
+            EXPECT_LE(MaxDifference(own.planes[c], reference.planes[c]), 3) << w << "x" << h << " plane " << c;
     }
 }
 
@@ -75,19 +76,23 @@ TEST(BgraToYuv420, MatchesLibswscaleWithinRounding) {
 Yuv Exact(const Picture& p) {
     Yuv out(p.width, p.height);
     auto at = [&](int x, int y, int c) {
-        return p.bgra[(static_cast<std::size_t>(std::min(y, p.height - 1)) * p.width + std::min(x, p.width - 1)) * 4 + c];
+        return p
+            .bgra[(static_cast<std::size_t>(std::min(y, p.height - 1)) * p.width + std::min(x, p.width - 1)) * 4 + c];
     };
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x)
-            out.planes[0][static_cast<std::size_t>(y) * p.width + x] =
-                static_cast<std::uint8_t>(16.5 + (66.0 * at(x, y, 2) + 129.0 * at(x, y, 1) + 25.0 * at(x, y, 0)) / 256.0);
+            out.planes[0][static_cast<std::size_t>(y) * p.width + x] = static_cast<std::uint8_t>(
+                16.5 + (66.0 * at(x, y, 2) + 129.0 * at(x, y, 1) + 25.0 * at(x, y, 0)) / 256.0);
     for (int y = 0; y < p.height; y += 2)
         for (int x = 0; x < p.width; x += 2) {
             double mean[3] = {};
-            for (int c = 0; c < 3; ++c) mean[c] = (at(x, y, c) + at(x + 1, y, c) + at(x, y + 1, c) + at(x + 1, y + 1, c)) / 4.0;
+            for (int c = 0; c < 3; ++c)
+                mean[c] = (at(x, y, c) + at(x + 1, y, c) + at(x, y + 1, c) + at(x + 1, y + 1, c)) / 4.0;
             const std::size_t i = static_cast<std::size_t>(y / 2) * out.view.stride[1] + x / 2;
-            out.planes[1][i] = static_cast<std::uint8_t>(128.5 + (-38.0 * mean[2] - 74.0 * mean[1] + 112.0 * mean[0]) / 256.0);
-            out.planes[2][i] = static_cast<std::uint8_t>(128.5 + (112.0 * mean[2] - 94.0 * mean[1] - 18.0 * mean[0]) / 256.0);
+            out.planes[1][i] = static_cast<std::uint8_t>(128.5 +
+                                                         (-38.0 * mean[2] - 74.0 * mean[1] + 112.0 * mean[0]) / 256.0);
+            out.planes[2][i] = static_cast<std::uint8_t>(128.5 +
+                                                         (112.0 * mean[2] - 94.0 * mean[1] - 18.0 * mean[0]) / 256.0);
         }
     return out;
 }
@@ -98,7 +103,8 @@ TEST(BgraToYuv420, OddAndTinySizesFollowTheMatrix) {
         Yuv own(w, h);
         moxhost::BgraToYuv420(picture.bgra.data(), w * 4, w, h, 0, h, own.view);
         const Yuv exact = Exact(picture);
-        for (int c = 0; c < 3; ++c) EXPECT_LE(MaxDifference(own.planes[c], exact.planes[c]), 1) << w << "x" << h << " plane " << c;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_LE(MaxDifference(own.planes[c], exact.planes[c]), 1) << w << "x" << h << " plane " << c;
     }
 }
 

@@ -2,10 +2,10 @@
 // the same class, property texts and clips in order, and is a different object; the
 // document in between is real text that can be parsed again.
 #include <gtest/gtest.h>
-#include "compat/loader.h"
 #include <string>
 #include <utility>
 #include <vector>
+#include "compat/loader.h"
 #include "mox/IMoxDocument.h"
 #include "mox/IMoxMedia.h"
 #include "mox/IMoxProperties.h"
@@ -45,7 +45,8 @@ struct CloneFixture : ::testing::Test {
     void TearDown() override {
         root.Reset(), left.Reset(), right.Reset(), leaf.Reset();
         if (module) {
-            if (auto unreg = reinterpret_cast<HRESULT (*)()>(compat::ModuleSymbol(module, "DllUnregisterServer"))) unreg();
+            if (auto unreg = reinterpret_cast<HRESULT (*)()>(compat::ModuleSymbol(module, "DllUnregisterServer")))
+                unreg();
             compat::UnloadModule(module);
         }
     }
@@ -122,7 +123,8 @@ TEST_F(CloneFixture, CloneRebuildsClassPropertiesAndClips) {
 
 TEST_F(CloneFixture, DocumentTextParsesIntoTheSameTree) {
     CMoxComPtr<IMoxMediaFactory> factory;
-    ASSERT_EQ(MoxCommon::GetInterface(CLSID_MoxMediaFactory, nullptr, 0, IID_IMoxMediaFactory, factory.OutVoid()), S_OK);
+    ASSERT_EQ(MoxCommon::GetInterface(CLSID_MoxMediaFactory, nullptr, 0, IID_IMoxMediaFactory, factory.OutVoid()),
+              S_OK);
     CMoxComPtr<IMoxXmlDocument> written, parsed;
     CMoxComPtr<IMoxTimelineSerializer> serializer;
     ASSERT_EQ(factory->CreateXmlDocument(written.Out()), S_OK);

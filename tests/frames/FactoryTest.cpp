@@ -9,22 +9,27 @@ using namespace pixeltest;
 namespace {
 
 TEST(MediaFactory, RefusesVideoFramesOfImpossibleSize) {
-    const struct { std::int32_t width, height; } cases[] = {
+    const struct {
+        std::int32_t width, height;
+    } cases[] = {
         {0, 0}, {0, 10}, {10, 0}, {-1, 10}, {10, -1}, {16385, 1}, {1, 16385}, {INT32_MAX, INT32_MAX}, {INT32_MIN, 5},
     };
     auto factory = Factory();
     for (const auto& c : cases) {
         IMoxFrame* frame = reinterpret_cast<IMoxFrame*>(0x1);
-        EXPECT_EQ(factory->CreateVideoFrame(&frame, c.width, c.height, 0, 0), E_INVALIDARG) << c.width << "x" << c.height;
+        EXPECT_EQ(factory->CreateVideoFrame(&frame, c.width, c.height, 0, 0), E_INVALIDARG)
+            << c.width << "x" << c.height;
         EXPECT_EQ(frame, nullptr);
     }
     EXPECT_EQ(factory->CreateVideoFrame(nullptr, 4, 4, 0, 0), E_POINTER);
 }
 
 TEST(MediaFactory, RefusesAudioFramesOfOtherFormatsOrAbsurdSizes) {
-    const struct { std::int32_t samples, rate, channels, format; } cases[] = {
-        {100, 44100, 2, 65}, {100, 44100, 2, 0}, {100, 44100, 0, 66}, {100, 44100, 9, 66},
-        {100, 0, 2, 66},     {100, -44100, 2, 66}, {-1, 44100, 2, 66}, {(1 << 22) + 1, 44100, 2, 66},
+    const struct {
+        std::int32_t samples, rate, channels, format;
+    } cases[] = {
+        {100, 44100, 2, 65},       {100, 44100, 2, 0},   {100, 44100, 0, 66}, {100, 44100, 9, 66},
+        {100, 0, 2, 66},           {100, -44100, 2, 66}, {-1, 44100, 2, 66},  {(1 << 22) + 1, 44100, 2, 66},
         {INT32_MAX, 44100, 2, 66},
     };
     auto factory = Factory();
@@ -52,23 +57,27 @@ TEST(MediaFactory, DocumentsComeFromThePlatformClasses) {
     auto factory = Factory();
     CMoxComPtr<IMoxXmlDocument> viaFactory, direct;
     const HRESULT fromFactory = factory->CreateXmlDocument(viaFactory.Out());
-    EXPECT_EQ(fromFactory, MoxCommon::GetInterface(CLSID_MoxXmlDocument, nullptr, 0, IID_IMoxXmlDocument, direct.OutVoid()));
+    EXPECT_EQ(fromFactory,
+              MoxCommon::GetInterface(CLSID_MoxXmlDocument, nullptr, 0, IID_IMoxXmlDocument, direct.OutVoid()));
     EXPECT_EQ(SUCCEEDED(fromFactory), static_cast<bool>(viaFactory));
 
     CMoxComPtr<IMoxTimelineSerializer> serializer, directSerializer;
     const HRESULT fromFactory2 = factory->CreateSerializer(serializer.Out());
-    EXPECT_EQ(fromFactory2, MoxCommon::GetInterface(CLSID_MoxTimelineSerializer, nullptr, 0,
-                                                    IID_IMoxTimelineSerializer, directSerializer.OutVoid()));
+    EXPECT_EQ(fromFactory2, MoxCommon::GetInterface(CLSID_MoxTimelineSerializer, nullptr, 0, IID_IMoxTimelineSerializer,
+                                                    directSerializer.OutVoid()));
     EXPECT_EQ(SUCCEEDED(fromFactory2), static_cast<bool>(serializer));
     EXPECT_EQ(factory->CreateXmlDocument(nullptr), E_POINTER);
     EXPECT_EQ(factory->CreateSerializer(nullptr), E_POINTER);
 }
 
 TEST(MediaFactory, EveryPlatformClassOfThisFamilyIsCreatable) {
-    const struct { const CLSID* clsid; const IID* iid; } cases[] = {
-        {&CLSID_MoxMediaFactory, &IID_IMoxMediaFactory},   {&CLSID_MoxImageProc, &IID_IMoxImageProc},
-        {&CLSID_MoxTransition, &IID_IMoxTransition},       {&CLSID_MoxPostRequest, &IID_IMoxPostRequest},
-        {&CLSID_MoxVideoPostProcess, &IID_IMoxPostProcess}, {&CLSID_MoxAudioPostProcess, &IID_IMoxPostProcess},
+    const struct {
+        const CLSID* clsid;
+        const IID* iid;
+    } cases[] = {
+        {&CLSID_MoxMediaFactory, &IID_IMoxMediaFactory},       {&CLSID_MoxImageProc, &IID_IMoxImageProc},
+        {&CLSID_MoxTransition, &IID_IMoxTransition},           {&CLSID_MoxPostRequest, &IID_IMoxPostRequest},
+        {&CLSID_MoxVideoPostProcess, &IID_IMoxPostProcess},    {&CLSID_MoxAudioPostProcess, &IID_IMoxPostProcess},
         {&CLSID_MoxPrepareExecutor, &IID_IMoxPrepareExecutor},
     };
     for (const auto& c : cases) {

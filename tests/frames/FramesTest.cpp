@@ -10,7 +10,9 @@ using namespace pixeltest;
 namespace {
 
 TEST(VideoFrame, RowsAreAlignedAndStridesAreWholeCacheLines) {
-    const struct { std::int32_t width, height, stride; } cases[] = {
+    const struct {
+        std::int32_t width, height, stride;
+    } cases[] = {
         {1, 1, 64}, {16, 2, 64}, {17, 3, 128}, {1920, 1080, 7680}, {1023, 5, 4096}, {16384, 1, 65536},
     };
     for (const auto& c : cases) {
@@ -95,14 +97,18 @@ TEST(Image, CopyFromNeedsTheSameSizeAndResizeRefusesBadSizes) {
 }
 
 TEST(AudioFrame, CapacityIsSamplesTimesChannelsTimesTwo) {
-    const struct { std::int32_t samples, channels; std::uint32_t bytes; } cases[] = {
+    const struct {
+        std::int32_t samples, channels;
+        std::uint32_t bytes;
+    } cases[] = {
         {1764, 2, 7056}, {1471, 2, 5884}, {0, 2, 0}, {1, 1, 2}, {10, 8, 160},
     };
     for (const auto& c : cases) {
         CMoxComPtr<IMoxFrame> frame;
         ASSERT_EQ(Factory()->CreateAudioFrame(frame.Out(), c.samples, 44100, c.channels, 66), S_OK);
         EXPECT_EQ(frame->GetByteCount(), c.bytes);
-        EXPECT_EQ(As<IMoxFrameData>(frame.Get(), IID_IMoxFrameData)->GetBufferSize(), static_cast<std::int32_t>(c.bytes));
+        EXPECT_EQ(As<IMoxFrameData>(frame.Get(), IID_IMoxFrameData)->GetBufferSize(),
+                  static_cast<std::int32_t>(c.bytes));
         EXPECT_EQ(frame->GetKind(), MoxStreamType::kStreamType_Audio);
         EXPECT_EQ(frame->GetWidth(), 0);
         CMoxComPtr<IMoxImage> image;

@@ -23,7 +23,8 @@ void DecodeVideo(const MediaSource& source, const FileDesc& file, AVFormatContex
     const StreamDesc& d = file.streams[static_cast<std::size_t>(file.firstVideo)];
     VideoDecoder video;
     AVRational rate{static_cast<int>(d.rate.num), static_cast<int>(d.rate.den)};
-    if (video.Open(source, d.index, probe->streams[d.index]->codecpar, file.timeZero, rate, nullptr, nullptr) < 0) return;
+    if (video.Open(source, d.index, probe->streams[d.index]->codecpar, file.timeZero, rate, nullptr, nullptr) < 0)
+        return;
     std::vector<std::uint8_t> rows(40 * 30 * 4);
     Scaler scaler;
     for (int i = 0; i < kMaxPictures; ++i) {

@@ -27,7 +27,11 @@ TEST_F(HostApiTest, LastOpenErrorSaysWhyAndIsEmptyAfterAnOpen) {
     EXPECT_FALSE(HasLastOpenError());  // nothing tried yet
     const fs::path text = dir.Path() / "notes.mp4";
     std::ofstream(text) << "these are no pictures\n";
-    struct Case { std::string path; const char* what; const wchar_t* reason; };
+    struct Case {
+        std::string path;
+        const char* what;
+        const wchar_t* reason;
+    };
     const Case cases[] = {
         {(dir.Path() / "missing.mp4").string(), "missing file", L"No such file"},
         {text.string(), "text file", L"Invalid data"},

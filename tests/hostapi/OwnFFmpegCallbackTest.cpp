@@ -42,7 +42,8 @@ TEST(OwnFFmpegCallback, IsKeptWhileThePlatformOpensFiles) {
     const std::string dir = std::getenv("MOX_FIXTURE_DIR") ? std::getenv("MOX_FIXTURE_DIR") : "fixtures";
     for (int i = 0; i < 2; ++i) {  // the reader's first open sets FFmpeg's level: the second must still be ours
         CMoxComPtr<IMoxMediaReader> reader;
-        ASSERT_EQ(MoxCommon::GetInterface(CLSID_MoxMediaReader, nullptr, 0, IID_IMoxMediaReader, reader.OutVoid()), S_OK);
+        ASSERT_EQ(MoxCommon::GetInterface(CLSID_MoxMediaReader, nullptr, 0, IID_IMoxMediaReader, reader.OutVoid()),
+                  S_OK);
         EXPECT_LT(reader->Open(MoxCommon::Text::FromUtf8(dir + "/media/truncated.mp4").c_str()), 0);
     }
     MoxSetLogSink(nullptr, nullptr);

@@ -136,8 +136,9 @@ TEST(AudioStream, AHoleInTheSoundsTimesIsSilenceWithoutRepeatedSeeks) {
     auto stream = OpenStream(reader.Get(), MoxStreamType::kStreamType_Audio);
     ASSERT_TRUE(stream);
     SoundRun run = ReadFrames(stream.Get(), 25, 0, 200, false);  // 8 s
-    auto loud = [&](double from, double to) {  // whether any sample in [from, to) s is not zero
-        for (std::size_t i = static_cast<std::size_t>(from * 44100) * 4; i < static_cast<std::size_t>(to * 44100) * 4; ++i)
+    auto loud = [&](double from, double to) {                    // whether any sample in [from, to) s is not zero
+        for (std::size_t i = static_cast<std::size_t>(from * 44100) * 4; i < static_cast<std::size_t>(to * 44100) * 4;
+             ++i)
             if (run.bytes[i]) return true;
         return false;
     };
@@ -160,7 +161,7 @@ TEST(AudioStream, MonoAt48kHzComesOutStereoAt44100) {
         if (s[2 * i] != 0) last = i;
         if (i > 4410 && i < 44100 * 19 / 10 && (s[2 * i - 2] < 0) != (s[2 * i] < 0)) ++crossings;
     }
-    EXPECT_NEAR(static_cast<double>(last), 88200.0, 441.0);        // 2 s of sound at 44100 Hz
+    EXPECT_NEAR(static_cast<double>(last), 88200.0, 441.0);            // 2 s of sound at 44100 Hz
     EXPECT_NEAR(static_cast<double>(crossings), 3600.0, 3600 * 0.02);  // 1 kHz kept
 }
 

@@ -2,10 +2,10 @@
 // empty files, playlists and concat lists naming other files or URLs. Open fails with
 // an error text, or decoding leaves the previous picture or silence: never a crash.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 #include <string>
 #include <vector>
 #include "MediaTestUtil.h"
@@ -19,7 +19,7 @@ namespace {
 
 struct BadCase {
     const char* name;
-    bool opens;        ///< whether Open may succeed (then decoding must stay safe)
+    bool opens;           ///< whether Open may succeed (then decoding must stay safe)
     const wchar_t* says;  ///< part of the error text of a failed open
 };
 
@@ -151,9 +151,9 @@ TEST(BadInput, AFileCutWhileOpenSaysSoOnce) {
     ASSERT_EQ(stream->ReadFrame(&frame), S_OK);
     fs::resize_file(copy, 4000);
     std::vector<std::wstring> lines;
-    MoxSetLogSink([](void* to, std::int32_t, const wchar_t* text, const wchar_t*, std::int32_t) {
-        static_cast<std::vector<std::wstring>*>(to)->push_back(text);
-    }, &lines);
+    MoxSetLogSink([](void* to, std::int32_t, const wchar_t* text, const wchar_t*,
+                     std::int32_t) { static_cast<std::vector<std::wstring>*>(to)->push_back(text); },
+                  &lines);
     std::vector<HRESULT> results;
     for (int n : {60, 120, 149, 90}) {
         stream->SeekTo(FrameNumberToPTS(n, 25), 1);

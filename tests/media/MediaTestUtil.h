@@ -8,14 +8,14 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "../support/TestFixture.h"
+#include "../support/TestText.h"
 #include "mox/IMoxMedia.h"
 #include "mox/IMoxProperties.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxPtr.h"
-#include "../support/TestFixture.h"
-#include "../support/TestText.h"
 
 namespace mediatest {
 

@@ -6,8 +6,8 @@
 // process of this test program with MOX_PICTURE_CACHE_BYTES=0.
 #include <gtest/gtest.h>
 #ifdef _WIN32
-#include <process.h>
 #include <windows.h>
+#include <process.h>
 #else
 #include <spawn.h>
 #include <sys/wait.h>
@@ -178,7 +178,8 @@ TEST_P(CacheServing, RepeatedFramesShowTheirOwnPicture) {
     std::uniform_int_distribution<int> any(0, frames - 1);
     for (int i = 0; i < 40; ++i) {
         int n = any(pick);
-        for (int again = 0; again < 2; ++again) ASSERT_TRUE(IsFresh(ReadAt(stream.Get(), n), n)) << GetParam() << " frame " << n;
+        for (int again = 0; again < 2; ++again)
+            ASSERT_TRUE(IsFresh(ReadAt(stream.Get(), n), n)) << GetParam() << " frame " << n;
         if (n > 0) {
             ASSERT_TRUE(IsFresh(ReadAt(stream.Get(), n - 1), n - 1)) << GetParam() << " frame " << n - 1;
         }

@@ -121,7 +121,10 @@ TEST(Reader, AnswersItsOwnPropertySetAndKeepsIdentity) {
 TEST(FileUtil, ConvertsPathsToThoseOnDisk) {
     CMoxComPtr<IMoxFileUtil> util;
     ASSERT_EQ(MoxCommon::GetInterface(CLSID_MoxFileUtil, nullptr, 0, IID_IMoxFileUtil, util.OutVoid()), S_OK);
-    struct Case { const wchar_t* in; const wchar_t* out; };
+    struct Case {
+        const wchar_t* in;
+        const wchar_t* out;
+    };
     const Case cases[] = {
         {L"/a/b/../c", L"/a/c"}, {L"\\tmp\\x.mp4", L"/tmp/x.mp4"}, {L"/tmp/dir/", L"/tmp/dir"}, {L"", L""},
         {L"rel/./x", L"rel/x"},
@@ -145,7 +148,8 @@ namespace {
 
 TEST(Reader, DecodesIntoTheMediaFactorysFrames) {
     CMoxComPtr<IMoxMediaFactory> factory;
-    ASSERT_EQ(MoxCommon::GetInterface(CLSID_MoxMediaFactory, nullptr, 0, IID_IMoxMediaFactory, factory.OutVoid()), S_OK);
+    ASSERT_EQ(MoxCommon::GetInterface(CLSID_MoxMediaFactory, nullptr, 0, IID_IMoxMediaFactory, factory.OutVoid()),
+              S_OK);
     auto reader = OpenFixture("mjpeg.avi");
     auto stream = OpenStream(reader.Get(), MoxStreamType::kStreamType_Video);
     ASSERT_TRUE(stream);

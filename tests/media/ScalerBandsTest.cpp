@@ -78,8 +78,8 @@ std::vector<std::uint8_t> Banded(Scaler& scaler, const AVFrame* frame, int width
 
 struct Case {
     AVPixelFormat format;
-    int width, height;   // source
-    int outW, outH;      // target
+    int width, height;  // source
+    int outW, outH;     // target
 };
 
 TEST(ScalerBands, GiveTheBytesOfOneThread) {
@@ -118,7 +118,8 @@ TEST(ScalerBands, TurnedPicturesAreTheOneThreadPictureTurned) {
     for (int y = 0; y < h; y += 97)
         for (int x = 0; x < w; x += 89)
             ASSERT_EQ(std::memcmp(&upright[(static_cast<std::size_t>(y) * w + x) * 4],
-                                  &stored[(static_cast<std::size_t>(h - 1 - y) * w + (w - 1 - x)) * 4], 4), 0)
+                                  &stored[(static_cast<std::size_t>(h - 1 - y) * w + (w - 1 - x)) * 4], 4),
+                      0)
                 << x << "," << y;
 }
 

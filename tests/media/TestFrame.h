@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-#include "mox/IMoxMedia.h"
 #include "compat/system.h"
+#include "mox/IMoxMedia.h"
 #include "mox/MoxGuids.h"
 
 namespace mediatest {
@@ -22,9 +22,14 @@ public:
     ~TestFrame() { compat::AlignedFree(m_bits); }
 
     HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMoxFrame)) *out = static_cast<IMoxFrame*>(this);
-        else if (IsEqualIID(iid, IID_IMoxImage)) *out = static_cast<IMoxImage*>(this);
-        else { *out = nullptr; return E_NOINTERFACE; }
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMoxFrame))
+            *out = static_cast<IMoxFrame*>(this);
+        else if (IsEqualIID(iid, IID_IMoxImage))
+            *out = static_cast<IMoxImage*>(this);
+        else {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
         AddRef();
         return S_OK;
     }
@@ -32,16 +37,31 @@ public:
     ULONG Release() override { return --m_ref; }  // lives on the test's stack
 
     // IMoxFrame
-    HRESULT SetTime(std::int64_t start, std::int64_t duration) override { m_start = start; m_duration = duration; return S_OK; }
-    HRESULT GetTime(std::int64_t* start, std::int64_t* duration) override { *start = m_start; *duration = m_duration; return S_OK; }
+    HRESULT SetTime(std::int64_t start, std::int64_t duration) override {
+        m_start = start;
+        m_duration = duration;
+        return S_OK;
+    }
+    HRESULT GetTime(std::int64_t* start, std::int64_t* duration) override {
+        *start = m_start;
+        *duration = m_duration;
+        return S_OK;
+    }
     std::int32_t GetKind() override { return 2; }
     std::int32_t GetWidth() override { return m_w; }
     std::int32_t GetHeight() override { return m_h; }
     std::uint32_t GetByteCount() override { return static_cast<std::uint32_t>(m_stride * m_h); }
     std::uint8_t* GetData() override { return m_bits; }
-    HRESULT Clear() override { std::memset(m_bits, 0, static_cast<std::size_t>(m_stride) * m_h); return S_OK; }
+    HRESULT Clear() override {
+        std::memset(m_bits, 0, static_cast<std::size_t>(m_stride) * m_h);
+        return S_OK;
+    }
     HRESULT Reserved11() override { return E_NOTIMPL; }
-    IMoxImage* GetImage(IMoxImage** out) override { AddRef(); *out = this; return this; }
+    IMoxImage* GetImage(IMoxImage** out) override {
+        AddRef();
+        *out = this;
+        return this;
+    }
 
     // IMoxImage
     std::uint32_t GetFormat() override { return 0x41524742; }
@@ -61,8 +81,8 @@ public:
     std::vector<std::uint8_t> Pixels() const {
         std::vector<std::uint8_t> out(static_cast<std::size_t>(m_w) * m_h * 4);
         for (int y = 0; y < m_h; ++y)
-            std::memcpy(out.data() + static_cast<std::size_t>(y) * m_w * 4, m_bits + static_cast<std::size_t>(y) * m_stride,
-                        static_cast<std::size_t>(m_w) * 4);
+            std::memcpy(out.data() + static_cast<std::size_t>(y) * m_w * 4,
+                        m_bits + static_cast<std::size_t>(y) * m_stride, static_cast<std::size_t>(m_w) * 4);
         return out;
     }
     /// Whether the padding after each row is still the fill byte (nothing wrote past a row).

@@ -141,9 +141,9 @@ TEST(Timelapse, AnUnreadableStillShowsTheReadableOneBeforeIt) {
     { std::ofstream(dir / "a3.png") << "\x89PNG and nothing after it"; }
     fs::copy_file(Fixture("stills/img6.png"), dir / "a4.png", fs::copy_options::overwrite_existing);
     std::vector<std::wstring> lines;
-    MoxSetLogSink([](void* to, std::int32_t, const wchar_t* text, const wchar_t*, std::int32_t) {
-        static_cast<std::vector<std::wstring>*>(to)->push_back(text);
-    }, &lines);
+    MoxSetLogSink([](void* to, std::int32_t, const wchar_t* text, const wchar_t*,
+                     std::int32_t) { static_cast<std::vector<std::wstring>*>(to)->push_back(text); },
+                  &lines);
     Timelapse t = OpenStills(L"", {320, 240}, dir.string());
     std::vector<int> shown;
     if (t.opened == S_OK) {
@@ -163,7 +163,6 @@ TEST(Timelapse, AnUnreadableStillShowsTheReadableOneBeforeIt) {
     for (const std::wstring& line : lines) logged += line.find(L"timelapse:") != std::wstring::npos;
     EXPECT_EQ(logged, 2u);  // once for each unreadable still
 }
-
 
 // The open decodes stills from the first on until one is readable: a folder with none
 // fails to open (a still whose header is intact but whose picture is cut is not readable),

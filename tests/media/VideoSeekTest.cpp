@@ -129,12 +129,11 @@ TEST_P(VideoFile, SeeksPastTheEndLandOnTheLastFrame) {
     EXPECT_GE(PsnrTo(ReadCurrent(), 0), 40.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, VideoFile, ::testing::ValuesIn(kVideos),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             std::replace(name.begin(), name.end(), '.', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Codecs, VideoFile, ::testing::ValuesIn(kVideos), [](const auto& info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
+});
 
 // A variable-rate file shows at each frame what a player shows: the last picture whose
 // time is at most the frame's start plus half a frame.
@@ -228,7 +227,7 @@ TEST(VideoWork, ASeekAFewFramesAheadDecodesForwardWithoutADemuxerSeek) {
     ASSERT_EQ(stream->ReadFrame(&frame), S_OK);
     EXPECT_EQ(Count(reader.Get(), 0, L"Seeks"), seeks);
     EXPECT_LE(Count(reader.Get(), 0, L"Decoded") - decoded, 5 + 4);  // the frames between (and lookahead)
-    stream->SeekTo(FrameNumberToPTS(140, fps), 1);  // a later keyframe lies between: seek
+    stream->SeekTo(FrameNumberToPTS(140, fps), 1);                   // a later keyframe lies between: seek
     EXPECT_EQ(Count(reader.Get(), 0, L"Seeks"), seeks + 1);
 }
 

@@ -38,7 +38,8 @@ TEST_F(Rates, EveryFrameShowsThePictureOfItsTime) {
         host.Cover(clip.rendered);
         const auto pictures = host.Pictures(clip.rendered);
         for (std::int32_t n = 0; n < clip.rendered; ++n)
-            EXPECT_EQ(NumberOf(pictures[static_cast<std::size_t>(n)]), PictureAt(n, clip)) << clip.file << " frame " << n;
+            EXPECT_EQ(NumberOf(pictures[static_cast<std::size_t>(n)]), PictureAt(n, clip))
+                << clip.file << " frame " << n;
     }
 }
 

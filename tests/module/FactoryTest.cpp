@@ -35,7 +35,11 @@ struct CountingOuter : IUnknown {
 };
 
 TEST(GetClassObject, ChecksTheInterfaceBeforeTheClass) {
-    struct Case { const GUID* clsid; const IID* iid; HRESULT hr; };
+    struct Case {
+        const GUID* clsid;
+        const IID* iid;
+        HRESULT hr;
+    };
     const Case cases[] = {
         {&CLSID_TestThing, &IID_IUnknown, S_OK},
         {&CLSID_TestThing, &IID_IClassFactory, S_OK},
@@ -76,7 +80,13 @@ TEST(Factory, CreateInstanceResultsAndOuts) {
     IClassFactory* failing = Factory(CLSID_TestFailing);
     CountingOuter outer;
     const std::int32_t baseline = Live();
-    struct Case { IClassFactory* factory; IUnknown* outer; const IID* iid; HRESULT hr; bool touched; };
+    struct Case {
+        IClassFactory* factory;
+        IUnknown* outer;
+        const IID* iid;
+        HRESULT hr;
+        bool touched;
+    };
     const Case cases[] = {
         {factory, &outer, &IID_ITestThing, CLASS_E_NOAGGREGATION, false},
         {factory, nullptr, &IID_IMoxRender, E_NOINTERFACE, true},  // the new object is destroyed again

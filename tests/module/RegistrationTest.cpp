@@ -63,9 +63,13 @@ protected:
 TEST_F(RegistrationTest, DllMainRecordsTheHandleOnProcessAttachOnly) {
     ASSERT_NE(handle, nullptr);  // the load hook reported this program itself
     HMODULE other = reinterpret_cast<HMODULE>(0x1000);
-    struct Case { DWORD reason; HMODULE given; HMODULE after; };
+    struct Case {
+        DWORD reason;
+        HMODULE given;
+        HMODULE after;
+    };
     const Case cases[] = {
-        {DLL_THREAD_DETACH, other, handle}, {DLL_THREAD_ATTACH, other, handle},  // threads leave the handle alone
+        {DLL_THREAD_DETACH, other, handle},   {DLL_THREAD_ATTACH, other, handle},  // threads leave the handle alone
         {DLL_PROCESS_DETACH, other, nullptr}, {DLL_THREAD_ATTACH, other, nullptr},
         {DLL_PROCESS_ATTACH, handle, handle}, {77, other, handle},  // unknown reasons change nothing
     };
@@ -137,19 +141,21 @@ void OnHive(const moxtest::TempHive& hive, const char* sql) {
 TEST_F(RegistrationTest, UnregisterStopsAtASubkeyThatCannotGo) {
     ASSERT_EQ(moxserver::ServerRegister(kTestTable), S_OK);
     CreateKey(KeyOf(CLSID_TestThing, L"Stuck"));
-    OnHive(hive, "CREATE TRIGGER stuck BEFORE DELETE ON keys WHEN OLD.name = 'Stuck' "
-                 "BEGIN SELECT RAISE(ABORT, 'kept'); END;");
+    OnHive(hive,
+           "CREATE TRIGGER stuck BEFORE DELETE ON keys WHEN OLD.name = 'Stuck' "
+           "BEGIN SELECT RAISE(ABORT, 'kept'); END;");
     EXPECT_EQ(moxserver::ServerUnregister(kTestTable), moxserver::SELFREG_E_CLASS);  // ends, and says so
     EXPECT_TRUE(KeyExists(KeyOf(CLSID_TestThing, L"Stuck")));
     EXPECT_FALSE(KeyExists(KeyOf(CLSID_TestFailing)));  // the other row still went
 }
 
 TEST_F(RegistrationTest, RegisterReportsAWriteThatFails) {
-    OnHive(hive, "CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL,"
-                 " name TEXT NOT NULL COLLATE NOCASE, UNIQUE(parent, name));"
-                 "CREATE TABLE IF NOT EXISTS \"values\"(key_id INTEGER NOT NULL, name TEXT NOT NULL COLLATE NOCASE,"
-                 " type INTEGER NOT NULL, data BLOB, PRIMARY KEY(key_id, name));"
-                 "CREATE TRIGGER full BEFORE INSERT ON \"values\" BEGIN SELECT RAISE(ABORT, 'full'); END;");
+    OnHive(hive,
+           "CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL,"
+           " name TEXT NOT NULL COLLATE NOCASE, UNIQUE(parent, name));"
+           "CREATE TABLE IF NOT EXISTS \"values\"(key_id INTEGER NOT NULL, name TEXT NOT NULL COLLATE NOCASE,"
+           " type INTEGER NOT NULL, data BLOB, PRIMARY KEY(key_id, name));"
+           "CREATE TRIGGER full BEFORE INSERT ON \"values\" BEGIN SELECT RAISE(ABORT, 'full'); END;");
     EXPECT_EQ(moxserver::ServerRegister(kTestTable), moxserver::SELFREG_E_CLASS);
     EXPECT_EQ(Text(KeyOf(CLSID_TestThing, L"InprocServer32"), nullptr), L"<missing>");
 }
@@ -174,7 +180,8 @@ TEST_F(RegistrationTest, ParallelProcessesRegisterAndUnregisterWithoutFailing) {
             int failures = 0;
             for (int round = 0; round < kRounds; ++round) {
                 const bool unregister = (round + p) % 2 == 1;
-                if (FAILED(unregister ? moxserver::ServerUnregister(kTestTable) : moxserver::ServerRegister(kTestTable)))
+                if (FAILED(unregister ? moxserver::ServerUnregister(kTestTable)
+                                      : moxserver::ServerRegister(kTestTable)))
                     ++failures;
             }
             _exit(failures);
@@ -202,12 +209,13 @@ TEST_F(RegistrationTest, ParallelProcessesRegisterAndUnregisterWithoutFailing) {
 }
 
 TEST_F(RegistrationTest, AFailedRegistrationKeepsNoKeyOfTheClass) {
-    OnHive(hive, "CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL,"
-                 " name TEXT NOT NULL COLLATE NOCASE, UNIQUE(parent, name));"
-                 "CREATE TABLE IF NOT EXISTS \"values\"(key_id INTEGER NOT NULL, name TEXT NOT NULL COLLATE NOCASE,"
-                 " type INTEGER NOT NULL, data BLOB, PRIMARY KEY(key_id, name));"
-                 "CREATE TRIGGER noserver BEFORE INSERT ON keys WHEN NEW.name = 'InprocServer32' "
-                 "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    OnHive(hive,
+           "CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL,"
+           " name TEXT NOT NULL COLLATE NOCASE, UNIQUE(parent, name));"
+           "CREATE TABLE IF NOT EXISTS \"values\"(key_id INTEGER NOT NULL, name TEXT NOT NULL COLLATE NOCASE,"
+           " type INTEGER NOT NULL, data BLOB, PRIMARY KEY(key_id, name));"
+           "CREATE TRIGGER noserver BEFORE INSERT ON keys WHEN NEW.name = 'InprocServer32' "
+           "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     EXPECT_EQ(moxserver::ServerRegister(kTestTable), moxserver::SELFREG_E_CLASS);
     EXPECT_FALSE(KeyExists(KeyOf(CLSID_TestThing)));  // not the class key without its server key
 }

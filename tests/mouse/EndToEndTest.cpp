@@ -187,7 +187,7 @@ TEST_F(Recording, TheHighlightFollowsTheCursor) {
         std::vector<std::uint8_t> after = Picture(frames[i]);
         EXPECT_NE(PixelAt(after, x - 12, y), PixelAt(before[i], x - 12, y)) << frames[i];  // lit beside the cursor
         int fx = (x + 320) % kWidth, fy = (y + 180) % kHeight;
-        EXPECT_EQ(PixelAt(after, fx, fy), PixelAt(before[i], fx, fy)) << frames[i];    // far away: untouched
+        EXPECT_EQ(PixelAt(after, fx, fy), PixelAt(before[i], fx, fy)) << frames[i];  // far away: untouched
     }
 }
 
@@ -211,7 +211,7 @@ TEST_F(Recording, TheHighlightFollowsTheCursorInAFrameOfAnotherSize) {
         std::memcpy(&v, p.data() + (static_cast<std::size_t>(py) * (kWidth / 2) + px) * 4, 4);
         return v;
     };
-    EXPECT_NE(at(after, x - 6, y), at(before, x - 6, y));  // lit beside the half-size cursor
+    EXPECT_NE(at(after, x - 6, y), at(before, x - 6, y));             // lit beside the half-size cursor
     int fx = (x + 60) % (kWidth / 2), fy = (y + 40) % (kHeight / 2);  // beyond the half-size radius
     EXPECT_EQ(at(after, fx, fy), at(before, fx, fy));
 }
@@ -248,7 +248,6 @@ TEST_F(Recording, TheClickRingGrowsOverItsDuration) {
     EXPECT_EQ(progress[15], Text(1.0666666666666667));
     EXPECT_EQ(progress[16], progress[15]);
     for (std::size_t i = 1; i < 15; ++i) EXPECT_GT(values[i], values[i - 1]);
-
 }
 
 TEST_F(Recording, TheClickRingIsDrawnAroundThePressPosition) {
@@ -303,7 +302,8 @@ TEST_F(Recording, TheAudioCarriesAClickWithinAFrameOfEachPress) {
     std::vector<bool> nearPress(kFrames, false);
     for (std::int64_t t : moxrec::PressTimes(plan)) {
         std::int32_t f = FrameOf(t);
-        EXPECT_GT(Energy(sound[static_cast<std::size_t>(f)]) + Energy(sound[static_cast<std::size_t>(f + 1)]), 1e9) << f;
+        EXPECT_GT(Energy(sound[static_cast<std::size_t>(f)]) + Energy(sound[static_cast<std::size_t>(f + 1)]), 1e9)
+            << f;
         for (std::int32_t g = f - 1; g <= f + 1; ++g) nearPress[static_cast<std::size_t>(g)] = true;
     }
     for (std::int32_t f = 0; f < kFrames; ++f)
@@ -331,7 +331,8 @@ TEST_F(Recording, AtAnotherRateTheCursorAndTheClicksFollowTheFramesTimes) {
     for (std::int64_t t : moxrec::PressTimes(plan)) {
         const std::int32_t f = PTSToFrameNumber(t, 25.0);
         ASSERT_LT(f + 1, frames);
-        EXPECT_GT(Energy(sound[static_cast<std::size_t>(f)]) + Energy(sound[static_cast<std::size_t>(f + 1)]), 1e9) << f;
+        EXPECT_GT(Energy(sound[static_cast<std::size_t>(f)]) + Energy(sound[static_cast<std::size_t>(f + 1)]), 1e9)
+            << f;
         for (std::int32_t g = std::max(f - 1, 0); g <= f + 1; ++g) nearPress[static_cast<std::size_t>(g)] = true;
     }
     for (std::int32_t f = 0; f < frames; ++f)

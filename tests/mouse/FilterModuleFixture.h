@@ -18,7 +18,8 @@ public:
         ASSERT_EQ(reg(), S_OK);
     }
     void TearDown() override {
-        auto unreg = m_handle ? reinterpret_cast<HRESULT (*)()>(compat::ModuleSymbol(m_handle, "DllUnregisterServer")) : nullptr;
+        auto unreg = m_handle ? reinterpret_cast<HRESULT (*)()>(compat::ModuleSymbol(m_handle, "DllUnregisterServer"))
+                              : nullptr;
         if (unreg) unreg();
         // The module stays loaded: objects created from it may still be released at exit.
     }

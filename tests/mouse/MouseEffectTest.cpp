@@ -171,7 +171,7 @@ TEST_F(MouseEffect, ScalesBlendsHidesAndMapsTheCursorToTheFrameSize) {
 TEST_F(MouseEffect, MixesTheClickAtEachPressAndNothingElsewhere) {
     for (std::int64_t press : moxrec::PressTimes(m_spec)) {
         EXPECT_GT(Energy(MixedAt(press - 5 * kMs, 1470)), 1e9) << press;
-        EXPECT_EQ(Energy(MixedAt(press - 40 * kMs, 1470)), 0.0) << press;  // ends before the press
+        EXPECT_EQ(Energy(MixedAt(press - 40 * kMs, 1470)), 0.0) << press;   // ends before the press
         EXPECT_EQ(Energy(MixedAt(press + 100 * kMs, 1470)), 0.0) << press;  // after the click died out
     }
 }
@@ -212,7 +212,7 @@ TEST_F(MouseEffect, PlaysTheSoundFileGivenAndKeepsTheSoundWhenAFileFails) {
 
     EXPECT_LT(m_effect->SetSoundFile(Wide((TempDir() / "missing.wav").string()).c_str()), 0);
     EXPECT_GT(Energy(MixedAt(press + 200 * kMs, 1470)), 1e9);  // still the tone
-    ASSERT_EQ(m_effect->SetSoundFile(L""), S_OK);               // back to the built-in click
+    ASSERT_EQ(m_effect->SetSoundFile(L""), S_OK);              // back to the built-in click
     EXPECT_EQ(Energy(MixedAt(press + 200 * kMs, 1470)), 0.0);
 }
 
@@ -273,13 +273,23 @@ namespace {
 class HostFrame final : public IMoxFrame, public IMoxImage {
 public:
     HostFrame(int width, int height, int stride, std::int64_t time)
-        : m_w(width), m_h(height), m_stride(stride), m_time(time),
+        : m_w(width),
+          m_h(height),
+          m_stride(stride),
+          m_time(time),
           m_bits(static_cast<std::size_t>(std::abs(stride)) * static_cast<std::size_t>(height), 0x5A) {}
-    HRESULT QueryInterface(REFIID, void** out) override { *out = nullptr; return E_NOINTERFACE; }
+    HRESULT QueryInterface(REFIID, void** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
     ULONG AddRef() override { return 2; }
     ULONG Release() override { return 1; }  // lives on the test's stack
     HRESULT SetTime(std::int64_t, std::int64_t) override { return S_OK; }
-    HRESULT GetTime(std::int64_t* start, std::int64_t* duration) override { *start = m_time; *duration = 333333; return S_OK; }
+    HRESULT GetTime(std::int64_t* start, std::int64_t* duration) override {
+        *start = m_time;
+        *duration = 333333;
+        return S_OK;
+    }
     std::int32_t GetKind() override { return MoxStreamType::kStreamType_Video; }
     std::int32_t GetWidth() override { return m_w; }
     std::int32_t GetHeight() override { return m_h; }
@@ -305,7 +315,8 @@ public:
     int PaddingWritten() const {
         int written = 0;
         for (int y = 0; y < m_h; ++y)
-            for (int x = m_w * 4; x < m_stride; ++x) written += m_bits[static_cast<std::size_t>(y * m_stride + x)] != 0x5A;
+            for (int x = m_w * 4; x < m_stride; ++x)
+                written += m_bits[static_cast<std::size_t>(y * m_stride + x)] != 0x5A;
         return written;
     }
     bool Touched() const {

@@ -18,7 +18,8 @@ namespace {
 namespace P = MoxKey::Filter::Property;
 constexpr std::uint32_t kBackground = 0xFF102030;
 
-const ::testing::Environment* const g_module = ::testing::AddGlobalTestEnvironment(new mousetest::FiltersModuleEnvironment);
+const ::testing::Environment* const g_module = ::testing::AddGlobalTestEnvironment(
+    new mousetest::FiltersModuleEnvironment);
 
 CMoxComPtr<IMoxTimelineBase> NewFilter(REFCLSID clsid) {
     CMoxComPtr<IMoxTimelineBase> filter;
@@ -151,7 +152,7 @@ TEST(MouseFilters, TheHighlightIsASoftDiscAroundTheCursor) {
     std::uint32_t centre = r.At(100, 60), edge = r.At(100 + 36, 60), outside = r.At(100 + 45, 60);
     EXPECT_NE(centre, kBackground);
     EXPECT_GT(centre >> 16 & 255, kBackground >> 16 & 255);  // towards the warm highlight colour
-    EXPECT_NE(edge, centre);                                   // fading near the radius
+    EXPECT_NE(edge, centre);                                 // fading near the radius
     EXPECT_EQ(outside, kBackground);
     SetMouse(filter.Get(), 20, 20);
     EXPECT_EQ(Render(filter.Get()).At(100, 60), kBackground);  // it follows the cursor

@@ -3,11 +3,13 @@
 // opening its streams.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <unistd.h>
+#include "../support/TestFixture.h"
+#include "../support/TestText.h"
 #include "Recording.h"
 #include "mox/IMoxMedia.h"
 #include "mox/IMoxProperties.h"
@@ -15,8 +17,6 @@
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxPtr.h"
-#include "../support/TestFixture.h"
-#include "../support/TestText.h"
 
 namespace mousetest {
 
@@ -28,7 +28,10 @@ inline const std::filesystem::path& TempDir() {
     static const std::filesystem::path dir = [] {
         auto d = std::filesystem::temp_directory_path() / ("mox-mouse-" + std::to_string(::getpid()));
         std::filesystem::create_directories(d);
-        std::atexit([] { std::error_code ec; std::filesystem::remove_all(TempDir(), ec); });
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(TempDir(), ec);
+        });
         return d;
     }();
     return dir;

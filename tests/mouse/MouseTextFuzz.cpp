@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ParseMouseEvent(text, length, &event)) return 0;
     const std::string again = FormatMouseEvent(event);
     MoxMouseSample back{};
-    if (!ParseMouseEvent(again.data(), again.size(), &back) || std::memcmp(&back, &event, sizeof event) != 0) std::abort();
+    if (!ParseMouseEvent(again.data(), again.size(), &back) || std::memcmp(&back, &event, sizeof event) != 0)
+        std::abort();
     return 0;
 }

@@ -94,7 +94,9 @@ TEST(MouseRecording, RefusesImpossiblePicturesAndUnknownContainersWithoutLeaving
         const char* name;
         std::int32_t width, height, frames;
     };
-    const Case cases[] = {{"odd.mkv", 641, 360, 10}, {"tiny.mkv", 8, 8, 10}, {"empty.mkv", 64, 64, 0},
+    const Case cases[] = {{"odd.mkv", 641, 360, 10},
+                          {"tiny.mkv", 8, 8, 10},
+                          {"empty.mkv", 64, 64, 0},
                           {"unknown.nosuchformat", 64, 64, 10}};
     for (const Case& c : cases) {
         moxrec::RecordingSpec plan;
@@ -115,9 +117,14 @@ TEST(MouseEventText, ParsesSevenIntegersAndNothingElse) {
         bool ok;
     };
     const Case cases[] = {
-        {"1 2 1 0 1 -40 -20", true}, {"1 2 1 0 1 -40 -20\r\n", true}, {"1 2 1 0 1 -40", false},
-        {"1 2 1 0 1 -40 -20 7", false}, {"1 2 x 0 1 -40 -20", false}, {"", false},
-        {"99999999999 2 1 0 1 -40 -20", false}, {"{\\an8}1 2 1 0 1 -40 -20", false},
+        {"1 2 1 0 1 -40 -20", true},
+        {"1 2 1 0 1 -40 -20\r\n", true},
+        {"1 2 1 0 1 -40", false},
+        {"1 2 1 0 1 -40 -20 7", false},
+        {"1 2 x 0 1 -40 -20", false},
+        {"", false},
+        {"99999999999 2 1 0 1 -40 -20", false},
+        {"{\\an8}1 2 1 0 1 -40 -20", false},
     };
     for (const Case& c : cases) {
         MoxMouseSample s{};
@@ -137,9 +144,11 @@ TEST(MouseEventText, FindsTheTextInsideEachPacketKind) {
     const std::uint8_t shortMov[] = {0, 9, 'a'};
     EXPECT_FALSE(moxrt::media::MouseEventPayload(true, false, shortMov, sizeof shortMov, &text, &n));
     const char ass[] = "0,0,Default,,0,0,0,,1 2 3";
-    ASSERT_TRUE(moxrt::media::MouseEventPayload(false, true, reinterpret_cast<const std::uint8_t*>(ass), sizeof ass - 1, &text, &n));
+    ASSERT_TRUE(moxrt::media::MouseEventPayload(false, true, reinterpret_cast<const std::uint8_t*>(ass), sizeof ass - 1,
+                                                &text, &n));
     EXPECT_EQ(std::string(text, n), "1 2 3");
-    EXPECT_FALSE(moxrt::media::MouseEventPayload(false, true, reinterpret_cast<const std::uint8_t*>("a,b"), 3, &text, &n));
+    EXPECT_FALSE(
+        moxrt::media::MouseEventPayload(false, true, reinterpret_cast<const std::uint8_t*>("a,b"), 3, &text, &n));
 }
 
 // A hand-made track with sound but no video: a malformed event and one whose time does not fit in
@@ -244,7 +253,8 @@ bool DamageSecondHalfOfTheMouseTrack(std::vector<std::uint8_t>* d) {
         }
         const std::size_t grow = co64.size() - stco.size;
         for (const Box& b : {moov, trak, mdia, minf, stbl}) PutBe32(d, b.at, static_cast<std::uint32_t>(b.size + grow));
-        d->erase(d->begin() + static_cast<std::ptrdiff_t>(stco.at), d->begin() + static_cast<std::ptrdiff_t>(stco.at + stco.size));
+        d->erase(d->begin() + static_cast<std::ptrdiff_t>(stco.at),
+                 d->begin() + static_cast<std::ptrdiff_t>(stco.at + stco.size));
         d->insert(d->begin() + static_cast<std::ptrdiff_t>(stco.at), co64.begin(), co64.end());
         return true;
     }
@@ -266,9 +276,9 @@ TEST(MouseTrackFromText, ADemuxErrorKeepsTheEventsReadBeforeIt) {
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     std::vector<std::wstring> lines;
-    MoxSetLogSink([](void* to, std::int32_t, const wchar_t* text, const wchar_t*, std::int32_t) {
-        static_cast<std::vector<std::wstring>*>(to)->push_back(text);
-    }, &lines);
+    MoxSetLogSink([](void* to, std::int32_t, const wchar_t* text, const wchar_t*,
+                     std::int32_t) { static_cast<std::vector<std::wstring>*>(to)->push_back(text); },
+                  &lines);
     auto reader = OpenReader(damaged);
     CMoxComPtr<IMoxMediaStream> stream;
     if (reader) stream = OpenMouseStream(reader.Get());

@@ -22,7 +22,8 @@ TEST(Alpha, Vp9WithAnAlphaLayerKeepsIt) {
     int worstAlpha = 0, worstColour = 0;
     for (std::size_t i = 0; i < rgba.size() / 4; ++i) {
         worstAlpha = std::max(worstAlpha, std::abs(bgra[i * 4 + 3] - rgba[i * 4 + 3]));
-        for (int c = 0; c < 3; ++c) worstColour = std::max(worstColour, std::abs(bgra[i * 4 + 2 - c] - rgba[i * 4 + c]));
+        for (int c = 0; c < 3; ++c)
+            worstColour = std::max(worstColour, std::abs(bgra[i * 4 + 2 - c] - rgba[i * 4 + c]));
     }
     EXPECT_LE(worstAlpha, 3);
     EXPECT_LE(worstColour, 3);

@@ -57,16 +57,18 @@ TEST_P(Colour, PublishesTheDescriptionItConvertsWith) {
     EXPECT_EQ(Text(info.Get(), S::kSource_ColorTransfer), c.transfer);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Colour, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, Colour, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+});
 
 TEST(HdrColour, PublishesTheTransferAndPrimaries) {
-    const struct { const char* name; const wchar_t* transfer; } files[] = {
-        {"pq.mkv", L"smpte2084"}, {"hlg.mkv", L"arib-std-b67"}};
+    const struct {
+        const char* name;
+        const wchar_t* transfer;
+    } files[] = {{"pq.mkv", L"smpte2084"}, {"hlg.mkv", L"arib-std-b67"}};
     for (const auto& f : files) {
         HRESULT hr = E_FAIL;
         auto reader = Open(f.name, &hr);

@@ -53,7 +53,9 @@ TEST(Deinterlace, WhenOnEachPictureMatchesFfmpegsSequentialRunInAnyOrder) {
     const auto all = mediatest::ReadBytes(Fixture("tff.mkv.bwdif.rgb"));
     const std::size_t bytes = 192u * 108 * 3;
     ASSERT_EQ(all.size(), bytes * 12);
-    auto picture = [&](int n) { return std::vector<std::uint8_t>(all.begin() + bytes * n, all.begin() + bytes * (n + 1)); };
+    auto picture = [&](int n) {
+        return std::vector<std::uint8_t>(all.begin() + bytes * n, all.begin() + bytes * (n + 1));
+    };
     const auto plain = Reference("tff.mkv");
     int changed = 0;  // the filter changes the picture
     for (std::size_t i = 0; i < plain.size(); ++i) changed = std::max(changed, std::abs(plain[i] - all[i]));

@@ -25,12 +25,9 @@ struct TurnCase {
 };
 
 const TurnCase kTurns[] = {
-    {"upright.mp4", "upright.mp4", 192, 108, 0},
-    {"turn90.mp4", "turn90.mp4", 108, 192, 90},
-    {"turn180.mp4", "turn180.mp4", 192, 108, 180},
-    {"turn270.mp4", "turn270.mp4", 108, 192, 270},
-    {"sei90.mp4", "sei90.mp4", 108, 192, 270},
-    {"exif6.jpg", "exif6.jpg", 120, 160, 90},
+    {"upright.mp4", "upright.mp4", 192, 108, 0},    {"turn90.mp4", "turn90.mp4", 108, 192, 90},
+    {"turn180.mp4", "turn180.mp4", 192, 108, 180},  {"turn270.mp4", "turn270.mp4", 108, 192, 270},
+    {"sei90.mp4", "sei90.mp4", 108, 192, 270},      {"exif6.jpg", "exif6.jpg", 120, 160, 90},
     {"exif_corrupt.jpg", "still.jpg", 160, 120, 0},  // a broken EXIF block is ignored
 };
 
@@ -60,7 +57,8 @@ TEST_P(Turn, PublishesTheUprightSizeAndTheRotation) {
 
 INSTANTIATE_TEST_SUITE_P(Files, Turn, ::testing::ValuesIn(kTurns), [](const auto& info) {
     std::string n = info.param.name;
-    for (char& ch : n) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return n;
 });
 
@@ -74,7 +72,8 @@ TEST(Geometry, AutoRotateOffKeepsTheStoredOrientation) {
     ASSERT_EQ(reader->GetMediaInfo(info.Out()), S_OK);
     EXPECT_EQ(Int(info.Get(), MoxKey::Codec::Video::kWidth), 192);
     EXPECT_EQ(Int(info.Get(), S::kSource_Rotation), 90);  // still published
-    EXPECT_LE(MaxDifference(Picture(reader.Get(), 192, 108), mediatest::ReadBytes(Fixture("turn90.mp4.stored.rgb"))), 3);
+    EXPECT_LE(MaxDifference(Picture(reader.Get(), 192, 108), mediatest::ReadBytes(Fixture("turn90.mp4.stored.rgb"))),
+              3);
 }
 
 TEST(Geometry, ATiltIsPublishedButNotApplied) {
@@ -98,7 +97,10 @@ TEST(Geometry, NonSquarePixelsPublishTheirAspectAndDisplaySize) {
 }
 
 TEST(Geometry, FieldOrderIsPublished) {
-    const struct { const char* name; const wchar_t* order; } files[] = {{"tff.mkv", L"tt"}, {"hdv.mkv", L"progressive"}};
+    const struct {
+        const char* name;
+        const wchar_t* order;
+    } files[] = {{"tff.mkv", L"tt"}, {"hdv.mkv", L"progressive"}};
     for (const auto& f : files) {
         HRESULT hr = E_FAIL;
         auto reader = Open(f.name, &hr);

@@ -67,7 +67,10 @@ protected:
 
 #ifndef _WIN32
 TEST_F(Hostile, SpecialFilesAreRefusedByKindBeforeFfmpegOpensThem) {
-    const struct { std::string path; const wchar_t* kind; } cases[] = {
+    const struct {
+        std::string path;
+        const wchar_t* kind;
+    } cases[] = {
         {(dir / "fifo").string(), L"a FIFO"},
         {"/dev/null", L"a character device"},
     };
@@ -82,21 +85,30 @@ TEST_F(Hostile, SpecialFilesAreRefusedByKindBeforeFfmpegOpensThem) {
 TEST_F(Hostile, FilesThatNameOtherFilesAreRefusedWithoutOpeningThem) {
     // refused: the message says so (a DASH demuxer needs libxml2, which Debian's FFmpeg
     // lacks: there the manifest is simply no known format).
-    const struct { const char* name; std::string text; bool refused; } cases[] = {
+    const struct {
+        const char* name;
+        std::string text;
+        bool refused;
+    } cases[] = {
         {"list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nfifo\n#EXT-X-ENDLIST\n", true},
         {"list.ffconcat", "ffconcat version 1.0\nfile 'fifo'\n", true},
-        {"list.mpd", "<?xml version=\"1.0\"?><MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" "
-                     "mediaPresentationDuration=\"PT1S\"><Period><AdaptationSet><Representation id=\"1\" bandwidth=\"1\">"
-                     "<BaseURL>fifo</BaseURL></Representation></AdaptationSet></Period></MPD>\n", false},
-        {"fifo.idx", "# VobSub index file, v7 (do not modify this line!)\nsize: 720x480\nid: en, index: 0\n"
-                     "timestamp: 00:00:00:000, filepos: 000000000\n", true},
+        {"list.mpd",
+         "<?xml version=\"1.0\"?><MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" "
+         "mediaPresentationDuration=\"PT1S\"><Period><AdaptationSet><Representation id=\"1\" bandwidth=\"1\">"
+         "<BaseURL>fifo</BaseURL></Representation></AdaptationSet></Period></MPD>\n",
+         false},
+        {"fifo.idx",
+         "# VobSub index file, v7 (do not modify this line!)\nsize: 720x480\nid: en, index: 0\n"
+         "timestamp: 00:00:00:000, filepos: 000000000\n",
+         true},
     };
     ASSERT_EQ(mkfifo((dir / "fifo.sub").c_str(), 0600), 0);  // the VobSub index's picture file
     for (const auto& c : cases) {
         std::wstring error;
         EXPECT_LT(OpenPath(Write(c.name, c.text), &error), 0) << c.name;
         if (c.refused) {
-            EXPECT_NE(error.find(L"refused format"), std::wstring::npos) << c.name << ": " << std::string(error.begin(), error.end());
+            EXPECT_NE(error.find(L"refused format"), std::wstring::npos)
+                << c.name << ": " << std::string(error.begin(), error.end());
         }
     }
 }

@@ -44,7 +44,8 @@ TEST_P(ReorderedPictures, FrameNIsPictureNInOrderAndAfterSeeks) {
     ASSERT_EQ(FrameCount(reader.Get()), 20);
     auto stream = mediatest::OpenStream(reader.Get(), MoxStreamType::kStreamType_Video);
     ASSERT_TRUE(stream);
-    for (int n = 0; n < 20; ++n) EXPECT_LE(MaxDifference(FrameAt(stream.Get(), n), PictureOf(all, n)), 3) << "frame " << n;
+    for (int n = 0; n < 20; ++n)
+        EXPECT_LE(MaxDifference(FrameAt(stream.Get(), n), PictureOf(all, n)), 3) << "frame " << n;
     std::mt19937 random(7);
     for (int i = 0; i < 20; ++i) {
         const int n = static_cast<int>(random() % 20);
@@ -52,7 +53,8 @@ TEST_P(ReorderedPictures, FrameNIsPictureNInOrderAndAfterSeeks) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ReorderedPictures, ::testing::Values("xvid.avi", "h264.avi", "elementary.m2v", "elementary.m4v"),
+INSTANTIATE_TEST_SUITE_P(Files, ReorderedPictures,
+                         ::testing::Values("xvid.avi", "h264.avi", "elementary.m2v", "elementary.m4v"),
                          [](const auto& info) {
                              std::string name = info.param;
                              for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

@@ -22,7 +22,8 @@ TEST(PrepareExecutorConcurrency, ManySubmittersWhileRendersAreInUse) {
             std::mt19937 rng(t);
             for (int i = 0; i < kSubmits; ++i) {
                 std::vector<MoxPendingSeek> seeks;
-                for (int k = 0; k < 3; ++k) seeks.push_back({&renders[rng() % kRenders], static_cast<std::int32_t>(rng() % 50)});
+                for (int k = 0; k < 3; ++k)
+                    seeks.push_back({&renders[rng() % kRenders], static_cast<std::int32_t>(rng() % 50)});
                 EXPECT_EQ(executor->Submit(&seeks), S_OK);
                 if (i % 50 == 0) {
                     EXPECT_EQ(executor->Drain(), S_OK);

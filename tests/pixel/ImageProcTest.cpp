@@ -78,7 +78,9 @@ TEST(ImageProc, BlendPlacesAndClipsLikeCopy) { CheckPlacement(true); }
 
 TEST(ImageProc, BlendOfOpaqueAndTransparentSources) {
     auto proc = Make<IMoxImageProc>(CLSID_MoxImageProc, IID_IMoxImageProc);
-    const struct { std::uint32_t dst, src, expected; } cases[] = {
+    const struct {
+        std::uint32_t dst, src, expected;
+    } cases[] = {
         {0xFF112233u, 0xFFAABBCCu, 0xFFAABBCCu},
         {0xFF112233u, 0x00000000u, 0xFF112233u},
         {0xFFFFFFFFu, 0x80000000u, 0xFF7F7F7Fu},
@@ -104,15 +106,20 @@ TEST(ImageProc, CopyOntoItselfReadsThePictureAsItWas) {
         expected->CopyFrom(snapshot.Get());
         proc->Copy(expected.Get(), snapshot.Get(), dx, dy, 9, 7, 0);
         for (int y = 0; y < 7; ++y)
-            for (int x = 0; x < 9; ++x) ASSERT_EQ(Pixel(image.Get(), x, y), Pixel(expected.Get(), x, y)) << dx << "," << dy;
+            for (int x = 0; x < 9; ++x)
+                ASSERT_EQ(Pixel(image.Get(), x, y), Pixel(expected.Get(), x, y)) << dx << "," << dy;
     }
 }
 
 TEST(ImageProc, FillRectClipsToTheImage) {
     auto proc = Make<IMoxImageProc>(CLSID_MoxImageProc, IID_IMoxImageProc);
     const Placement cases[] = {
-        {1, 1, 2, 2, "inside"}, {-3, -3, 5, 5, "over the top-left"}, {3, 2, 50, 50, "over the bottom-right"},
-        {-10, -10, 100, 100, "over everything"}, {2, 2, 0, 3, "zero width"}, {5, 5, 2, 2, "outside"},
+        {1, 1, 2, 2, "inside"},
+        {-3, -3, 5, 5, "over the top-left"},
+        {3, 2, 50, 50, "over the bottom-right"},
+        {-10, -10, 100, 100, "over everything"},
+        {2, 2, 0, 3, "zero width"},
+        {5, 5, 2, 2, "outside"},
     };
     for (const Placement& p : cases) {
         auto image = Image(5, 4);

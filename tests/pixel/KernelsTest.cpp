@@ -23,7 +23,10 @@ TEST(BlendArithmetic, DivisionBy255IsExactlyRoundedForEveryPair) {
 }
 
 TEST(BlendArithmetic, PixelCasesMatchTheFormulaWithinOneLevel) {
-    const struct { std::uint32_t dst, src; const char* what; } cases[] = {
+    const struct {
+        std::uint32_t dst, src;
+        const char* what;
+    } cases[] = {
         {0xFF204060u, 0xFF808080u, "opaque source replaces"},
         {0xFF204060u, 0x00000000u, "transparent source keeps the destination"},
         {0xFFFFFFFFu, 0x80000000u, "half black over white"},
@@ -38,7 +41,8 @@ TEST(BlendArithmetic, PixelCasesMatchTheFormulaWithinOneLevel) {
     for (const auto& c : cases) {
         const std::uint32_t out = BlendPixel(c.dst, c.src);
         for (int ch = 0; ch < 4; ++ch) {
-            const double expected = std::min(255.0, ReferenceChannel(Channel(c.dst, ch), Channel(c.src, ch), Channel(c.src, 3)));
+            const double expected = std::min(
+                255.0, ReferenceChannel(Channel(c.dst, ch), Channel(c.src, ch), Channel(c.src, 3)));
             EXPECT_NEAR(Channel(out, ch), expected, 1.0) << c.what << ", channel " << ch;
         }
     }
@@ -89,7 +93,9 @@ double ReferenceSample(const std::vector<std::uint32_t>& src, int sw, int sh, do
 }
 
 TEST(BilinearScale, MatchesTheRealNumberReferenceWithinOneLevel) {
-    const struct { int sw, sh, dw, dh; } cases[] = {
+    const struct {
+        int sw, sh, dw, dh;
+    } cases[] = {
         {4, 4, 8, 8}, {8, 8, 4, 4}, {7, 3, 19, 11}, {19, 11, 7, 3}, {1, 1, 5, 5}, {5, 1, 1, 5}, {64, 36, 63, 37},
     };
     std::mt19937 rng(7);

@@ -19,7 +19,9 @@ CMoxComPtr<T> Make(REFCLSID clsid, REFIID iid) {
     return object;
 }
 
-inline CMoxComPtr<IMoxMediaFactory> Factory() { return Make<IMoxMediaFactory>(CLSID_MoxMediaFactory, IID_IMoxMediaFactory); }
+inline CMoxComPtr<IMoxMediaFactory> Factory() {
+    return Make<IMoxMediaFactory>(CLSID_MoxMediaFactory, IID_IMoxMediaFactory);
+}
 
 inline CMoxComPtr<IMoxFrame> VideoFrame(std::int32_t width, std::int32_t height) {
     CMoxComPtr<IMoxFrame> frame;
@@ -59,7 +61,8 @@ inline std::uint32_t& Pixel(IMoxImage* image, std::int32_t x, std::int32_t y) {
 inline void Pattern(IMoxImage* image, std::uint32_t seed) {
     for (std::int32_t y = 0; y < image->GetHeight(); ++y)
         for (std::int32_t x = 0; x < image->GetWidth(); ++x)
-            Pixel(image, x, y) = (seed * 0x9E3779B1u) ^ (static_cast<std::uint32_t>(y) << 16 | static_cast<std::uint32_t>(x));
+            Pixel(image, x, y) = (seed * 0x9E3779B1u) ^
+                                 (static_cast<std::uint32_t>(y) << 16 | static_cast<std::uint32_t>(x));
 }
 
 /// Random premultiplied pixels (each colour at most the alpha), with runs of fully

@@ -82,8 +82,15 @@ TEST(VideoPostProcess, RefusesRequestsWithoutTwoVideoFrames) {
 
 TEST(AudioPostProcess, CopiesTheValidBytesIntoTheMixFrameBounded) {
     auto process = Make<IMoxPostProcess>(CLSID_MoxAudioPostProcess, IID_IMoxPostProcess);
-    const struct { std::int32_t ownSamples, validBytes, mixSamples; std::uint32_t copied; HRESULT hr; } cases[] = {
-        {10, 40, 10, 40, S_OK}, {10, 24, 10, 24, S_OK}, {10, 40, 4, 16, S_FALSE}, {10, 0, 10, 0, S_OK},
+    const struct {
+        std::int32_t ownSamples, validBytes, mixSamples;
+        std::uint32_t copied;
+        HRESULT hr;
+    } cases[] = {
+        {10, 40, 10, 40, S_OK},
+        {10, 24, 10, 24, S_OK},
+        {10, 40, 4, 16, S_FALSE},
+        {10, 0, 10, 0, S_OK},
     };
     for (const auto& c : cases) {
         auto own = AudioFrame(c.ownSamples), mix = AudioFrame(c.mixSamples);

@@ -74,13 +74,16 @@ TEST(Transition, CrossFadeRunsFromThePictureBeneathToTheRegionPicture) {
 // Where the coming picture shows: columns (or rows) [begin, end) of the picture.
 struct WipeCase {
     const wchar_t* id;
-    bool vertical;      // rows move rather than columns
-    bool fromFarSide;   // the edge enters at the right (or bottom)
+    bool vertical;     // rows move rather than columns
+    bool fromFarSide;  // the edge enters at the right (or bottom)
 };
 
 TEST(Transition, EachWipeEdgeStandsWhereTheProgressSays) {
     const WipeCase wipes[] = {
-        {L"wipe-left", false, true}, {L"wipe-right", false, false}, {L"wipe-down", true, false}, {L"wipe-up", true, true},
+        {L"wipe-left", false, true},
+        {L"wipe-right", false, false},
+        {L"wipe-down", true, false},
+        {L"wipe-up", true, true},
     };
     const std::int32_t width = 10, height = 6, count = 5;
     for (const WipeCase& w : wipes)
@@ -106,7 +109,8 @@ TEST(Transition, SmallerRegionPictureLeavesTheRestOfTheTargetAlone) {
     region->Fill(kComing);
     ASSERT_EQ(t->Compose(target.Get(), region.Get(), beneath.Get()), S_OK);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) ASSERT_EQ(Pixel(target.Get(), x, y), x < 3 && y < 2 ? kComing : kGoing) << x << "," << y;
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(Pixel(target.Get(), x, y), x < 3 && y < 2 ? kComing : kGoing) << x << "," << y;
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "../support/TestFixture.h"
+#include "../support/TestText.h"
 #include "mox/IMoxPreview.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxPtr.h"
-#include "../support/TestFixture.h"
-#include "../support/TestText.h"
 
 namespace previewtest {
 

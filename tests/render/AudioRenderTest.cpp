@@ -71,7 +71,8 @@ TEST(AudioRender, OnlyAudibleCoveringChildrenAreRendered) {
         bool audible;
     } cases[] = {
         {"an ordinary child", [](IMoxProperties*) {}, true},
-        {"kRender_Hidden_Audio without kRender_Hidden", [](IMoxProperties* p) { p->SetInt(R::kRender_Hidden_Audio, 1); }, false},
+        {"kRender_Hidden_Audio without kRender_Hidden",
+         [](IMoxProperties* p) { p->SetInt(R::kRender_Hidden_Audio, 1); }, false},
         {"kRender_Hidden", [](IMoxProperties* p) { p->SetInt(R::kRender_Hidden, 1); }, false},
         {"audio disabled", [](IMoxProperties* p) { p->SetInt(R::kRender_AudioEnable, 0); }, false},
         {"video hidden only", [](IMoxProperties* p) { p->SetInt(R::kRender_Hidden_Video, 1); }, true},

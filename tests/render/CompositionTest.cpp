@@ -63,9 +63,9 @@ TEST(Composition, UpperClipFillsExactlyItsRegion) {
             std::int32_t x, y;
             std::uint32_t expected;
         } probes[] = {
-            {16, 12, kComing}, {47, 12, kComing}, {16, 35, kComing}, {47, 35, kComing}, {32, 24, kComing},
-            {15, 12, kGoing},  {48, 12, kGoing},  {16, 11, kGoing},  {16, 36, kGoing},  {47, 36, kGoing},
-            {0, 0, kGoing},    {63, 47, kGoing},
+            {16, 12, kComing}, {47, 12, kComing}, {16, 35, kComing}, {47, 35, kComing},
+            {32, 24, kComing}, {15, 12, kGoing},  {48, 12, kGoing},  {16, 11, kGoing},
+            {16, 36, kGoing},  {47, 36, kGoing},  {0, 0, kGoing},    {63, 47, kGoing},
         };
         for (const Probe& p : probes) EXPECT_EQ(PixelAt(target, p.x, p.y), p.expected) << p.x << "," << p.y;
     });
@@ -77,7 +77,8 @@ TEST(Composition, CrossFadeMovesFromTheLowerToTheUpperColour) {
         const double progress = std::min(1.0, f / 4.0);
         const std::uint32_t got = PixelAt(target, 10, 10);
         for (int shift : {0, 8, 16}) {
-            const double expected = Channel(kGoing, shift) + (Channel(kComing, shift) - Channel(kGoing, shift)) * progress;
+            const double expected = Channel(kGoing, shift) +
+                                    (Channel(kComing, shift) - Channel(kGoing, shift)) * progress;
             EXPECT_NEAR(Channel(got, shift), expected, 2.0) << "frame " << f << " shift " << shift;
         }
     });
@@ -90,7 +91,10 @@ TEST(Composition, EachWipeEdgeStandsWhereItsProgressSays) {
         const wchar_t* id;
         bool vertical;
         bool fromStart;  // the edge enters at x = 0 (or y = 0)
-    } wipes[] = {{L"wipe-right", false, true}, {L"wipe-left", false, false}, {L"wipe-down", true, true}, {L"wipe-up", true, false}};
+    } wipes[] = {{L"wipe-right", false, true},
+                 {L"wipe-left", false, false},
+                 {L"wipe-down", true, true},
+                 {L"wipe-up", true, false}};
     for (const Wipe& w : wipes) {
         SCOPED_TRACE(std::string(w.id, w.id + std::wcslen(w.id)));
         TwoClips clips([&](IMoxProperties* p) { SetTransition(p, w.id); });
@@ -109,7 +113,8 @@ TEST(Composition, EachWipeEdgeStandsWhereItsProgressSays) {
 
 TEST(Composition, EmptyTransitionIdComposesAsWithoutATransition) {
     TwoClips clips([](IMoxProperties* p) { SetTransition(p, L""); });
-    clips.Play(3, [](std::int32_t f, IMoxFrame* target) { EXPECT_EQ(PixelAt(target, 10, 10), kComing) << "frame " << f; });
+    clips.Play(3,
+               [](std::int32_t f, IMoxFrame* target) { EXPECT_EQ(PixelAt(target, 10, 10), kComing) << "frame " << f; });
 }
 
 TEST(Composition, OverlappingClipsAreMixed) {

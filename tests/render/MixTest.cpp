@@ -46,11 +46,13 @@ struct Mix {
 std::int16_t Expected(const std::vector<std::pair<std::int16_t, double>>& parts, std::int32_t f, std::size_t i) {
     const std::int64_t n = static_cast<std::int64_t>(f) * kFrameBytes / 4 + static_cast<std::int64_t>(i / 2);
     std::int64_t sum = 0;
-    for (const auto& [amplitude, gain] : parts) sum += static_cast<std::int64_t>(std::nearbyint(ToneSample(amplitude, n) * gain));
+    for (const auto& [amplitude, gain] : parts)
+        sum += static_cast<std::int64_t>(std::nearbyint(ToneSample(amplitude, n) * gain));
     return static_cast<std::int16_t>(std::clamp<std::int64_t>(sum, INT16_MIN, INT16_MAX));
 }
 
-void ExpectSound(const std::vector<std::int16_t>& got, const std::vector<std::pair<std::int16_t, double>>& parts, std::int32_t f) {
+void ExpectSound(const std::vector<std::int16_t>& got, const std::vector<std::pair<std::int16_t, double>>& parts,
+                 std::int32_t f) {
     ASSERT_EQ(got.size(), static_cast<std::size_t>(kFrameBytes / 2));
     for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], Expected(parts, f, i)) << "sample " << i;
 }
@@ -127,9 +129,9 @@ TEST(Mix, BadGainsAreRefused) {
     EXPECT_EQ(props->SetDouble(R::kRender_AudioGain, std::nan("")), E_INVALIDARG);
     EXPECT_EQ(props->SetDouble(R::kRender_AudioGain, INFINITY), E_INVALIDARG);
     std::vector<std::wstring> lines;
-    MoxSetLogSink([](void* to, std::int32_t, const wchar_t* text, const wchar_t*, std::int32_t) {
-        static_cast<std::vector<std::wstring>*>(to)->push_back(text);
-    }, &lines);
+    MoxSetLogSink([](void* to, std::int32_t, const wchar_t* text, const wchar_t*,
+                     std::int32_t) { static_cast<std::vector<std::wstring>*>(to)->push_back(text); },
+                  &lines);
     EXPECT_EQ(props->SetString(R::kRender_AudioGain, L"loud"), E_INVALIDARG);
     MoxSetLogSink(nullptr, nullptr);
     ASSERT_FALSE(lines.empty());

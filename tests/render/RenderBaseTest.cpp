@@ -20,7 +20,8 @@ struct Family {
     std::vector<Held<CColourClip>> clips;
 
     CColourClip* Add(std::int32_t level, std::int32_t position, std::int32_t length) {
-        clips.push_back(Make<CColourClip>(0xFF000000u | static_cast<std::uint32_t>(clips.size() * 40), std::int16_t{1000}));
+        clips.push_back(
+            Make<CColourClip>(0xFF000000u | static_cast<std::uint32_t>(clips.size() * 40), std::int16_t{1000}));
         Place(clips.back().props(), level, position, length);
         parent->AppendClip(clips.back().timeline.Get());
         parent.props()->SetRange(MoxKey::Render::kRender_RangFrameNumber, MoxRange{0, 999});
@@ -224,8 +225,9 @@ TEST(RenderBase, ControlAnswersSetIdOnly) {
     GUID id = CLSID_TestColourClip;
     EXPECT_EQ(render->Control(MoxControl::kControl_SetId, reinterpret_cast<std::intptr_t>(&id), nullptr), S_OK);
     EXPECT_EQ(render->Control(MoxControl::kControl_SetId, 0, nullptr), E_POINTER);
-    for (std::int32_t code : {MoxControl::kControl_FrameBytes, MoxControl::kControl_Visible, MoxControl::kControl_Closed,
-                              MoxControl::kControl_BeginRender, MoxControl::kControl_EndRender, 0})
+    for (std::int32_t code :
+         {MoxControl::kControl_FrameBytes, MoxControl::kControl_Visible, MoxControl::kControl_Closed,
+          MoxControl::kControl_BeginRender, MoxControl::kControl_EndRender, 0})
         EXPECT_EQ(render->Control(code, 0, nullptr), E_NOTIMPL) << code;
 }
 
@@ -246,9 +248,9 @@ TEST(RenderBase, RendersAnswerForTheirOwnerAndTheirKind) {
         const GUID* iid;
         HRESULT expected;
     } cases[] = {
-        {owner->Video(), &IID_MoxVideoRender, S_OK},  {owner->Video(), &IID_MoxAudioRender, E_NOINTERFACE},
-        {owner->Audio(), &IID_MoxAudioRender, S_OK},  {owner->Audio(), &IID_MoxVideoRender, E_NOINTERFACE},
-        {owner->Video(), &IID_IMoxRender, S_OK},      {owner->Audio(), &IID_IMoxProperties, E_NOINTERFACE},
+        {owner->Video(), &IID_MoxVideoRender, S_OK}, {owner->Video(), &IID_MoxAudioRender, E_NOINTERFACE},
+        {owner->Audio(), &IID_MoxAudioRender, S_OK}, {owner->Audio(), &IID_MoxVideoRender, E_NOINTERFACE},
+        {owner->Video(), &IID_IMoxRender, S_OK},     {owner->Audio(), &IID_IMoxProperties, E_NOINTERFACE},
     };
     for (const Case& c : cases) {
         IMoxRender* answer = nullptr;

@@ -74,11 +74,11 @@ TEST(RenderSlots, HooksKeepTheContractOrder) {
     using V = CMoxVideoRenderBase;
     using A = CMoxAudioRenderBase;
     const std::pair<long, long> slots[] = {
-        {SlotOf(&B::EmptyHook), 5},        {SlotOf(&B::IsAudio), 6},          {SlotOf(&B::WillPostprocess), 7},
-        {SlotOf(&B::Postprocess), 8},      {SlotOf(&B::WillCompose), 9},      {SlotOf(&B::Compose), 10},
-        {SlotOf(&B::GetClipRender), 11},   {SlotOf(&B::UpdateRenderList), 12}, {SlotOf(&B::GetRenderList), 13},
-        {SlotOf(&V::CreateFrame), 24},     {SlotOf(&V::WillRender), 25},      {SlotOf(&A::CreateFrame), 24},
-        {SlotOf(&A::WillRender), 25},      {SlotOf(&A::GetFrameBytes), 26},
+        {SlotOf(&B::EmptyHook), 5},      {SlotOf(&B::IsAudio), 6},           {SlotOf(&B::WillPostprocess), 7},
+        {SlotOf(&B::Postprocess), 8},    {SlotOf(&B::WillCompose), 9},       {SlotOf(&B::Compose), 10},
+        {SlotOf(&B::GetClipRender), 11}, {SlotOf(&B::UpdateRenderList), 12}, {SlotOf(&B::GetRenderList), 13},
+        {SlotOf(&V::CreateFrame), 24},   {SlotOf(&V::WillRender), 25},       {SlotOf(&A::CreateFrame), 24},
+        {SlotOf(&A::WillRender), 25},    {SlotOf(&A::GetFrameBytes), 26},
     };
     for (std::size_t i = 0; i < std::size(slots); ++i) EXPECT_EQ(slots[i].first, slots[i].second) << "row " << i;
 }

@@ -81,7 +81,8 @@ HRESULT CToneAudioRender::Render(IMoxFrame* target) {
         const std::int64_t first = MoxAudioByteOffset(GetPosition(), 176400, fps) / 4;
         auto* samples = reinterpret_cast<std::int16_t*>(m_pOwnFrame->GetData());
         const std::int32_t count = static_cast<std::int32_t>(m_pOwnFrame->GetByteCount() / 4);
-        for (std::int32_t i = 0; i < count; ++i) samples[2 * i] = samples[2 * i + 1] = ToneSample(m_nAmplitude, first + i);
+        for (std::int32_t i = 0; i < count; ++i)
+            samples[2 * i] = samples[2 * i + 1] = ToneSample(m_nAmplitude, first + i);
     }
     return CMoxAudioRenderBase::Render(target);
 }
@@ -110,7 +111,6 @@ HRESULT CToneAudioRender::Close() {
 }
 
 // ---- timelines
-
 
 HRESULT CColourClip::Init() {
     const HRESULT hr = CMoxTimelineBase::Init();

@@ -2,10 +2,10 @@
 // with one colour and whose audio render writes a tone, and a probe timeline whose renders
 // show their child lists. Helpers to build timelines, frames and read pixels and samples.
 #pragma once
-#include <new>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <new>
 #include <vector>
 #include "MoxAudioRenderBase.h"
 #include "MoxTimelineBase.h"
@@ -99,13 +99,13 @@ private:
 /// Renders of the framework's own classes whose lists and frames the tests may read.
 class CProbeVideoRender : public CMoxVideoRenderBase {
 public:
-    using CMoxVideoRenderBase::CMoxVideoRenderBase;
     using CMoxRenderBase::m_activeRenders;
     using CMoxRenderBase::m_boundaryFrames;
     using CMoxRenderBase::m_endedRenders;
     using CMoxRenderBase::m_nPosition;
     using CMoxRenderBase::m_preparingRenders;
     using CMoxRenderBase::m_renderList;
+    using CMoxVideoRenderBase::CMoxVideoRenderBase;
     using CMoxVideoRenderBase::m_pFrameBuffer;
     using CMoxVideoRenderBase::m_regionRect;
 };

@@ -59,26 +59,47 @@ TEST(VideoRender, CoveringChildHidesThoseBeneathOnlyWhenItRunsLongEnough) {
         Setup top;
         std::vector<int> drawn;  // 0 bottom, 1 top, bottom first
     } cases[] = {
-        {"a single child is always drawn", false, 400, [](IMoxProperties* p) { p->SetInt(R::kRender_FullCover, 1); }, {1}},
+        {"a single child is always drawn",
+         false,
+         400,
+         [](IMoxProperties* p) { p->SetInt(R::kRender_FullCover, 1); },
+         {1}},
         {"a long full cover hides the child beneath", true, 400, nothing, {1}},
-        {"an explicit full cover hides it too", true, 400,
-         [](IMoxProperties* p) { p->SetRectF(R::kRender_Region, MoxRectF{0.5f, 0, 0.5f, 1}), p->SetInt(R::kRender_FullCover, 1); },
+        {"an explicit full cover hides it too",
+         true,
+         400,
+         [](IMoxProperties* p) {
+             p->SetRectF(R::kRender_Region, MoxRectF{0.5f, 0, 0.5f, 1}), p->SetInt(R::kRender_FullCover, 1);
+         },
          {1}},
         {"a cover ending before m_nCoverMs keeps it", true, 100, nothing, {0, 1}},
         {"a cover ending exactly at m_nCoverMs hides it", true, 175, nothing, {1}},
         {"kRender_NoCover keeps it", true, 400, [](IMoxProperties* p) { p->SetInt(R::kRender_NoCover, 1); }, {0, 1}},
-        {"a partial region keeps it", true, 400,
-         [](IMoxProperties* p) { p->SetRectF(R::kRender_Region, MoxRectF{0, 0, 0.5f, 1}); }, {0, 1}},
-        {"a transition keeps it", true, 400,
-         [](IMoxProperties* p) { p->SetInt(MoxKey::Transition::kTransition_Enable, 1); }, {0, 1}},
-        {"a mask keeps it", true, 400, [](IMoxProperties* p) { p->SetString(R::kRender_MaskFile, L"mask.png"); }, {0, 1}},
+        {"a partial region keeps it",
+         true,
+         400,
+         [](IMoxProperties* p) {
+             p->SetRectF(R::kRender_Region, MoxRectF{0, 0, 0.5f, 1});
+         },
+         {0, 1}},
+        {"a transition keeps it",
+         true,
+         400,
+         [](IMoxProperties* p) { p->SetInt(MoxKey::Transition::kTransition_Enable, 1); },
+         {0, 1}},
+        {"a mask keeps it",
+         true,
+         400,
+         [](IMoxProperties* p) { p->SetString(R::kRender_MaskFile, L"mask.png"); },
+         {0, 1}},
         {"a hidden top is not drawn", true, 400, [](IMoxProperties* p) { p->SetInt(R::kRender_Hidden_Video, 1); }, {0}},
         {"a disabled top is not drawn", true, 400, [](IMoxProperties* p) { p->SetInt(R::kRender_VideoEnable, 0); }, {0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Held<CProbeTimeline> parent = Make<CProbeTimeline>();
-        Held<CColourClip> clips[2] = {Make<CColourClip>(0xFF0000FFu, std::int16_t{0}), Make<CColourClip>(0xFFFF0000u, std::int16_t{0})};
+        Held<CColourClip> clips[2] = {Make<CColourClip>(0xFF0000FFu, std::int16_t{0}),
+                                      Make<CColourClip>(0xFFFF0000u, std::int16_t{0})};
         Place(clips[0].props(), 1, 0, 400);
         Place(clips[1].props(), 2, 0, c.topLength);
         c.top(clips[1].props());
@@ -127,7 +148,13 @@ TEST(VideoRender, RenderStampsTheTargetWithOrWithoutPrepare) {
     } cases[] = {
         {"frame 3 at 25 fps", {25, 1}, 3, true, S_OK, 1200000, 400000},
         {"without Prepare", {25, 1}, 3, false, MOX_E_NOTFOUND, 1200000, 400000},
-        {"frame 1001 at 30000/1001 (the time is rounded to single precision)", {30000, 1001}, 1001, true, S_OK, 334000347, 333666},
+        {"frame 1001 at 30000/1001 (the time is rounded to single precision)",
+         {30000, 1001},
+         1001,
+         true,
+         S_OK,
+         334000347,
+         333666},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

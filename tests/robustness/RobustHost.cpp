@@ -62,7 +62,8 @@ void RenderAudio(IMoxRender* render, std::int32_t frames) {
     if (FAILED(render->Seek(0, nullptr))) return;
     for (std::int32_t f = 0; f < frames && f < 12; ++f) {
         std::uint32_t bytes = 0;
-        if (FAILED(render->Control(MoxControl::kControl_FrameBytes, f, &bytes)) || bytes == 0 || bytes > (1u << 24)) break;
+        if (FAILED(render->Control(MoxControl::kControl_FrameBytes, f, &bytes)) || bytes == 0 || bytes > (1u << 24))
+            break;
         CMoxComPtr<IMoxFrame> frame = NewAudioFrame(bytes);
         if (!frame) return;
         const HRESULT prepared = render->Prepare(frame.Get());

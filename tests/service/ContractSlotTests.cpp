@@ -32,6 +32,7 @@ void ExpectSlots(std::initializer_list<SlotRow> rows) {
 
 TEST(ContractSlots, PropertyBagOperationsSitAtTheirSlots) {
     using P = IMoxProperties;
+    // clang-format off
     ExpectSlots({
         {SlotOf(static_cast<HRESULT (IUnknown::*)(REFIID, void**)>(&P::QueryInterface)), 0}, {SlotOf(&P::Release), 2},       {SlotOf(&P::SetValue), 3},
         {SlotOf(&P::GetValue), 4},       {SlotOf(&P::DeleteValue), 5},   {SlotOf(&P::GetCount), 6},
@@ -50,10 +51,12 @@ TEST(ContractSlots, PropertyBagOperationsSitAtTheirSlots) {
         {SlotOf(&P::GetArray8), 43},     {SlotOf(&P::GetAt), 44},        {SlotOf(&P::SetColorF), 45},
         {SlotOf(&P::GetColorF), 46},
     });
+    // clang-format on
 }
 
 TEST(ContractSlots, ServiceOperationsSitAtTheirSlots) {
     using S = IMoxService;
+    // clang-format off
     ExpectSlots({
         {SlotOf(&S::Init), 3},          {SlotOf(&S::RegisterHandlers), 4}, {SlotOf(&S::GetProperties), 5},
         {SlotOf(&S::SetProperties), 6}, {SlotOf(&S::SetParent), 7},        {SlotOf(&S::GetParent), 8},
@@ -63,32 +66,38 @@ TEST(ContractSlots, ServiceOperationsSitAtTheirSlots) {
         {SlotOf(&S::OnBeforeGet), 15},  {SlotOf(&S::OnAfterGet), 16},      {SlotOf(&S::OnBeforeDelete), 17},
         {SlotOf(&S::OnAfterDelete), 18},
     });
+    // clang-format on
 }
 
 TEST(ContractSlots, ValueClassesKeepTheirSmallTables) {
     using Assign = CMoxValue& (CMoxValue::*)(const CMoxValue&);
     using Ptr = CMoxPtr<IUnknown>;
+    // clang-format off
     ExpectSlots({
         {SlotOf(static_cast<Assign>(&CMoxValue::operator=)), 2},  // after the destructor
         {SlotOf(&Ptr::GetInterface), 2},
         {SlotOf(&Ptr::Get), 3},
         {SlotOf(&Ptr::operator=), 4},
     });
+    // clang-format on
 }
 
 TEST(ContractSlots, ObjectBaseFactoryAndLoggerSitAtTheirSlots) {
     using N = scombase::INonDelegatingUnknown;
+    // clang-format off
     ExpectSlots({
         {SlotOf(&N::NonDelegatingQueryInterface), 0}, {SlotOf(&N::NonDelegatingAddRef), 1},
         {SlotOf(&N::NonDelegatingRelease), 2},        {SlotOf(&IClassFactory::CreateInstance), 3},
         {SlotOf(&IClassFactory::LockServer), 4},      {SlotOf(&IMoxLogger::IsEnabled), 6},
         {SlotOf(&IMoxLogger::Log), 7},
     });
+    // clang-format on
 }
 
 // Every slot the component calls on the media factory, frames, images, frame data,
 // the media reader and the mouse-effect object.
 TEST(ContractSlots, PlatformMediaObjectsSitAtTheSlotsTheComponentCalls) {
+    // clang-format off
     ExpectSlots({
         {SlotOf(&IMoxMediaFactory::Prepare), 3},          {SlotOf(&IMoxMediaFactory::CreateXmlDocument), 4},
         {SlotOf(&IMoxMediaFactory::CreateSerializer), 5}, {SlotOf(&IMoxMediaFactory::CreateVideoFrame), 7},
@@ -109,6 +118,7 @@ TEST(ContractSlots, PlatformMediaObjectsSitAtTheSlotsTheComponentCalls) {
         {SlotOf(&IMoxMouseEffect::SetScale), 7},          {SlotOf(&IMoxMouseEffect::SetMouseStream), 8},
         {SlotOf(&IMoxMouseEffect::GetMouseSample), 9},    {SlotOf(&IMoxMouseEffect::MixInto), 10},
     });
+    // clang-format on
 }
 
 }  // namespace

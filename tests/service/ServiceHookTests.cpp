@@ -59,11 +59,20 @@ TEST(ServiceNullKey, TypedWritesRefuseIt) {
         {"SetInt64", [](CMoxService& s) { return s.SetInt64(nullptr, 1); }},
         {"SetString", [](CMoxService& s) { return s.SetString(nullptr, L"x"); }},
         {"SetDouble", [](CMoxService& s) { return s.SetDouble(nullptr, 1.0); }},
-        {"SetSize", [](CMoxService& s) { return s.SetSize(nullptr, MoxSize{1, 1}); }},
+        {"SetSize",
+         [](CMoxService& s) {
+             return s.SetSize(nullptr, MoxSize{1, 1});
+         }},
         {"SetGuid", [](CMoxService& s) { return s.SetGuid(nullptr, GUID{}); }},
-        {"SetRational", [](CMoxService& s) { return s.SetRational(nullptr, MoxRational{1, 1}); }},
+        {"SetRational",
+         [](CMoxService& s) {
+             return s.SetRational(nullptr, MoxRational{1, 1});
+         }},
         {"SetInterface", [](CMoxService& s) { return s.SetInterface(nullptr, nullptr); }},
-        {"SetRange", [](CMoxService& s) { return s.SetRange(nullptr, MoxRange{0, 1}); }},
+        {"SetRange",
+         [](CMoxService& s) {
+             return s.SetRange(nullptr, MoxRange{0, 1});
+         }},
     };
     for (const OperationCase& c : cases) EXPECT_EQ(c.operation(*service.Get()), E_INVALIDARG) << c.name;
     EXPECT_EQ(service->beforeSetCalls, 1);  // SetRange's outer hook only
@@ -130,12 +139,18 @@ TEST(ServiceWithoutStore, EveryPropertyOperationFailsCleanly) {
         {"SetInt", [](CMoxService& s) { return s.SetInt(kKey, 1); }},
         {"GetInt", [&](CMoxService& s) { return s.GetInt(kKey, &i); }},
         {"GetString", [&](CMoxService& s) { return s.GetString(kKey, text, 8); }},
-        {"SetRange", [](CMoxService& s) { return s.SetRange(kKey, MoxRange{0, 1}); }},
+        {"SetRange",
+         [](CMoxService& s) {
+             return s.SetRange(kKey, MoxRange{0, 1});
+         }},
         {"SetBlob", [&](CMoxService& s) { return s.SetBlob(kKey, blob); }},
         {"CopyAllTo", [](CMoxService& s) { return s.CopyAllTo(&s); }},
         {"CopyValueTo", [](CMoxService& s) { return s.CopyValueTo(&s, kKey, 0); }},
         {"RemoveValue", [](CMoxService& s) { return s.RemoveValue(kKey); }},
-        {"SetArray8", [](CMoxService& s) { return s.SetArray8(kKey, {1, 2}); }},
+        {"SetArray8",
+         [](CMoxService& s) {
+             return s.SetArray8(kKey, {1, 2});
+         }},
         {"GetProperties", [&](CMoxService& s) { return s.GetProperties(&props); }},
         {"SetProperties", [](CMoxService& s) { return s.SetProperties(&s); }},
     };

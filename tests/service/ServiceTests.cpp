@@ -18,7 +18,7 @@ TEST(ServiceHandlers, EqualRegistrationsKeepOneEntry) {
     const std::wstring sameText = kPosition;  // equal text at another address
     service->AddHandler(kPosition, &Recorder::Handle, &first);
     EXPECT_EQ(service->AddHandler(sameText.c_str(), &Recorder::Handle, &first), S_OK);
-    service->AddHandler(kPosition, &Recorder::Handle, &second);           // other context
+    service->AddHandler(kPosition, &Recorder::Handle, &second);            // other context
     service->AddHandler(MoxKey::Base::kLevel, &Recorder::Handle, &first);  // other key
     EXPECT_EQ(service->m_handlers.size(), 3u);
 
@@ -103,12 +103,26 @@ TEST(ServiceCounter, StepsPerOperation) {
     };
     const Case cases[] = {
         {"SetInt", [](CMoxService& s) { return s.SetInt(kPosition, 1); }, 1},
-        {"SetRange", [](CMoxService& s) { return s.SetRange(L"range", MoxRange{1, 2}); }, 2},
+        {"SetRange",
+         [](CMoxService& s) {
+             return s.SetRange(L"range", MoxRange{1, 2});
+         },
+         2},
         {"SetBlob", [&](CMoxService& s) { return s.SetBlob(L"blob", blob); }, 2},
         {"SetValue", [](CMoxService& s) { return s.SetValue(L"value", CMoxValue(1.5)); }, 1},
         {"DeleteValue", [](CMoxService& s) { return s.DeleteValue(kPosition); }, 1},
-        {"GetRange", [](CMoxService& s) { MoxRange r; return s.GetRange(L"range", &r); }, 0},
-        {"GetValue", [](CMoxService& s) { CMoxValue v; return s.GetValue(L"value", &v); }, 0},
+        {"GetRange",
+         [](CMoxService& s) {
+             MoxRange r;
+             return s.GetRange(L"range", &r);
+         },
+         0},
+        {"GetValue",
+         [](CMoxService& s) {
+             CMoxValue v;
+             return s.GetValue(L"value", &v);
+         },
+         0},
         {"RemoveValue", [](CMoxService& s) { return s.RemoveValue(L"value"); }, 0},
     };
     for (const Case& c : cases) {
@@ -194,11 +208,19 @@ TEST(ServiceSetProperties, FilePathIsAppliedBeforePosition) {
 }
 
 TEST(ServiceOrderedKeys, TableHoldsTheThirteenKeysInOrder) {
-    const wchar_t* const expected[] = {
-        L"Timelapse.kFileList", L"Timelapse.kSequenceMode", L"Timelapse.kImageType", L"Timelapse.kFramerate",
-        L"Timelapse.kSize", L"Timelapse.kCache", L"SourceRender.kSourceRender_CurrentAudioStreamIndex",
-        L"SourceRender.kSourceRender_CurrentVideoStreamIndex", L"Base.kStrFileFullPath", L"Render.kRender_Scale",
-        L"Render.kRender_Framerate", L"Render.kRender_RangFrameNumber", L"Render.kRender_Position"};
+    const wchar_t* const expected[] = {L"Timelapse.kFileList",
+                                       L"Timelapse.kSequenceMode",
+                                       L"Timelapse.kImageType",
+                                       L"Timelapse.kFramerate",
+                                       L"Timelapse.kSize",
+                                       L"Timelapse.kCache",
+                                       L"SourceRender.kSourceRender_CurrentAudioStreamIndex",
+                                       L"SourceRender.kSourceRender_CurrentVideoStreamIndex",
+                                       L"Base.kStrFileFullPath",
+                                       L"Render.kRender_Scale",
+                                       L"Render.kRender_Framerate",
+                                       L"Render.kRender_RangFrameNumber",
+                                       L"Render.kRender_Position"};
     static_assert(std::size(expected) == kOrderedKeyCount);
     for (std::size_t i = 0; i < kOrderedKeyCount; ++i) EXPECT_STREQ(g_orderedKeys[i], expected[i]) << i;
 }

@@ -1,8 +1,8 @@
 // A module with test doubles of the platform's mouse-effect object and of a mouse
 // filter, registered like any component so that the source renders find them.
+#include "MouseDoubles.h"
 #include <new>
 #include <vector>
-#include "MouseDoubles.h"
 #include "MoxTimelineBase.h"
 #include "mox/IMoxMedia.h"
 #include "mox/MoxCommon.h"
@@ -17,16 +17,29 @@ public:
     explicit CFakeMouseEffect(IUnknown* outer) : CUnknown(outer) {}
     DECLARE_IUNKNOWN
     HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override {
-        if (out && IsEqualIID(iid, IID_IMoxMouseEffect)) return scombase::GetInterface(static_cast<IMoxMouseEffect*>(this), out);
+        if (out && IsEqualIID(iid, IID_IMoxMouseEffect))
+            return scombase::GetInterface(static_cast<IMoxMouseEffect*>(this), out);
         return CUnknown::NonDelegatingQueryInterface(iid, out);
     }
     HRESULT Init() { return S_OK; }
 
     HRESULT SetSoundFile(const wchar_t*) override { return S_OK; }
-    HRESULT SetOpacity(double opacity) override { m_opacity = opacity; return S_OK; }
-    HRESULT SetMute(std::int32_t mute) override { m_mute = mute; return S_OK; }
-    HRESULT SetVolume(std::int32_t volume) override { m_volume = volume; return S_OK; }
-    HRESULT SetScale(double scale) override { m_scale = scale; return S_OK; }
+    HRESULT SetOpacity(double opacity) override {
+        m_opacity = opacity;
+        return S_OK;
+    }
+    HRESULT SetMute(std::int32_t mute) override {
+        m_mute = mute;
+        return S_OK;
+    }
+    HRESULT SetVolume(std::int32_t volume) override {
+        m_volume = volume;
+        return S_OK;
+    }
+    HRESULT SetScale(double scale) override {
+        m_scale = scale;
+        return S_OK;
+    }
     HRESULT SetMouseStream(CMoxComPtr<IMoxMediaStream>) override { return S_OK; }
     HRESULT GetMouseSample(std::int64_t time, MoxMouseSample* out) override {
         if (out) *out = MoxMouseSample{10, 20, time == 0 ? 1 : 0, 0, 0, 0, 1, 2};
@@ -44,7 +57,8 @@ public:
             bits[2] = kMixMarker;
         } else if (frame->GetByteCount() >= 4) {
             const std::int16_t marks[2] = {static_cast<std::int16_t>(m_volume), static_cast<std::int16_t>(m_mute)};
-            std::copy(reinterpret_cast<const std::uint8_t*>(marks), reinterpret_cast<const std::uint8_t*>(marks) + 4, bits);
+            std::copy(reinterpret_cast<const std::uint8_t*>(marks), reinterpret_cast<const std::uint8_t*>(marks) + 4,
+                      bits);
         }
         return S_OK;
     }
@@ -66,7 +80,8 @@ public:
         const HRESULT hr = CMoxTimelineBase::Init();
         if (m_pStore) m_pStore->SetGuid(MoxKey::Base::kCLSID, CLSID_TestMouseFilter);
         for (const wchar_t* name : {L"iMouse", L"iMouse", L"clicked", L"process", L"Duration"}) {
-            CMoxComPtr<IMoxProperties> param = CMoxComPtr<IMoxProperties>::Attach(MoxCommon::CreateProperties().Detach());
+            CMoxComPtr<IMoxProperties> param = CMoxComPtr<IMoxProperties>::Attach(
+                MoxCommon::CreateProperties().Detach());
             if (!param) return E_OUTOFMEMORY;
             param->SetString(MoxKey::Filter::Property::kFriendName, name);
             param->SetDouble(MoxKey::Filter::Property::kValue_Current, name == std::wstring(L"Duration") ? 0.5 : -1.0);

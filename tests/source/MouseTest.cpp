@@ -1,9 +1,9 @@
 // The mouse paths of the source renders, with a registered mouse-effect double: the
 // cursor drawn last with the owner's opacity and scale, click sounds with volume and
 // mute, and the mouse filters' parameters following cursor and clicks.
-#include "compat/loader.h"
 #include "MouseDoubles.h"
 #include "SourceHost.h"
+#include "compat/loader.h"
 #include "values/MoxValue.h"
 
 namespace {

@@ -16,7 +16,9 @@ namespace R = MoxKey::Render;
 namespace V = MoxKey::Codec::Video;
 namespace A = MoxKey::Codec::Audio;
 
-CMoxComPtr<IMoxProperties> NewSet() { return CMoxComPtr<IMoxProperties>::Attach(MoxCommon::CreateProperties().Detach()); }
+CMoxComPtr<IMoxProperties> NewSet() {
+    return CMoxComPtr<IMoxProperties>::Attach(MoxCommon::CreateProperties().Detach());
+}
 
 std::int32_t Int(IMoxProperties* p, const wchar_t* key) {
     std::int32_t v = -12345;
@@ -39,7 +41,7 @@ TEST(SourceFrameRate, IsTakenInMillionthsAndReduced) {
         {25.0, {25, 1}},
         {23.976, {2997, 125}},
         {0.0, {0, 1}},
-        {-1.0, {-999999, 1000000}},  // + 0.5, then towards zero
+        {-1.0, {-999999, 1000000}},      // + 0.5, then towards zero
         {1e300, {2147483647, 1000000}},  // saturated, not undefined
     };
     for (const auto& c : cases) {
@@ -159,13 +161,27 @@ TEST_F(Publisher, TheResetWritesEveryDefaultAndLeavesTheRanges) {
         const wchar_t* key;
         std::int32_t value;
     } ints[] = {
-        {MoxKey::Codec::kFourCC, 0}, {S::kSource_FileType, 0},     {V::kID, 0},
-        {V::kFourCC, 0},             {V::kState, 0},               {V::kBitrate, 0},
-        {A::kID, 0},                 {A::kFourCC, 0},              {A::kState, 0},
-        {A::kBitrate, 0},            {S::kSource_TotalFrameCount, 0}, {R::kRender_TotalFrameCount, 0},
-        {S::kSource_HasVideoStream, 0}, {R::kRender_VideoEnable, 0}, {S::kSource_SampleRate, 44100},
-        {R::kRender_SampleRate, 44100}, {S::kSource_Channels, 2},    {R::kRender_Channels, 2},
-        {S::kSource_BitsPerSample, 16}, {R::kRender_BitsPerSample, 16}, {S::kSource_HasAudioStream, 0},
+        {MoxKey::Codec::kFourCC, 0},
+        {S::kSource_FileType, 0},
+        {V::kID, 0},
+        {V::kFourCC, 0},
+        {V::kState, 0},
+        {V::kBitrate, 0},
+        {A::kID, 0},
+        {A::kFourCC, 0},
+        {A::kState, 0},
+        {A::kBitrate, 0},
+        {S::kSource_TotalFrameCount, 0},
+        {R::kRender_TotalFrameCount, 0},
+        {S::kSource_HasVideoStream, 0},
+        {R::kRender_VideoEnable, 0},
+        {S::kSource_SampleRate, 44100},
+        {R::kRender_SampleRate, 44100},
+        {S::kSource_Channels, 2},
+        {R::kRender_Channels, 2},
+        {S::kSource_BitsPerSample, 16},
+        {R::kRender_BitsPerSample, 16},
+        {S::kSource_HasAudioStream, 0},
         {R::kRender_AudioEnable, 0},
     };
     for (const auto& c : ints) EXPECT_EQ(Int(store.Get(), c.key), c.value) << c.key;

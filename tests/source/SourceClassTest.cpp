@@ -8,7 +8,9 @@ using namespace sourcetest;
 
 std::wstring FilterKey(int index) { return L"kMouseFilter_Prop_" + std::to_wstring(index); }
 
-CMoxComPtr<IMoxProperties> NewSet() { return CMoxComPtr<IMoxProperties>::Attach(MoxCommon::CreateProperties().Detach()); }
+CMoxComPtr<IMoxProperties> NewSet() {
+    return CMoxComPtr<IMoxProperties>::Attach(MoxCommon::CreateProperties().Detach());
+}
 
 /// A plain timeline standing in for a mouse filter, named and placed.
 CMoxComPtr<IMoxTimelineBase> NamedClip(const std::wstring& name, std::int32_t position) {
@@ -25,7 +27,8 @@ CMoxComPtr<IUnknown> SavedProperties(IMoxTimelineBase* clip) {
     CMoxComPtr<IMoxService> service;
     CMoxComPtr<IMoxProperties> props;
     CMoxComPtr<IUnknown> entry;
-    if (SUCCEEDED(clip->QueryInterface(IID_IMoxService, service.OutVoid())) && SUCCEEDED(service->GetProperties(props.Out())))
+    if (SUCCEEDED(clip->QueryInterface(IID_IMoxService, service.OutVoid())) &&
+        SUCCEEDED(service->GetProperties(props.Out())))
         props.As(IID_IUnknown, &entry);
     return entry;
 }

@@ -1,13 +1,13 @@
 // The host side of the source tests: loading and registering the modules, creation,
 // properties, frames and picture comparison.
 #include "SourceHost.h"
-#include "compat/loader.h"
-#include <cmath>
 #include <unistd.h>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <iterator>
+#include <sstream>
+#include "compat/loader.h"
 #include "mox/MoxLogger.h"
 
 namespace sourcetest {
@@ -20,7 +20,8 @@ Module& Module::Get() {
             if (!handle) continue;
             if (auto reg = reinterpret_cast<PlainFn>(compat::ModuleSymbol(handle, "DllRegisterServer"))) reg();
             if (std::string(path) == MOX_SOURCE_MODULE) {
-                m.getClassObject = reinterpret_cast<GetClassObjectFn>(compat::ModuleSymbol(handle, "DllGetClassObject"));
+                m.getClassObject = reinterpret_cast<GetClassObjectFn>(
+                    compat::ModuleSymbol(handle, "DllGetClassObject"));
                 m.canUnloadNow = reinterpret_cast<PlainFn>(compat::ModuleSymbol(handle, "DllCanUnloadNow"));
             }
         }
@@ -117,7 +118,8 @@ CMoxComPtr<IMoxFrame> NewVideoFrame(std::int32_t width, std::int32_t height) {
 
 CMoxComPtr<IMoxFrame> NewAudioFrame(std::uint32_t bytes) {
     CMoxComPtr<IMoxFrame> frame;
-    if (auto factory = Factory()) factory->CreateAudioFrame(frame.Out(), static_cast<std::int32_t>(bytes / 4), 44100, 2, 66);
+    if (auto factory = Factory())
+        factory->CreateAudioFrame(frame.Out(), static_cast<std::int32_t>(bytes / 4), 44100, 2, 66);
     return frame;
 }
 

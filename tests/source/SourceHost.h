@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "../support/TestText.h"
 #include "mox/IMoxMedia.h"
 #include "mox/IMoxProperties.h"
 #include "mox/IMoxRender.h"
@@ -17,7 +18,6 @@
 #include "mox/MoxKeys.h"
 #include "mox/MoxPtr.h"
 #include "mox/MoxResults.h"
-#include "../support/TestText.h"
 
 namespace sourcetest {
 

@@ -45,7 +45,8 @@ inline bool WriteBgra(const std::string& path, const std::uint8_t* bits, int wid
         z.push_back(at + n >= raw.size() ? 1 : 0);
         z.insert(z.end(), {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
                            static_cast<std::uint8_t>(~n), static_cast<std::uint8_t>(~n >> 8)});
-        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+                 raw.begin() + static_cast<std::ptrdiff_t>(at + n));
         if (raw.empty()) break;
     }
     std::uint32_t a = 1, b = 0;

@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
     CMoxComPtr<IMoxTimelineBase> timeline;
     MoxCommon::GetInterface(CLSID_MoxSourceTimeline, nullptr, 0, IID_IMoxTimelineBase, timeline.OutVoid());
     CMoxComPtr<IMoxProperties> props;
-    if (!timeline || FAILED(timeline.As(IID_IMoxProperties, &props))) return Fail("the source timeline is not registered");
+    if (!timeline || FAILED(timeline.As(IID_IMoxProperties, &props)))
+        return Fail("the source timeline is not registered");
     const std::string file = argv[1];
     if (FAILED(props->SetString(MoxKey::Base::kStrFileFullPath, MoxCommon::Text::FromUtf8(file).c_str())))
         return Fail("the file does not open");

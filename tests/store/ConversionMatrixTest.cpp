@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <climits>
 #include <cmath>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include "CountingUnknown.h"
 #include "StoreTestUtil.h"
 #include "mox/MoxResults.h"
@@ -42,6 +42,7 @@ HRESULT ReadAs(IMoxProperties* s, bool* untouched, Numbers*) {
     return hr;
 }
 
+// clang-format off
 const Reader kReaders[] = {
     {L"int", [](IMoxProperties* s, bool* u, Numbers* n) { std::int32_t v = 77; HRESULT hr = s->GetInt(L"k", &v); *u = v == 77; n->i = v; return hr; }},
     {L"long long", [](IMoxProperties* s, bool* u, Numbers* n) { std::int64_t v = 77; HRESULT hr = s->GetInt64(L"k", &v); *u = v == 77; n->l = v; return hr; }},
@@ -61,6 +62,7 @@ const Reader kReaders[] = {
     {L"rational", ReadAs<MoxRational, &IMoxProperties::GetRational>},
     {L"colorf", ReadAs<MoxColorF, &IMoxProperties::GetColorF>},
 };
+// clang-format on
 
 bool IsNumberRead(const wchar_t* name) {
     return std::wstring(name) == L"int" || std::wstring(name) == L"long long" || std::wstring(name) == L"double";
@@ -69,6 +71,7 @@ bool IsNumberRead(const wchar_t* name) {
 TEST(ConversionMatrix, EveryStoredTypeAgainstEveryRead) {
     CountingUnknown obj;
     const std::uint8_t byte = 1;
+    // clang-format off
     const StoredRow rows[] = {
         {L"char", CMoxValue('A'), Numbers{65, 65, 65}, nullptr},
         {L"unsigned char", CMoxValue(static_cast<unsigned char>(200)), Numbers{200, 200, 200}, nullptr},
@@ -100,6 +103,7 @@ TEST(ConversionMatrix, EveryStoredTypeAgainstEveryRead) {
         {L"wrapped interface", CMoxValue::Wrap(CMoxValue(CMoxPtr<IUnknown>(&obj))), std::nullopt, nullptr},
         {L"empty", CMoxValue(), std::nullopt, nullptr},
     };
+    // clang-format on
     const auto store = NewStore();
     for (const StoredRow& row : rows) {
         ASSERT_EQ(store->SetValue(L"k", row.value), S_OK);
@@ -118,7 +122,9 @@ TEST(ConversionMatrix, EveryStoredTypeAgainstEveryRead) {
             if (!number) continue;
             const std::wstring name = reader.name;
             const Numbers& want = *row.numbers;
-            EXPECT_TRUE(name == L"int" ? got.i == want.i : name == L"long long" ? got.l == want.l : got.d == want.d)
+            EXPECT_TRUE(name == L"int"         ? got.i == want.i
+                        : name == L"long long" ? got.l == want.l
+                                               : got.d == want.d)
                 << got.i << " " << got.l << " " << got.d;
         }
     }

@@ -93,11 +93,21 @@ TEST(PropertyStore, NullArgumentsAreInvalid) {
     std::int32_t i = 0;
     wchar_t text[4];
     const HRESULT results[] = {
-        store->SetValue(nullptr, CMoxValue(1)), store->GetValue(L"k", nullptr),  store->SetInt(nullptr, 1),
-        store->GetInt(nullptr, &i),            store->GetInt(L"k", nullptr),    store->SetString(L"k", nullptr),
-        store->GetString(L"k", nullptr, 4),    store->GetString(L"k", text, 0), store->GetInterface(L"k", nullptr),
-        store->GetCount(nullptr),              store->CopyAllTo(nullptr),       store->CopyValueTo(nullptr, L"k", 0),
-        store->GetAt(0, nullptr, nullptr),     store->RemoveValue(nullptr),     store->SetArray8(nullptr, {}),
+        store->SetValue(nullptr, CMoxValue(1)),
+        store->GetValue(L"k", nullptr),
+        store->SetInt(nullptr, 1),
+        store->GetInt(nullptr, &i),
+        store->GetInt(L"k", nullptr),
+        store->SetString(L"k", nullptr),
+        store->GetString(L"k", nullptr, 4),
+        store->GetString(L"k", text, 0),
+        store->GetInterface(L"k", nullptr),
+        store->GetCount(nullptr),
+        store->CopyAllTo(nullptr),
+        store->CopyValueTo(nullptr, L"k", 0),
+        store->GetAt(0, nullptr, nullptr),
+        store->RemoveValue(nullptr),
+        store->SetArray8(nullptr, {}),
     };
     for (HRESULT hr : results) EXPECT_EQ(hr, E_INVALIDARG);
 }

@@ -4,11 +4,11 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "../support/UnusedProperties.h"
 #include "mox/IMoxProperties.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxPtr.h"
 #include "values/MoxValue.h"
-#include "../support/UnusedProperties.h"
 
 inline CMoxComPtr<IMoxProperties> NewStore() {
     return CMoxComPtr<IMoxProperties>::Attach(MoxCommon::CreateProperties().Detach());

@@ -10,8 +10,8 @@ MOX_DEFINE_GUID(CLSID_TestFailing, "C0FFEE01-1234-4ABC-8DEF-0123456789AB");
 MOX_DEFINE_GUID(CLSID_TestAbsent, "C0FFEE02-1234-4ABC-8DEF-0123456789AB");
 
 struct ITestThing : IUnknown {
-    virtual std::int32_t Answer() = 0;        // 3: always 42
-    virtual std::int32_t LiveObjects() = 0;   // 4: the live-object count of the module holding the class
+    virtual std::int32_t Answer() = 0;       // 3: always 42
+    virtual std::int32_t LiveObjects() = 0;  // 4: the live-object count of the module holding the class
 };
 
 namespace moxtest {

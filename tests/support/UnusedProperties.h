@@ -8,7 +8,9 @@ namespace moxtest {
 
 /// E_NOTIMPL, whatever it is given (the operations' parameters go unused).
 template <class... Args>
-HRESULT NotImplemented(Args&&...) { return E_NOTIMPL; }
+HRESULT NotImplemented(Args&&...) {
+    return E_NOTIMPL;
+}
 
 class UnusedProperties : public IMoxProperties {
 public:

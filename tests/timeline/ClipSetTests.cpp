@@ -80,8 +80,8 @@ TEST(ClipAppend, ClipTakesTheParentRenderFormatAndParent) {
 struct LengthFixture : ::testing::Test {
     void SetUp() override {
         parent = MakeTimeline();
-        first = MakeClip(1, 0, MoxRange{0, 99});    // frames 0..99
-        second = MakeClip(1, 150, MoxRange{0, 49}); // frames 150..199
+        first = MakeClip(1, 0, MoxRange{0, 99});     // frames 0..99
+        second = MakeClip(1, 150, MoxRange{0, 49});  // frames 150..199
         ASSERT_EQ(parent->AppendClip(AsBase(first)), S_OK);
         ASSERT_EQ(parent->AppendClip(AsBase(second)), S_OK);
     }
@@ -191,7 +191,11 @@ TEST_F(LengthFixture, EveryChangeLeavesTheTotalAtTheFurthestEnd) {
         {"append the removed one again", [&] { EXPECT_EQ(parent->AppendClip(AsBase(second)), S_OK); }, 200},
         {"move it further", [&] { second->SetInt(Render::kRender_Position, 300); }, 350},
         {"move it back to the start", [&] { second->SetInt(Render::kRender_Position, 0); }, 130},
-        {"lengthen it", [&] { second->SetRange(Render::kRender_RangFrameNumber, MoxRange{0, 499}); }, 500},
+        {"lengthen it",
+         [&] {
+             second->SetRange(Render::kRender_RangFrameNumber, MoxRange{0, 499});
+         },
+         500},
         {"remove everything (the total stays)", [&] { parent->RemoveAllClips(); }, 500},
         {"append after that", [&] { parent->AppendClip(AsBase(third)); }, 130},
     };

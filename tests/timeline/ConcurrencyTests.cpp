@@ -47,7 +47,9 @@ TEST(TimelineConcurrency, EditsMovesAndListingsInterleaveWithoutDeadlock) {
         for (std::int32_t round = 0; round < 40; ++round)
             for (std::size_t i = 0; i < moved.size(); ++i) {
                 EXPECT_EQ(moved[i]->SetInt(Base::kLevel, (round + static_cast<std::int32_t>(i)) % 3), S_OK);
-                EXPECT_EQ(moved[i]->SetInt(Render::kRender_Position, (round * 7 + static_cast<std::int32_t>(i) * 13) % 500), S_OK);
+                EXPECT_EQ(
+                    moved[i]->SetInt(Render::kRender_Position, (round * 7 + static_cast<std::int32_t>(i) * 13) % 500),
+                    S_OK);
             }
         --running;
     });

@@ -25,27 +25,41 @@ TEST(TimelineSlots, PrimaryTableKeepsTheContractOrder) {
     using T = CMoxTimelineBase;
     // Three non-delegating operations, the destructor (two entries here), then ours.
     const std::pair<long, long> slots[] = {
-        {SlotOf(&T::SyncClipFormats), 5},          {SlotOf(&T::IsPlainTimeline), 6},
-        {SlotOf(&T::OnSourceSize), 7},             {SlotOf(&T::OnSourceTotalFrameCount), 8},
-        {SlotOf(&T::OnSourceFramerate), 9},        {SlotOf(&T::OnSourceExtra), 10},
-        {SlotOf(&T::OnSourceSampleRate), 11},      {SlotOf(&T::OnSourceBitsPerSample), 12},
-        {SlotOf(&T::OnSourceChannels), 13},        {SlotOf(&T::OnSourceRangeFrameNumber), 14},
-        {SlotOf(&T::OnRenderSize), 15},            {SlotOf(&T::OnRenderRegion), 16},
-        {SlotOf(&T::OnRenderPosition), 17},        {SlotOf(&T::OnRenderTotalFrameCount), 18},
-        {SlotOf(&T::OnRenderRangeFrameNumber), 19}, {SlotOf(&T::OnRenderFramerate), 20},
-        {SlotOf(&T::OnRenderSampleRate), 21},      {SlotOf(&T::OnRenderBitsPerSample), 22},
-        {SlotOf(&T::OnRenderChannels), 23},        {SlotOf(&T::OnMotionURI), 24},
-        {SlotOf(&T::OnTransitionID), 25},          {SlotOf(&T::OnTransitionRangeTime), 26},
-        {SlotOf(&T::OnBaseName), 27},              {SlotOf(&T::OnBaseLevel), 28},
-        {SlotOf(&T::OnCustom28), 29},              {SlotOf(&T::OnCustom29), 30},
-        {SlotOf(&T::OnCustom30), 31},              {SlotOf(&T::SetRendersDirty), 32},
+        {SlotOf(&T::SyncClipFormats), 5},
+        {SlotOf(&T::IsPlainTimeline), 6},
+        {SlotOf(&T::OnSourceSize), 7},
+        {SlotOf(&T::OnSourceTotalFrameCount), 8},
+        {SlotOf(&T::OnSourceFramerate), 9},
+        {SlotOf(&T::OnSourceExtra), 10},
+        {SlotOf(&T::OnSourceSampleRate), 11},
+        {SlotOf(&T::OnSourceBitsPerSample), 12},
+        {SlotOf(&T::OnSourceChannels), 13},
+        {SlotOf(&T::OnSourceRangeFrameNumber), 14},
+        {SlotOf(&T::OnRenderSize), 15},
+        {SlotOf(&T::OnRenderRegion), 16},
+        {SlotOf(&T::OnRenderPosition), 17},
+        {SlotOf(&T::OnRenderTotalFrameCount), 18},
+        {SlotOf(&T::OnRenderRangeFrameNumber), 19},
+        {SlotOf(&T::OnRenderFramerate), 20},
+        {SlotOf(&T::OnRenderSampleRate), 21},
+        {SlotOf(&T::OnRenderBitsPerSample), 22},
+        {SlotOf(&T::OnRenderChannels), 23},
+        {SlotOf(&T::OnMotionURI), 24},
+        {SlotOf(&T::OnTransitionID), 25},
+        {SlotOf(&T::OnTransitionRangeTime), 26},
+        {SlotOf(&T::OnBaseName), 27},
+        {SlotOf(&T::OnBaseLevel), 28},
+        {SlotOf(&T::OnCustom28), 29},
+        {SlotOf(&T::OnCustom29), 30},
+        {SlotOf(&T::OnCustom30), 31},
+        {SlotOf(&T::SetRendersDirty), 32},
     };
     for (std::size_t i = 0; i < std::size(slots); ++i) EXPECT_EQ(slots[i].first, slots[i].second) << "row " << i;
 }
 
 TEST(TimelineInterfaces, AnswersItsIdentifiersAndRefusesOthers) {
     TimelinePtr t = MakeTimeline();
-    const GUID answered[] = {IID_IMoxTimelineBase, IID_IMoxClonable, IID_IMoxTimelineInfo, IID_IMoxIterator,
+    const GUID answered[] = {IID_IMoxTimelineBase, IID_IMoxClonable,   IID_IMoxTimelineInfo, IID_IMoxIterator,
                              IID_IMoxService,      IID_IMoxProperties, IID_IUnknown};
     for (const GUID& iid : answered) {
         void* out = nullptr;

@@ -28,8 +28,14 @@ TEST(Base64, EncodesTheRfcVectors) {
     const struct {
         const char* in;
         const char* out;
-    } vectors[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-                   {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe\xfd", "//79"}};
+    } vectors[] = {{"", ""},
+                   {"f", "Zg=="},
+                   {"fo", "Zm8="},
+                   {"foo", "Zm9v"},
+                   {"foob", "Zm9vYg=="},
+                   {"fooba", "Zm9vYmE="},
+                   {"foobar", "Zm9vYmFy"},
+                   {"\xff\xfe\xfd", "//79"}};
     for (const auto& v : vectors) {
         const std::vector<std::uint8_t> in(v.in, v.in + std::strlen(v.in));
         EXPECT_EQ(Encode(in), v.out);
@@ -62,8 +68,10 @@ void ExpectBlobRoundTrip(std::size_t n) {
     EXPECT_EQ(back.uDataSize, n);
     EXPECT_EQ(back.bCopy, 1);
     EXPECT_EQ(back.pExtend, nullptr);
-    if (n == 0) EXPECT_EQ(back.pData, nullptr);
-    else EXPECT_EQ(std::memcmp(back.pData, data.data(), n), 0);
+    if (n == 0)
+        EXPECT_EQ(back.pData, nullptr);
+    else
+        EXPECT_EQ(std::memcmp(back.pData, data.data(), n), 0);
 }
 
 // Sizes 1, 2 and 4 are those whose base64 does not fit in 2n characters.
@@ -92,15 +100,15 @@ TEST(BlobText, OneByteTextIsExact) {
 // whatever the blob held before.
 TEST(BlobText, DisagreeingTextsReadAsTheEmptyBlob) {
     const wchar_t* texts[] = {
-        L"uDataSize:2, bCopy:1, pData:TQ==, pExtend:",         // base64 of one byte, size 2
-        L"uDataSize:1, bCopy:1, pData:TWFu, pExtend:",         // three bytes, size 1
+        L"uDataSize:2, bCopy:1, pData:TQ==, pExtend:",  // base64 of one byte, size 2
+        L"uDataSize:1, bCopy:1, pData:TWFu, pExtend:",  // three bytes, size 1
         L"uDataSize:4, bCopy:1, pData:TQ==, pExtend:",
-        L"uDataSize:-1, bCopy:1, pData:TQ==, pExtend:",        // negative size
+        L"uDataSize:-1, bCopy:1, pData:TQ==, pExtend:",          // negative size
         L"uDataSize:2147483647, bCopy:1, pData:TQ==, pExtend:",  // 2n overflows int
         L"uDataSize:4294967295, bCopy:1, pData:TQ==, pExtend:",
-        L"uDataSize:3, bCopy:1, pData:TWF",                    // truncated base64
-        L"uDataSize:3, bCopy:1, pData:TW!u, pExtend:",         // not base64
-        L"uDataSize:3, bCopy:1, pData:TW\u00e9u, pExtend:",    // not ASCII
+        L"uDataSize:3, bCopy:1, pData:TWF",                  // truncated base64
+        L"uDataSize:3, bCopy:1, pData:TW!u, pExtend:",       // not base64
+        L"uDataSize:3, bCopy:1, pData:TW\u00e9u, pExtend:",  // not ASCII
         L"uDataSize:3, bCopy:1, pData:",
         L"uDataSize:3, bCopy:1",
         L"uDataSize:3",

@@ -24,6 +24,7 @@ constexpr GUID kGuid = compat::MakeGuid("0610B936-8051-4E51-9AC8-FC9F5B2D2FFD");
 
 TEST(TextForms, EachTypeWritesItsExactText) {
     const std::uint8_t one[] = {'M'};
+    // clang-format off
     const TextRow rows[] = {
         Row('A', L"char", L"A"),
         Row(static_cast<char>(-1), L"char", L"\xFFFF"),  // widened with its sign to 16 bits
@@ -59,6 +60,7 @@ TEST(TextForms, EachTypeWritesItsExactText) {
         Row(CMoxValue(7), L"CMoxValue", L"t:int, v:7"),
         Row(CMoxValue(), L"CMoxValue", L"t:, v:"),
     };
+    // clang-format on
     for (const TextRow& row : rows) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(row.got.result, MOX_CONV_OK);
@@ -125,8 +127,10 @@ void ExpectRoundTrip(const T& value) {
     const Written w = Write(value);
     T back{};
     ASSERT_EQ(FromString(w.type, w.text, &back), MOX_CONV_OK) << w.text;
-    if constexpr (std::is_trivially_copyable_v<T>) EXPECT_TRUE(SameBytes(back, value)) << w.text;
-    else EXPECT_EQ(back, value);
+    if constexpr (std::is_trivially_copyable_v<T>)
+        EXPECT_TRUE(SameBytes(back, value)) << w.text;
+    else
+        EXPECT_EQ(back, value);
 }
 
 TEST(TextForms, LimitsOfEachTypeRoundTrip) {
@@ -158,6 +162,7 @@ TEST(TextForms, LimitsOfEachTypeRoundTrip) {
 // Texts that do not match their format read into zero-filled temporaries: what the
 // text supplies is kept, the rest comes out 0, and the result is still 0.
 TEST(TextForms, MismatchedTextsGiveZeroFields) {
+    // clang-format off
     std::vector<std::function<void()>> rows = {
         [] { MoxPoint p{9, 9}; EXPECT_EQ(FromString(L"MoxPoint", L"x:abc", &p), 0); EXPECT_TRUE(SameBytes(p, MoxPoint{0, 0})); },
         [] { MoxRect r{9, 9, 9, 9}; EXPECT_EQ(FromString(L"MoxRect", L"left:5, top:x", &r), 0); EXPECT_TRUE(SameBytes(r, MoxRect{5, 0, 0, 0})); },
@@ -171,6 +176,7 @@ TEST(TextForms, MismatchedTextsGiveZeroFields) {
         [] { GUID g = kGuid; EXPECT_EQ(FromString(L"GUID", L"{0610B936-8051", &g), 0); EXPECT_TRUE(SameBytes(g, GUID{})); },
         [] { MoxSizeF s{9, 9}; EXPECT_EQ(FromString(L"MoxSizeF", L"Width:1.5", &s), 0); EXPECT_TRUE(SameBytes(s, MoxSizeF{1.5f, 0})); },
     };
+    // clang-format on
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
         rows[i]();

@@ -64,8 +64,8 @@ std::vector<Written> WrittenTexts() {
 TEST(ValueTextCheck, EveryTextToStringWritesIsValid) {
     for (const Written& w : WrittenTexts()) {
         ASSERT_EQ(w.result, MOX_CONV_OK);
-        EXPECT_TRUE(IsValueText(w.type, w.text)) << "type " << testing::PrintToString(w.type) << " text "
-                                                 << testing::PrintToString(w.text);
+        EXPECT_TRUE(IsValueText(w.type, w.text))
+            << "type " << testing::PrintToString(w.type) << " text " << testing::PrintToString(w.text);
     }
 }
 
@@ -75,6 +75,7 @@ struct Refused {
 };
 
 TEST(ValueTextCheck, TextsToStringNeverWritesAreNot) {
+    // clang-format off
     const Refused rows[] = {
         {L"int", L"abc"}, {L"int", L"99999999999999999999"}, {L"int", L""}, {L"int", L" 1"}, {L"int", L"1 "},
         {L"int", L"+1"}, {L"int", L"-0"}, {L"int", L"01"}, {L"int", L"2147483648"}, {L"int", L"-2147483649"},
@@ -103,9 +104,10 @@ TEST(ValueTextCheck, TextsToStringNeverWritesAreNot) {
         {L"CMoxValue", L"t:int"}, {L"CMoxValue", L"t:CMoxPtr<IUnknown>, v:Interface:0x1"},
         {L"CMoxPtr<IUnknown>", L"Interface:0x1"}, {L"Int", L"1"}, {L"", L""},
     };
+    // clang-format on
     for (const Refused& row : rows)
-        EXPECT_FALSE(IsValueText(row.type, row.text)) << testing::PrintToString(std::wstring(row.type)) << " "
-                                                      << testing::PrintToString(row.text);
+        EXPECT_FALSE(IsValueText(row.type, row.text))
+            << testing::PrintToString(std::wstring(row.type)) << " " << testing::PrintToString(row.text);
     EXPECT_TRUE(IsValueText(L"MoxBlob", L"uDataSize:3, bCopy:1, pData:AAAA, pExtend:"));  // the same, well formed
 }
 

@@ -2,10 +2,10 @@
 // two-level timeline comes back as new objects of the same class, with every property
 // text and its clips in order.
 #include <gtest/gtest.h>
-#include "compat/loader.h"
 #include <algorithm>
 #include <string>
 #include "XmlTestSupport.h"
+#include "compat/loader.h"
 #include "mox/IMoxTimeline.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxGuids.h"
@@ -33,7 +33,8 @@ protected:
     };
     static CMoxComPtr<IMoxTimelineBase> Make(const Clip& clip) {
         CMoxComPtr<IMoxTimelineBase> timeline;
-        EXPECT_EQ(S_OK, MoxCommon::GetInterface(CLSID_MoxTimeline, nullptr, 0, IID_IMoxTimelineBase, timeline.OutVoid()));
+        EXPECT_EQ(S_OK,
+                  MoxCommon::GetInterface(CLSID_MoxTimeline, nullptr, 0, IID_IMoxTimelineBase, timeline.OutVoid()));
         CMoxComPtr<IMoxProperties> properties;
         EXPECT_EQ(S_OK, timeline.As(IID_IMoxProperties, &properties));
         EXPECT_EQ(S_OK, properties->SetInt(MoxKey::Base::kLevel, clip.level));
@@ -72,7 +73,8 @@ protected:
         const auto originalClips = ClipsOf(original);
         const auto copyClips = ClipsOf(copy);
         ASSERT_EQ(originalClips.size(), copyClips.size());
-        for (std::size_t i = 0; i < originalClips.size(); ++i) ExpectSameTree(originalClips[i].Get(), copyClips[i].Get());
+        for (std::size_t i = 0; i < originalClips.size(); ++i)
+            ExpectSameTree(originalClips[i].Get(), copyClips[i].Get());
     }
     /// A root with two clips (positions 0 and 150), the first holding a clip of its own.
     static CMoxComPtr<IMoxTimelineBase> TwoLevels() {

@@ -35,14 +35,29 @@ pugi::xml_node PropertyNode(IMoxXmlDocument* document, int n, pugi::xml_document
 TEST(PropertyDocument, EveryValueTypeTextSurvives) {
     const std::uint8_t bytes[] = {0, 1, 2, 250, 255};
     const CMoxValue values[] = {
-        CMoxValue(static_cast<char>(-5)), CMoxValue(static_cast<unsigned char>(200)),
-        CMoxValue(static_cast<short>(-300)), CMoxValue(static_cast<unsigned short>(65000)), CMoxValue(-7),
-        CMoxValue(4000000000u), CMoxValue(-9L), CMoxValue(3000000000UL), CMoxValue(-(1LL << 40)), CMoxValue(1.5f),
-        CMoxValue(-0.125), CMoxValue(std::wstring(L"a text")), CMoxValue(MoxPoint{1, -2}),
-        CMoxValue(MoxPointF{0.5f, 2}), CMoxValue(MoxSize{640, 480}), CMoxValue(MoxSizeF{1.5f, 2}),
-        CMoxValue(MoxRect{1, 2, 3, 4}), CMoxValue(MoxRectF{0, 0.25f, 1, 1}), CMoxValue(MoxRational{30000, 1001}),
-        CMoxValue(MoxColorF{1, 0.5f, 0}), CMoxValue(MoxBlob(bytes, sizeof bytes, true)),
-        CMoxValue(CLSID_MoxXmlDocument), CMoxValue(MoxRange{0, 99}),
+        CMoxValue(static_cast<char>(-5)),
+        CMoxValue(static_cast<unsigned char>(200)),
+        CMoxValue(static_cast<short>(-300)),
+        CMoxValue(static_cast<unsigned short>(65000)),
+        CMoxValue(-7),
+        CMoxValue(4000000000u),
+        CMoxValue(-9L),
+        CMoxValue(3000000000UL),
+        CMoxValue(-(1LL << 40)),
+        CMoxValue(1.5f),
+        CMoxValue(-0.125),
+        CMoxValue(std::wstring(L"a text")),
+        CMoxValue(MoxPoint{1, -2}),
+        CMoxValue(MoxPointF{0.5f, 2}),
+        CMoxValue(MoxSize{640, 480}),
+        CMoxValue(MoxSizeF{1.5f, 2}),
+        CMoxValue(MoxRect{1, 2, 3, 4}),
+        CMoxValue(MoxRectF{0, 0.25f, 1, 1}),
+        CMoxValue(MoxRational{30000, 1001}),
+        CMoxValue(MoxColorF{1, 0.5f, 0}),
+        CMoxValue(MoxBlob(bytes, sizeof bytes, true)),
+        CMoxValue(CLSID_MoxXmlDocument),
+        CMoxValue(MoxRange{0, 99}),
         CMoxValue::Wrap(CMoxValue(MoxBlob(bytes, sizeof bytes, true))),
     };
     CMoxComPtr<IMoxProperties> set = NewProperties();
@@ -241,8 +256,9 @@ TEST(PropertyDocument, BadDocumentsAreRefusedWithALogLineAndNoSet) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::wstring text =
-            c.whole ? c.body : L"<moxdocument version=\"1\"><properties>" + c.body + L"</properties></moxdocument>";
+        const std::wstring text = c.whole ? c.body
+                                          : L"<moxdocument version=\"1\"><properties>" + c.body +
+                                                L"</properties></moxdocument>";
         CMoxComPtr<IMoxXmlDocument> document = DocumentOf(text);
         MOX_LOG(MoxLogLevel::kError, L"before %s", compat::FromUtf8(c.name).c_str());
         const std::wstring before = LastLogLine();

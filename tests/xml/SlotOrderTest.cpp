@@ -1,8 +1,8 @@
 // The slots of the document and serializer interfaces, as the Itanium ABI places them:
 // callers in other modules reach the operations by these positions only.
 #include <gtest/gtest.h>
-#include "mox/IMoxDocument.h"
 #include "SlotOf.h"
+#include "mox/IMoxDocument.h"
 
 namespace {
 

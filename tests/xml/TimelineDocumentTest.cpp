@@ -2,11 +2,11 @@
 // objects made through the registry; carried clips are not doubled; a bad document or an
 // unknown class gives a failure and leaves nothing alive.
 #include <gtest/gtest.h>
-#include "compat/loader.h"
 #include <sstream>
 #include <string>
 #include "TimelineDouble.h"
 #include "XmlTestSupport.h"
+#include "compat/loader.h"
 #include "mox/IMoxTimeline.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxGuids.h"
@@ -89,7 +89,8 @@ protected:
         const auto originalClips = ClipsOf(original);
         const auto copyClips = ClipsOf(copy);
         ASSERT_EQ(originalClips.size(), copyClips.size());
-        for (std::size_t i = 0; i < originalClips.size(); ++i) ExpectSameTree(originalClips[i].Get(), copyClips[i].Get());
+        for (std::size_t i = 0; i < originalClips.size(); ++i)
+            ExpectSameTree(originalClips[i].Get(), copyClips[i].Get());
     }
     /// Write, text out, text into a fresh document, Rewind, Read: the steps of a clone.
     static HRESULT CloneThroughText(IMoxTimelineBase* timeline, CMoxComPtr<IMoxTimelineBase>* out,
@@ -165,8 +166,10 @@ TEST_F(TimelineDocument, SavedClipsBeyondTheCarriedOnesAreAppended) {
     pugi::xml_document tree;
     ParseDocument(document.Get(), &tree);
     pugi::xml_node clips = tree.child("moxdocument").child("timeline").child("clips");
-    clips.append_copy(clips.first_child()).find_child_by_attribute("property", "key", "Base.kName")
-        .attribute("text").set_value("added");
+    clips.append_copy(clips.first_child())
+        .find_child_by_attribute("property", "key", "Base.kName")
+        .attribute("text")
+        .set_value("added");
     std::ostringstream edited;
     tree.save(edited);
     CMoxComPtr<IUnknown> made;
@@ -188,8 +191,12 @@ TEST_F(TimelineDocument, UnknownClassFailsAndReleasesWhatWasMade) {
     ASSERT_EQ(S_OK, NewSerializer()->Write(root.Get(), document.Get()));
     pugi::xml_document tree;
     ParseDocument(document.Get(), &tree);
-    tree.child("moxdocument").child("timeline").child("clips").last_child().attribute("clsid").set_value(
-        "{0BADC1A5-0000-4000-8000-000000000001}");
+    tree.child("moxdocument")
+        .child("timeline")
+        .child("clips")
+        .last_child()
+        .attribute("clsid")
+        .set_value("{0BADC1A5-0000-4000-8000-000000000001}");
     std::ostringstream edited;
     tree.save(edited);
     CMoxComPtr<IUnknown> made;
@@ -202,16 +209,18 @@ std::wstring Timeline(const std::wstring& attributes, const std::wstring& inside
 }
 
 std::wstring DeepTimelines(int levels) {
-    const std::wstring ids = L"clsid=\"{AFB38313-C3CF-4BD6-8B0B-3CA68FD36F40}\" "
-                             L"iid=\"{29FDB4EE-DE39-151E-ED38-06C8CFB45CDA}\"";
+    const std::wstring ids =
+        L"clsid=\"{AFB38313-C3CF-4BD6-8B0B-3CA68FD36F40}\" "
+        L"iid=\"{29FDB4EE-DE39-151E-ED38-06C8CFB45CDA}\"";
     std::wstring body;
     for (int i = 0; i < levels; ++i) body = Timeline(ids, i ? L"<clips>" + body + L"</clips>" : L"");
     return body;
 }
 
 TEST_F(TimelineDocument, BadTimelineDocumentsMakeNothing) {
-    const std::wstring ids = L"clsid=\"{AFB38313-C3CF-4BD6-8B0B-3CA68FD36F40}\" "
-                             L"iid=\"{29FDB4EE-DE39-151E-ED38-06C8CFB45CDA}\"";
+    const std::wstring ids =
+        L"clsid=\"{AFB38313-C3CF-4BD6-8B0B-3CA68FD36F40}\" "
+        L"iid=\"{29FDB4EE-DE39-151E-ED38-06C8CFB45CDA}\"";
     const std::wstring good = Timeline(ids, L"");
     struct Case {
         const char* name;
@@ -221,8 +230,10 @@ TEST_F(TimelineDocument, BadTimelineDocumentsMakeNothing) {
         {"no clsid", Timeline(L"iid=\"{29FDB4EE-DE39-151E-ED38-06C8CFB45CDA}\"", L"")},
         {"no iid", Timeline(L"clsid=\"{AFB38313-C3CF-4BD6-8B0B-3CA68FD36F40}\"", L"")},
         {"clsid not a GUID", Timeline(L"clsid=\"timeline\" iid=\"{29FDB4EE-DE39-151E-ED38-06C8CFB45CDA}\"", L"")},
-        {"a bad property", Timeline(ids, L"<property key=\"k\" type=\"CMoxPtr&lt;IUnknown&gt;\" text=\"Interface:0x1\"/>")},
-        {"a bad clip deep down", Timeline(ids, L"<clips>" + Timeline(ids, L"<clips><timeline/></clips>") + L"</clips>")},
+        {"a bad property",
+         Timeline(ids, L"<property key=\"k\" type=\"CMoxPtr&lt;IUnknown&gt;\" text=\"Interface:0x1\"/>")},
+        {"a bad clip deep down",
+         Timeline(ids, L"<clips>" + Timeline(ids, L"<clips><timeline/></clips>") + L"</clips>")},
         {"a property among the clips", Timeline(ids, L"<clips><property key=\"k\" type=\"int\" text=\"1\"/></clips>")},
         {"a property set document", L"<properties/>"},
         {"two timelines", good + good},

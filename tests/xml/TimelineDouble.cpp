@@ -1,9 +1,9 @@
 // A minimal timeline for the serializer tests: a clip list, an iterator, and a property
 // service over a platform store. The carrier class saves its clips in its properties.
+#include "TimelineDouble.h"
 #include <atomic>
 #include <cstdio>
 #include <vector>
-#include "TimelineDouble.h"
 #include "mox/IMoxProperties.h"
 #include "mox/IMoxTimeline.h"
 #include "mox/MoxCommon.h"
@@ -112,8 +112,10 @@ public:
         IMoxProperties* set = MoxCommon::CreateProperties().Detach();
         HRESULT hr = set ? m_store->CopyAllTo(set) : E_OUTOFMEMORY;
         for (std::size_t i = 0; SUCCEEDED(hr) && i < m_clips.size(); ++i) hr = CarryClip(set, static_cast<int>(i));
-        if (SUCCEEDED(hr)) *out = set;
-        else if (set) set->Release();
+        if (SUCCEEDED(hr))
+            *out = set;
+        else if (set)
+            set->Release();
         return hr;
     }
     HRESULT SetProperties(IMoxProperties* source) override {

@@ -25,8 +25,8 @@ TEST(ValueTextDocument, TextsThatDoNotParseFailTheLoadAndAreNamed) {
         const wchar_t* text;
     };
     const Case cases[] = {
-        {L"int", L"abc"},           {L"int", L"99999999999999999999"},     {L"GUID", L"{1234}"},
-        {L"double", L"1e400"},      {L"unsigned short", L"65536"},         {L"MoxRange", L"Start:0, End:x"},
+        {L"int", L"abc"},           {L"int", L"99999999999999999999"}, {L"GUID", L"{1234}"},
+        {L"double", L"1e400"},      {L"unsigned short", L"65536"},     {L"MoxRange", L"Start:0, End:x"},
         {L"MoxRational", L"[1, 0"}, {L"CMoxValue", L"t:int, v:seven"},
     };
     for (const Case& c : cases) {
@@ -51,17 +51,29 @@ TEST(ValueTextDocument, ALongBadTextIsNamedByItsStart) {
 TEST(ValueTextDocument, EveryExtremeLoadsAgain) {
     constexpr double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
     const CMoxValue values[] = {
-        CMoxValue(UINT_MAX),         CMoxValue(static_cast<unsigned short>(65535)), CMoxValue(INT_MIN),
-        CMoxValue(4294967295UL),     CMoxValue(LLONG_MIN),                          CMoxValue(inf),
-        CMoxValue(-inf),             CMoxValue(nan),                                CMoxValue(-DBL_MAX),
-        CMoxValue(FLT_MAX),          CMoxValue(-std::numeric_limits<float>::infinity()),
-        CMoxValue(static_cast<char>(-128)), CMoxValue(static_cast<char>(0)),
-        CMoxValue(MoxRational{5, 0}), CMoxValue(MoxRational{0, 0}),                 CMoxValue(MoxPointF{FLT_MAX, -FLT_MAX}),
-        CMoxValue(MoxBlob()),        CMoxValue::Wrap(CMoxValue(MoxRational{-1, 0})),
+        CMoxValue(UINT_MAX),
+        CMoxValue(static_cast<unsigned short>(65535)),
+        CMoxValue(INT_MIN),
+        CMoxValue(4294967295UL),
+        CMoxValue(LLONG_MIN),
+        CMoxValue(inf),
+        CMoxValue(-inf),
+        CMoxValue(nan),
+        CMoxValue(-DBL_MAX),
+        CMoxValue(FLT_MAX),
+        CMoxValue(-std::numeric_limits<float>::infinity()),
+        CMoxValue(static_cast<char>(-128)),
+        CMoxValue(static_cast<char>(0)),
+        CMoxValue(MoxRational{5, 0}),
+        CMoxValue(MoxRational{0, 0}),
+        CMoxValue(MoxPointF{FLT_MAX, -FLT_MAX}),
+        CMoxValue(MoxBlob()),
+        CMoxValue::Wrap(CMoxValue(MoxRational{-1, 0})),
     };
     CMoxComPtr<IMoxProperties> set = NewProperties();
     int n = 0;
-    for (const CMoxValue& value : values) ASSERT_EQ(S_OK, set->SetValue((L"key" + std::to_wstring(n++)).c_str(), value));
+    for (const CMoxValue& value : values)
+        ASSERT_EQ(S_OK, set->SetValue((L"key" + std::to_wstring(n++)).c_str(), value));
     const CMoxComPtr<IMoxProperties> read = RoundTrip(set.Get());
     ASSERT_NE(nullptr, read.Get());
     EXPECT_EQ(EntriesOf(set.Get()), EntriesOf(read.Get()));

@@ -113,7 +113,8 @@ TEST_F(XmlDocumentFiles, MalformedFileLeavesTheDocumentAsItWas) {
 
 TEST(XmlDocument, MalformedTextIsRefusedAndTheContentKept) {
     const wchar_t* const texts[] = {
-        L"", L"   ", L"not xml", L"<moxdocument", L"<a></b>", L"<a/><b/>", L"<a x='1' x='2'/>", L"<a><b c='1' c='1'/></a>",
+        L"",        L"   ",      L"not xml",          L"<moxdocument",
+        L"<a></b>", L"<a/><b/>", L"<a x='1' x='2'/>", L"<a><b c='1' c='1'/></a>",
     };
     CMoxComPtr<IMoxXmlDocument> document = DocumentOf(L"<keep a=\"1\"/>");
     for (const wchar_t* text : texts) {

@@ -1,10 +1,10 @@
 // Helpers of the document tests: fresh documents and serializers, the entries of a
 // property set, a document's text parsed for inspection, the logger's last line.
 #pragma once
+#include <pugixml.hpp>
 #include <ostream>
 #include <string>
 #include <vector>
-#include <pugixml.hpp>
 #include "mox/IMoxDocument.h"
 #include "mox/IMoxProperties.h"
 #include "mox/MoxPtr.h"

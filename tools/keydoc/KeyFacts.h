@@ -7,8 +7,8 @@
 namespace keydoc {
 
 struct KeyFact {
-    const char* cppName;   // "MoxKey::Render::kRender_Size"
-    const char* type;      // the value's type name as the property store gives it
+    const char* cppName;  // "MoxKey::Render::kRender_Size"
+    const char* type;     // the value's type name as the property store gives it
     const char* writtenBy;
     const char* note = nullptr;  // what a host should know beyond type and writer
 };

@@ -50,12 +50,14 @@ int RunAudio(const Args& args) {
     FramePlan plan;
     if (const int code = MakePlan(name, options, source.frames, &plan); code != kExitOk) return code;
     std::vector<std::uint8_t> sound;
-    const bool ok = DriveAudio(AudioRenderOf(source.timeline.Get()).Get(), plan, source.rate,
+    const bool ok = DriveAudio(
+        AudioRenderOf(source.timeline.Get()).Get(), plan, source.rate,
         [&](std::int32_t, IMoxFrame* target) {
             const std::vector<std::uint8_t> bytes = AudioBytes(target);
             sound.insert(sound.end(), bytes.begin(), bytes.end());
             return sound.size() < 0xFFFFFF00u - 44 || (error = "the sound is too long for a WAV file", false);
-        }, &error);
+        },
+        &error);
     if (!ok) return Fail(name, error);
     std::vector<std::uint8_t> file = WavHeader(static_cast<std::uint32_t>(sound.size()));
     file.insert(file.end(), sound.begin(), sound.end());

@@ -23,8 +23,9 @@ FramePlan Sequential(std::int32_t count) {
 
 bool BenchVideo(Source& source, std::int32_t count, std::string* error) {
     const auto start = Clock::now();
-    if (!DriveVideo(VideoRenderOf(source.timeline.Get()).Get(), Sequential(count), source.width, source.height,
-                    [](std::int32_t, IMoxFrame*) { return true; }, error))
+    if (!DriveVideo(
+            VideoRenderOf(source.timeline.Get()).Get(), Sequential(count), source.width, source.height,
+            [](std::int32_t, IMoxFrame*) { return true; }, error))
         return false;
     std::printf("video: %d frames, %.1f frames/s\n", count, count / Seconds(start));
     return true;
@@ -32,8 +33,9 @@ bool BenchVideo(Source& source, std::int32_t count, std::string* error) {
 
 bool BenchAudio(Source& source, std::int32_t count, std::string* error) {
     const auto start = Clock::now();
-    if (!DriveAudio(AudioRenderOf(source.timeline.Get()).Get(), Sequential(count), source.rate,
-                    [](std::int32_t, IMoxFrame*) { return true; }, error))
+    if (!DriveAudio(
+            AudioRenderOf(source.timeline.Get()).Get(), Sequential(count), source.rate,
+            [](std::int32_t, IMoxFrame*) { return true; }, error))
         return false;
     std::printf("audio: %d frames, %.1f frames/s\n", count, count / Seconds(start));
     return true;
@@ -64,7 +66,10 @@ bool BenchSeek(Source& source, std::int32_t count, std::string* error) {
 int RunBench(const Args& args) {
     const char* name = "bench";
     Options options;
-    if (!options.Parse(name, {{"video", false}, {"audio", false}, {"seek", false}, {"scrub", false}, {"pattern", true}, {"count", true}}, args, 1, 1))
+    if (!options.Parse(
+            name,
+            {{"video", false}, {"audio", false}, {"seek", false}, {"scrub", false}, {"pattern", true}, {"count", true}},
+            args, 1, 1))
         return kExitUsage;
     if (options.Has("pattern") && (!options.Has("scrub") || !IsScrubPattern(options.Text("pattern"))))
         return UsageError(name, "--pattern goes with --scrub and is one of " + ScrubPatternNames());
@@ -76,7 +81,8 @@ int RunBench(const Args& args) {
     if (!options.Int("count", 1, source.frames, source.frames, &count)) return kExitUsage;
     const bool all = !options.Has("video") && !options.Has("audio") && !options.Has("seek") && !options.Has("scrub");
     const std::string& path = options.Positional()[0];
-    if ((options.Has("video") || options.Has("seek") || options.Has("scrub")) && !source.hasVideo) return Fail(name, path + " has no video stream");
+    if ((options.Has("video") || options.Has("seek") || options.Has("scrub")) && !source.hasVideo)
+        return Fail(name, path + " has no video stream");
     if (options.Has("audio") && !source.hasAudio) return Fail(name, path + " has no audio stream");
     const auto n = static_cast<std::int32_t>(count);
     bool ok = true;

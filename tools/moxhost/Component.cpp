@@ -60,8 +60,7 @@ bool CheckInput(const std::string& path, std::string* error) {
     compat::FileKind kind = compat::FileKind::kOther;
     if (const int why = compat::ReadableKind(path, &kind))
         return *error = "cannot read " + path + ": " + std::strerror(why), false;
-    if (kind == compat::FileKind::kOther)
-        return *error = "cannot read " + path + ": not a file or folder", false;
+    if (kind == compat::FileKind::kOther) return *error = "cannot read " + path + ": not a file or folder", false;
     return true;
 }
 
@@ -73,7 +72,9 @@ HRESULT CreateObject(REFCLSID clsid, REFIID iid, void** out) {
     return CreateFromModules(clsid, iid, out);
 }
 
-double Source::Fps() const { return rate.den > 0 ? static_cast<double>(static_cast<float>(rate.num) / static_cast<float>(rate.den)) : 0.0; }
+double Source::Fps() const {
+    return rate.den > 0 ? static_cast<double>(static_cast<float>(rate.num) / static_cast<float>(rate.den)) : 0.0;
+}
 
 CMoxComPtr<IMoxProperties> PropsOf(IUnknown* object) {
     CMoxComPtr<IMoxProperties> props;
@@ -85,7 +86,8 @@ FileStreams ProbeStreams(const std::string& path) {
     FileStreams result;
     if (!CheckInput(path, &result.error)) return result;
     CMoxComPtr<IMoxMediaReader> reader;
-    if (FAILED(MoxCommon::GetInterface(CLSID_MoxMediaReader, nullptr, 0, IID_IMoxMediaReader, reader.OutVoid())) || !reader) {
+    if (FAILED(MoxCommon::GetInterface(CLSID_MoxMediaReader, nullptr, 0, IID_IMoxMediaReader, reader.OutVoid())) ||
+        !reader) {
         result.error = "cannot create the media reader";
         return result;
     }
@@ -98,7 +100,8 @@ FileStreams ProbeStreams(const std::string& path) {
     for (std::int32_t i = 0; i < reader->GetStreamCount(); ++i) {
         CMoxComPtr<IMoxProperties> info;
         std::int32_t type = 0;
-        if (SUCCEEDED(reader->GetStreamInfo(i, info.Out())) && info) info->GetInt(MoxKey::Codec::Stream::kStream_Type, &type);
+        if (SUCCEEDED(reader->GetStreamInfo(i, info.Out())) && info)
+            info->GetInt(MoxKey::Codec::Stream::kStream_Type, &type);
         result.types.push_back(type);
     }
     reader->Close();
@@ -161,9 +164,9 @@ CMoxComPtr<IMoxFrame> NewVideoFrame(std::int32_t width, std::int32_t height) {
 CMoxComPtr<IMoxFrame> NewAudioFrame(std::uint32_t bytes) {
     CMoxComPtr<IMoxFrame> frame;
     if (IMoxMediaFactory* factory = Factory())
-        factory->CreateAudioFrame(frame.Out(), static_cast<std::int32_t>(bytes / MoxAudioFormat::kRenderBytesPerSamplePair),
-                                  MoxAudioFormat::kRenderSampleRate, MoxAudioFormat::kRenderChannels,
-                                  MoxAudioFormat::kAudioFormat_S16);
+        factory->CreateAudioFrame(
+            frame.Out(), static_cast<std::int32_t>(bytes / MoxAudioFormat::kRenderBytesPerSamplePair),
+            MoxAudioFormat::kRenderSampleRate, MoxAudioFormat::kRenderChannels, MoxAudioFormat::kAudioFormat_S16);
     return frame;
 }
 
@@ -191,7 +194,8 @@ std::vector<std::uint8_t> PackedPixels(IMoxFrame* frame) {
     const std::size_t row = static_cast<std::size_t>(image->GetWidth()) * 4;
     out.reserve(row * static_cast<std::size_t>(image->GetHeight()));
     for (std::int32_t y = 0; y < image->GetHeight(); ++y) {
-        const std::uint8_t* bits = image->GetBits() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image->GetStride());
+        const std::uint8_t* bits = image->GetBits() +
+                                   static_cast<std::size_t>(y) * static_cast<std::size_t>(image->GetStride());
         out.insert(out.end(), bits, bits + row);
     }
     return out;

@@ -12,8 +12,12 @@ int Helpers() { return static_cast<int>(std::clamp(std::thread::hardware_concurr
 }  // namespace
 
 EncodeQueue::EncodeQueue(Mp4Encoder& encoder, std::int32_t width, std::int32_t height)
-    : m_encoder(encoder), m_width(width), m_height(height), m_slices(Helpers()),
-      m_converter([this] { ConvertLoop(); }), m_encoderThread([this] { EncodeLoop(); }) {}
+    : m_encoder(encoder),
+      m_width(width),
+      m_height(height),
+      m_slices(Helpers()),
+      m_converter([this] { ConvertLoop(); }),
+      m_encoderThread([this] { EncodeLoop(); }) {}
 
 EncodeQueue::~EncodeQueue() {
     std::string ignored;

@@ -51,8 +51,8 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::deque<Job> m_rendered, m_converted;
-    std::vector<CMoxComPtr<IMoxFrame>> m_free;   // converted frames, ready to render into again
-    std::vector<EncoderPicturePtr> m_pictures;   // encoded pictures, ready to convert into again
+    std::vector<CMoxComPtr<IMoxFrame>> m_free;  // converted frames, ready to render into again
+    std::vector<EncoderPicturePtr> m_pictures;  // encoded pictures, ready to convert into again
     std::size_t m_made = 0, m_madePictures = 0;
     bool m_closed = false, m_convertDone = false, m_failed = false;
     std::string m_error;

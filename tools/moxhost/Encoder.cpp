@@ -52,7 +52,8 @@ struct Mp4Encoder::State {
     // went well, else what failed: the encoder, or writing the file (with the system's
     // reason, such as a full disk). A packet the encoder leaves without a duration gets
     // `duration` (codec time base), so the last picture keeps its time in every player.
-    std::string Drain(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::int64_t duration, const char* what) {
+    std::string Drain(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::int64_t duration,
+                      const char* what) {
         if (avcodec_send_frame(codec, frame) < 0) return std::string("cannot encode ") + what;
         for (;;) {
             const int got = avcodec_receive_packet(codec, packet);
@@ -89,7 +90,8 @@ struct Mp4Encoder::State {
         video->time_base = AVRational{static_cast<int>(s.fps.den), static_cast<int>(s.fps.num)};
         video->framerate = AVRational{static_cast<int>(s.fps.num), static_cast<int>(s.fps.den)};
         if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (avcodec_open2(video, codec, nullptr) < 0 || !(videoStream = avformat_new_stream(format, nullptr))) return false;
+        if (avcodec_open2(video, codec, nullptr) < 0 || !(videoStream = avformat_new_stream(format, nullptr)))
+            return false;
         videoStream->time_base = video->time_base;
         return avcodec_parameters_from_context(videoStream->codecpar, video) >= 0;
     }
@@ -103,13 +105,15 @@ struct Mp4Encoder::State {
         audio->bit_rate = 160000;
         audio->time_base = AVRational{1, 44100};
         if (format->oformat->flags & AVFMT_GLOBALHEADER) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (avcodec_open2(audio, codec, nullptr) < 0 || !(audioStream = avformat_new_stream(format, nullptr))) return false;
+        if (avcodec_open2(audio, codec, nullptr) < 0 || !(audioStream = avformat_new_stream(format, nullptr)))
+            return false;
         audioStream->time_base = audio->time_base;
         avcodec_parameters_from_context(audioStream->codecpar, audio);
         AVChannelLayout stereo;
         av_channel_layout_default(&stereo, 2);
-        if (swr_alloc_set_opts2(&resample, &audio->ch_layout, AV_SAMPLE_FMT_FLTP, 44100, &stereo, AV_SAMPLE_FMT_S16, 44100, 0,
-                                nullptr) < 0 || swr_init(resample) < 0)
+        if (swr_alloc_set_opts2(&resample, &audio->ch_layout, AV_SAMPLE_FMT_FLTP, 44100, &stereo, AV_SAMPLE_FMT_S16,
+                                44100, 0, nullptr) < 0 ||
+            swr_init(resample) < 0)
             return false;
         fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 2, 4096);
         sound->format = AV_SAMPLE_FMT_FLTP;
@@ -150,9 +154,13 @@ bool Mp4Encoder::Open(const std::string& path, const EncoderSettings& settings, 
     s.temporary = TemporaryName(path);
     if (avformat_alloc_output_context2(&s.format, nullptr, "mp4", nullptr) < 0 || !s.sound || !s.packet)
         return *error = "cannot set up the MP4 writer", false;
-    if (!s.OpenVideo(settings)) return *error = "cannot open an H.264 encoder for " + std::to_string(settings.width) + "x" + std::to_string(settings.height), false;
+    if (!s.OpenVideo(settings))
+        return *error = "cannot open an H.264 encoder for " + std::to_string(settings.width) + "x" +
+                        std::to_string(settings.height),
+               false;
     if (settings.audio && !s.OpenAudio()) return *error = "cannot open the AAC encoder", false;
-    if (avio_open(&s.format->pb, s.temporary.c_str(), AVIO_FLAG_WRITE) < 0) return *error = "cannot write " + path, false;
+    if (avio_open(&s.format->pb, s.temporary.c_str(), AVIO_FLAG_WRITE) < 0)
+        return *error = "cannot write " + path, false;
     if (avformat_write_header(s.format, nullptr) < 0) return *error = "cannot write the header of " + path, false;
     s.headerWritten = true;
     return true;
@@ -196,7 +204,8 @@ bool Mp4Encoder::WriteAudio(const std::uint8_t* samples, std::uint32_t bytes, st
     const std::uint8_t* in[1] = {samples};
     const int got = swr_convert(s.resample, converted, count, in, count);
     std::string failed = got >= 0 && av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(converted), got) == got
-                             ? s.EncodeSound(false) : "cannot encode the sound";
+                             ? s.EncodeSound(false)
+                             : "cannot encode the sound";
     av_freep(&converted[0]);
     av_freep(&converted);
     return failed.empty() || (*error = failed, false);

@@ -30,8 +30,8 @@ public:
         const double left = fps > 0 ? (m_total - done) / fps : 0;
         if (m_tty) {
             const int width = 30, filled = m_total ? width * done / m_total : width;
-            std::fprintf(stderr, "\r[%-*s] %d/%d frames  %.1f fps  %.0f s left ", width, std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                         done, m_total, fps, left);
+            std::fprintf(stderr, "\r[%-*s] %d/%d frames  %.1f fps  %.0f s left ", width,
+                         std::string(static_cast<std::size_t>(filled), '#').c_str(), done, m_total, fps, left);
             if (last) std::fputc('\n', stderr);
         } else if (last || seconds - m_lastLine >= 2.0) {
             m_lastLine = seconds;
@@ -53,9 +53,12 @@ bool ReadSettings(const Options& options, ExportSettings* settings) {
     std::string list = options.Text("filters") + ",";
     for (std::size_t at; (at = list.find(',')) != std::string::npos; list.erase(0, at + 1)) {
         const std::string word = list.substr(0, at);
-        if (word == "highlight") settings->highlight = true;
-        else if (word == "clicks") settings->clicks = true;
-        else return UsageError(kName, "unknown filter '" + word + "' (highlight, clicks)"), false;
+        if (word == "highlight")
+            settings->highlight = true;
+        else if (word == "clicks")
+            settings->clicks = true;
+        else
+            return UsageError(kName, "unknown filter '" + word + "' (highlight, clicks)"), false;
     }
     return true;
 }
@@ -91,7 +94,8 @@ int EncodeTo(const std::string& out, ExportTimeline& timeline, bool quiet) {
     std::string error, encodeError;
     RemoveStaleParts(out);  // what a killed export into the same output left
     Mp4Encoder encoder;
-    if (!encoder.Open(out, {timeline.width, timeline.height, timeline.fps, timeline.audio}, &error)) return Fail(kName, error);
+    if (!encoder.Open(out, {timeline.width, timeline.height, timeline.fps, timeline.audio}, &error))
+        return Fail(kName, error);
     Progress progress(quiet, timeline.frames);
     EncodeQueue queue(encoder, timeline.width, timeline.height);
     std::int32_t done = 0;
@@ -108,7 +112,8 @@ int EncodeTo(const std::string& out, ExportTimeline& timeline, bool quiet) {
 
 int RunExport(const Args& args) {
     Options options;
-    if (!options.Parse(kName, {{"out", true}, {"size", true}, {"fps", true}, {"filters", true}, {"quiet", false}}, args, 1, 64))
+    if (!options.Parse(kName, {{"out", true}, {"size", true}, {"fps", true}, {"filters", true}, {"quiet", false}}, args,
+                       1, 64))
         return kExitUsage;
     if (!options.Has("out")) return UsageError(kName, "--out OUT.mp4 is required");
     ExportSettings settings;

@@ -40,7 +40,8 @@ bool ParseRegion(const std::string& text, MoxRectF* region) {
 // The source counts in the export's frames from here on: at another rate the component
 // shows each frame the file's picture of that frame's time, and recounts the length.
 bool TakeExportRate(Source& source, const MoxRational& fps, std::string* error) {
-    if (FAILED(source.props->SetRational(R::kRender_Framerate, fps))) return *error = "cannot set the frame rate of the input", false;
+    if (FAILED(source.props->SetRational(R::kRender_Framerate, fps)))
+        return *error = "cannot set the frame rate of the input", false;
     std::int32_t frames = 0;
     source.props->GetInt(R::kRender_TotalFrameCount, &frames);
     source.frames = frames;
@@ -53,8 +54,10 @@ CMoxComPtr<IMoxTimelineBase> NewPlain() {
     return timeline;
 }
 
-bool SetFormat(IMoxProperties* p, std::int32_t width, std::int32_t height, const MoxRational& fps, std::int32_t frames) {
-    return SUCCEEDED(p->SetSize(R::kRender_Size, MoxSize{width, height})) && SUCCEEDED(p->SetRational(R::kRender_Framerate, fps)) &&
+bool SetFormat(IMoxProperties* p, std::int32_t width, std::int32_t height, const MoxRational& fps,
+               std::int32_t frames) {
+    return SUCCEEDED(p->SetSize(R::kRender_Size, MoxSize{width, height})) &&
+           SUCCEEDED(p->SetRational(R::kRender_Framerate, fps)) &&
            SUCCEEDED(p->SetRange(R::kRender_RangFrameNumber, MoxRange{0, frames - 1})) &&
            SUCCEEDED(p->SetInt(R::kRender_SampleRate, 44100)) && SUCCEEDED(p->SetInt(R::kRender_Channels, 2)) &&
            SUCCEEDED(p->SetInt(R::kRender_BitsPerSample, 16));
@@ -67,10 +70,12 @@ bool AddFilter(Source& source, REFCLSID clsid, const char* what, std::string* er
     CMoxComPtr<IMoxProperties> p = PropsOf(filter.Get());
     p->SetInt(R::kRender_Position, 0);
     p->SetRange(R::kRender_RangFrameNumber, MoxRange{0, source.frames - 1});
-    return SUCCEEDED(source.timeline->AppendClip(filter.Get())) || (*error = std::string("cannot add the ") + what + " filter", false);
+    return SUCCEEDED(source.timeline->AppendClip(filter.Get())) ||
+           (*error = std::string("cannot add the ") + what + " filter", false);
 }
 
-bool AddInput(ExportTimeline* out, const InputSpec& entry, std::int32_t index, const ExportSettings& settings, std::string* error) {
+bool AddInput(ExportTimeline* out, const InputSpec& entry, std::int32_t index, const ExportSettings& settings,
+              std::string* error) {
     Source& source = out->sources.back();
     if (settings.highlight && !AddFilter(source, CLSID_MoxCursorHighlight, "cursor highlight", error)) return false;
     if (settings.clicks && !AddFilter(source, CLSID_MoxClickAnimation, "click animation", error)) return false;
@@ -120,7 +125,8 @@ bool ParseInput(const std::string& text, InputSpec* entry, std::string* error) {
     return !rest.empty() || (*error = "empty input path in '" + text + "'", false);
 }
 
-bool BuildExport(const std::vector<InputSpec>& inputs, const ExportSettings& settings, ExportTimeline* out, std::string* error) {
+bool BuildExport(const std::vector<InputSpec>& inputs, const ExportSettings& settings, ExportTimeline* out,
+                 std::string* error) {
     out->top = NewPlain();
     if (!out->top) return *error = "cannot create a plain timeline (is libMoxFilters.so registered?)", false;
     for (std::size_t i = 0; i < inputs.size(); ++i) {

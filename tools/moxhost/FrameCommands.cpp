@@ -49,12 +49,14 @@ int RunFrames(const Args& args) {
     FramePlan plan;
     if (!options.Size("size", &width, &height)) return kExitUsage;
     if (const int code = MakePlan(name, options, source.frames, &plan); code != kExitOk) return code;
-    const bool ok = DriveVideo(VideoRenderOf(source.timeline.Get()).Get(), plan, width, height,
+    const bool ok = DriveVideo(
+        VideoRenderOf(source.timeline.Get()).Get(), plan, width, height,
         [&](std::int32_t frame, IMoxFrame* target) {
             char file[32];
             std::snprintf(file, sizeof file, "/frame-%06d.png", frame);
             return WritePng(dir + file, PackedPixels(target), target->GetWidth(), target->GetHeight(), &error);
-        }, &error);
+        },
+        &error);
     return ok ? kExitOk : Fail(name, error);
 }
 
@@ -81,7 +83,8 @@ int RunFrameMd5(const Args& args) {
         return true;
     };
     const bool ok = audio ? DriveAudio(AudioRenderOf(source.timeline.Get()).Get(), plan, source.rate, sink, &error)
-                          : DriveVideo(VideoRenderOf(source.timeline.Get()).Get(), plan, source.width, source.height, sink, &error);
+                          : DriveVideo(VideoRenderOf(source.timeline.Get()).Get(), plan, source.width, source.height,
+                                       sink, &error);
     for (const auto& [frame, line] : lines) std::printf("%s\n", line.c_str());
     return ok ? kExitOk : Fail(name, error);
 }

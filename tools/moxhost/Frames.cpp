@@ -22,13 +22,16 @@ int MakePlan(const char* command, const Options& options, std::int32_t total, Fr
     const std::int64_t planned = std::min(count, (total - start + step - 1) / step);
     if (planned > kMaxPlanFrames)
         return UsageError(command, std::to_string(planned) + " frames are more than one run renders (" +
-                                       std::to_string(kMaxPlanFrames) + "); choose fewer with --start, --count or --step");
-    for (std::int64_t f = start, n = 0; f < total && n < count; f += step, ++n) plan->order.push_back(static_cast<std::int32_t>(f));
+                                       std::to_string(kMaxPlanFrames) +
+                                       "); choose fewer with --start, --count or --step");
+    for (std::int64_t f = start, n = 0; f < total && n < count; f += step, ++n)
+        plan->order.push_back(static_cast<std::int32_t>(f));
     // A count past the end renders what there is: the frames up to the last one.
     if (options.Has("count") && static_cast<std::int64_t>(plan->order.size()) < count)
         Note(command, "--count " + std::to_string(count) + " goes past the end (" + std::to_string(total) +
                           " frames): " + std::to_string(plan->order.size()) + " frames are rendered");
-    if (order == "random") std::shuffle(plan->order.begin(), plan->order.end(), std::mt19937_64(static_cast<std::uint64_t>(seed)));
+    if (order == "random")
+        std::shuffle(plan->order.begin(), plan->order.end(), std::mt19937_64(static_cast<std::uint64_t>(seed)));
     return kExitOk;
 }
 
@@ -53,15 +56,17 @@ bool Drive(IMoxRender* render, const FramePlan& plan, const std::function<CMoxCo
 bool DriveVideo(IMoxRender* render, const FramePlan& plan, std::int32_t width, std::int32_t height,
                 const FrameSink& sink, std::string* error) {
     CMoxComPtr<IMoxFrame> target = NewVideoFrame(width, height);
-    const bool ok = Drive(render, plan, [&](std::int32_t) { return target; }, sink, error);
+    const bool ok = Drive(
+        render, plan, [&](std::int32_t) { return target; }, sink, error);
     render->Close();
     return ok;
 }
 
 bool DriveAudio(IMoxRender* render, const FramePlan& plan, const MoxRational& rate, const FrameSink& sink,
                 std::string* error) {
-    const bool ok = Drive(render, plan, [&](std::int32_t frame) {
-        return NewAudioFrame(AudioFrameBytes(render, frame, rate)); }, sink, error);
+    const bool ok = Drive(
+        render, plan, [&](std::int32_t frame) { return NewAudioFrame(AudioFrameBytes(render, frame, rate)); }, sink,
+        error);
     render->Close();
     return ok;
 }

@@ -79,7 +79,8 @@ bool Options::Size(const std::string& name, std::int32_t* width, std::int32_t* h
     if (!Has(name)) return true;
     std::int64_t w = 0, h = 0;
     if (!SplitPair(Text(name), 'x', &w, &h) || w < 2 || h < 2 || w > 8192 || h > 8192 || w % 2 || h % 2) {
-        UsageError(m_command, "--" + name + " must be WIDTHxHEIGHT, even numbers from 2 to 8192, not '" + Text(name) + "'");
+        UsageError(m_command,
+                   "--" + name + " must be WIDTHxHEIGHT, even numbers from 2 to 8192, not '" + Text(name) + "'");
         return false;
     }
     *width = static_cast<std::int32_t>(w);
@@ -93,7 +94,8 @@ bool Options::Rational(const std::string& name, MoxRational* out) const {
     const bool plain = ParseInteger(Text(name), &n);
     if ((!plain && !SplitPair(Text(name), '/', &n, &d)) || n < 1 || d < 1 || n > 1000000 || d > 1000000 ||
         static_cast<double>(n) / static_cast<double>(d) > 1000.0) {
-        UsageError(m_command, "--" + name + " must be N/D frames per second (positive, at most 1000), not '" + Text(name) + "'");
+        UsageError(m_command,
+                   "--" + name + " must be N/D frames per second (positive, at most 1000), not '" + Text(name) + "'");
         return false;
     }
     *out = MoxRational{n, d};

@@ -21,8 +21,8 @@ class Options {
 public:
     /// Parses args; false after a one-line usage message (unknown option, missing value,
     /// an option given twice, or a positional count outside [minPositional, maxPositional]).
-    bool Parse(const char* command, const std::vector<OptionSpec>& table, const Args& args,
-               std::size_t minPositional, std::size_t maxPositional);
+    bool Parse(const char* command, const std::vector<OptionSpec>& table, const Args& args, std::size_t minPositional,
+               std::size_t maxPositional);
 
     bool Has(const std::string& name) const { return m_values.count(name) != 0; }
     std::string Text(const std::string& name, const std::string& fallback = "") const;
@@ -30,7 +30,8 @@ public:
 
     /// Typed readers: the fallback when the option is absent; false after a usage message
     /// when the value does not parse or lies outside [low, high].
-    bool Int(const std::string& name, std::int64_t low, std::int64_t high, std::int64_t fallback, std::int64_t* out) const;
+    bool Int(const std::string& name, std::int64_t low, std::int64_t high, std::int64_t fallback,
+             std::int64_t* out) const;
     bool Size(const std::string& name, std::int32_t* width, std::int32_t* height) const;
     bool Rational(const std::string& name, MoxRational* out) const;
     /// One of the listed words; the first when the option is absent.

@@ -67,7 +67,9 @@ unsigned long PartOwner(const std::string& entry, const std::string& name) {
 
 }  // namespace
 
-std::string TemporaryName(const std::string& path) { return path + kPartMark + std::to_string(compat::CurrentProcessId()); }
+std::string TemporaryName(const std::string& path) {
+    return path + kPartMark + std::to_string(compat::CurrentProcessId());
+}
 
 // Another process's part is removed only when that process is gone: a live export
 // into the same output keeps its file. (A reused id keeps a dead part: the safe side.)

@@ -43,14 +43,16 @@ std::vector<Entry> Published(IMoxTimelineBase* timeline) {
     std::vector<Entry> entries;
     CMoxComPtr<IMoxService> service;
     CMoxComPtr<IMoxProperties> set;
-    if (FAILED(timeline->QueryInterface(IID_IMoxService, service.OutVoid())) || FAILED(service->GetProperties(set.Out())) || !set)
+    if (FAILED(timeline->QueryInterface(IID_IMoxService, service.OutVoid())) ||
+        FAILED(service->GetProperties(set.Out())) || !set)
         return entries;
     std::int32_t count = 0;
     set->GetCount(&count);
     for (std::int32_t i = 0; i < count; ++i) {
         std::wstring key;
         CMoxValue value;
-        if (SUCCEEDED(set->GetAt(i, &key, &value))) entries.push_back({Narrow(key), Narrow(value.TypeName()), Narrow(value.Text())});
+        if (SUCCEEDED(set->GetAt(i, &key, &value)))
+            entries.push_back({Narrow(key), Narrow(value.TypeName()), Narrow(value.Text())});
     }
     return entries;
 }
@@ -70,14 +72,16 @@ void PrintText(const std::vector<Entry>& entries) {
 // A stream index of one type makes the other type's first stream the default.
 bool ChooseStreams(const Options& options, const std::string& path, StreamChoice* choice) {
     std::int64_t video = -2, audio = -2;
-    if (!options.Int("video-stream", -1, 1000, -2, &video) || !options.Int("audio-stream", -1, 1000, -2, &audio)) return false;
+    if (!options.Int("video-stream", -1, 1000, -2, &video) || !options.Int("audio-stream", -1, 1000, -2, &audio))
+        return false;
     if (video != -2 || audio != -2) {
         const FileStreams streams = ProbeStreams(path);
         const auto last = static_cast<std::int64_t>(streams.types.size()) - 1;
         for (const auto& [name, index] : {std::pair{"video-stream", video}, std::pair{"audio-stream", audio}})
             if (streams.error.empty() && index > last)
-                return UsageError(kName, std::string("--") + name + " must be from -1 to " + std::to_string(last) + ", not " +
-                                             std::to_string(index)), false;
+                return UsageError(kName, std::string("--") + name + " must be from -1 to " + std::to_string(last) +
+                                             ", not " + std::to_string(index)),
+                       false;
         if (video == -2) video = FirstStreamOf(streams, MoxStreamType::kStreamType_Video);
         if (audio == -2) audio = FirstStreamOf(streams, MoxStreamType::kStreamType_Audio);
     }
@@ -90,7 +94,8 @@ bool ChooseStreams(const Options& options, const std::string& path, StreamChoice
 
 int RunProbe(const Args& args) {
     Options options;
-    if (!options.Parse(kName, {{"video-stream", true}, {"audio-stream", true}, {"json", false}}, args, 1, 1)) return kExitUsage;
+    if (!options.Parse(kName, {{"video-stream", true}, {"audio-stream", true}, {"json", false}}, args, 1, 1))
+        return kExitUsage;
     const std::string path = options.Positional()[0];
     StreamChoice choice;
     if (!ChooseStreams(options, path, &choice)) return kExitUsage;

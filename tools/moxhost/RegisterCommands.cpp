@@ -39,8 +39,6 @@ int ForEachModule(const char* command, const Args& args, const char* entry, cons
 
 int RunRegister(const Args& args) { return ForEachModule("register", args, "DllRegisterServer", "registered"); }
 
-int RunUnregister(const Args& args) {
-    return ForEachModule("unregister", args, "DllUnregisterServer", "unregistered");
-}
+int RunUnregister(const Args& args) { return ForEachModule("unregister", args, "DllUnregisterServer", "unregistered"); }
 
 }  // namespace moxhost

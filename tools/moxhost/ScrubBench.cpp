@@ -44,8 +44,10 @@ bool Forward(Scrub& s, std::int32_t frames, std::vector<double>* ms) {
     double t = 0;
     if (!s.Show(frames / 2, &t)) return false;
     for (std::int32_t i = 0; i < kForward && frames / 2 + 1 + i < frames; ++i)
-        if (!s.Next(&t)) return false;
-        else ms->push_back(t);
+        if (!s.Next(&t))
+            return false;
+        else
+            ms->push_back(t);
     return true;
 }
 
@@ -54,8 +56,10 @@ bool StepBack(Scrub& s, std::int32_t frames, std::vector<double>* ms) {
     double t = 0;
     if (!s.Show(frames / 2, &t)) return false;
     for (std::int32_t i = 1; i <= kStepsBack && frames / 2 - i >= 0; ++i)
-        if (!s.Show(frames / 2 - i, &t)) return false;
-        else ms->push_back(t);
+        if (!s.Show(frames / 2 - i, &t))
+            return false;
+        else
+            ms->push_back(t);
     return true;
 }
 
@@ -74,8 +78,10 @@ bool SameAgain(Scrub& s, std::int32_t frames, std::vector<double>* ms) {
     double t = 0;
     if (!s.Show(frames / 2, &t)) return false;
     for (std::int32_t i = 0; i < kAgain; ++i)
-        if (!s.Show(frames / 2, &t)) return false;
-        else ms->push_back(t);
+        if (!s.Show(frames / 2, &t))
+            return false;
+        else
+            ms->push_back(t);
     return true;
 }
 
@@ -83,8 +89,10 @@ bool Backwards(Scrub& s, std::int32_t frames, std::vector<double>* ms) {
     double t = 0;
     const std::int32_t from = std::min(frames - 1, frames / 2 + kBackwards / 2);
     for (std::int32_t i = 0; i < kBackwards && from - i >= 0; ++i)
-        if (!s.Show(from - i, &t)) return false;
-        else ms->push_back(t);
+        if (!s.Show(from - i, &t))
+            return false;
+        else
+            ms->push_back(t);
     return true;
 }
 
@@ -93,8 +101,10 @@ struct Row {
     Pattern run;
     bool backplay;  // kRender_BackplayEnable set to 1 for this pattern
 };
-constexpr Row kPatterns[] = {{"forward", Forward, false},       {"step-back", StepBack, false},
-                             {"random-jump", RandomJump, false}, {"same-frame", SameAgain, false},
+constexpr Row kPatterns[] = {{"forward", Forward, false},
+                             {"step-back", StepBack, false},
+                             {"random-jump", RandomJump, false},
+                             {"same-frame", SameAgain, false},
                              {"reverse-play", Backwards, true}};
 
 double Mean(const std::vector<double>& ms) {
@@ -131,14 +141,15 @@ bool BenchScrub(Source& source, const std::string& pattern, std::string* error) 
         if (!ok) return false;
         means[p] = Mean(ms);
         std::sort(ms.begin(), ms.end());
-        std::printf("scrub %-12s %4zu frames, mean %7.2f ms, median %7.2f ms, max %7.2f ms\n", kPatterns[p].name, ms.size(),
-                    means[p], ms.empty() ? 0 : ms[ms.size() / 2], ms.empty() ? 0 : ms.back());
+        std::printf("scrub %-12s %4zu frames, mean %7.2f ms, median %7.2f ms, max %7.2f ms\n", kPatterns[p].name,
+                    ms.size(), means[p], ms.empty() ? 0 : ms[ms.size() / 2], ms.empty() ? 0 : ms.back());
     }
     if (!pattern.empty()) return true;
     const double forward = means[0], jump = means[2];
-    std::printf("ratio step-back/forward %.2f (goal <= 3), same-frame/random-jump %.3f (goal <= 0.05), "
-                "reverse-play/forward %.2f (patterns in one process)\n", forward > 0 ? means[1] / forward : 0,
-                jump > 0 ? means[3] / jump : 0, forward > 0 ? means[4] / forward : 0);
+    std::printf(
+        "ratio step-back/forward %.2f (goal <= 3), same-frame/random-jump %.3f (goal <= 0.05), "
+        "reverse-play/forward %.2f (patterns in one process)\n",
+        forward > 0 ? means[1] / forward : 0, jump > 0 ? means[3] / jump : 0, forward > 0 ? means[4] / forward : 0);
     return true;
 }
 

@@ -46,7 +46,8 @@ void SliceWorkers::Run(int count, const std::function<void(int)>& work) {
     m_next = 0;
     m_left = count;
     if (count > 1) m_work.notify_all();
-    while (RunOne(hold)) {}
+    while (RunOne(hold)) {
+    }
     m_finished.wait(hold, [&] { return m_left == 0; });
     m_job = nullptr;
 }

@@ -5,7 +5,9 @@
 namespace moxhost {
 namespace {
 
-inline std::uint8_t Luma(int b, int g, int r) { return static_cast<std::uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16); }
+inline std::uint8_t Luma(int b, int g, int r) {
+    return static_cast<std::uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+}
 
 void LumaRow(const std::uint8_t* __restrict in, int width, std::uint8_t* __restrict out) {
     for (int x = 0; x < width; ++x) out[x] = Luma(in[4 * x], in[4 * x + 1], in[4 * x + 2]);
@@ -13,8 +15,8 @@ void LumaRow(const std::uint8_t* __restrict in, int width, std::uint8_t* __restr
 
 // Chroma of one pair of rows (the second may be the first again at an odd height's end);
 // sums of four pixels, so the coefficients are those of one pixel with two more bits.
-void ChromaRow(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, int width, std::uint8_t* __restrict u,
-               std::uint8_t* __restrict v) {
+void ChromaRow(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, int width,
+               std::uint8_t* __restrict u, std::uint8_t* __restrict v) {
     const int pairs = width / 2;
     for (int x = 0; x < pairs; ++x) {
         const int i = 8 * x;
@@ -34,7 +36,8 @@ void ChromaRow(const std::uint8_t* __restrict a, const std::uint8_t* __restrict 
 
 }  // namespace
 
-void BgraToYuv420(const std::uint8_t* bgra, int stride, int width, int height, int top, int bottom, const YuvPlanes& out) {
+void BgraToYuv420(const std::uint8_t* bgra, int stride, int width, int height, int top, int bottom,
+                  const YuvPlanes& out) {
     for (int y = top; y < bottom; y += 2) {
         const std::uint8_t* first = bgra + static_cast<std::ptrdiff_t>(y) * stride;
         const std::uint8_t* second = y + 1 < height ? first + stride : first;

@@ -13,6 +13,7 @@ struct YuvPlanes {
 
 /// Converts rows [top, bottom) of a width x height BGRA picture; top is even, bottom is
 /// even or the height. Chroma is the mean of each 2x2 block (edges repeat the last pixel).
-void BgraToYuv420(const std::uint8_t* bgra, int stride, int width, int height, int top, int bottom, const YuvPlanes& out);
+void BgraToYuv420(const std::uint8_t* bgra, int stride, int width, int height, int top, int bottom,
+                  const YuvPlanes& out);
 
 }  // namespace moxhost

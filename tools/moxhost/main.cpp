@@ -69,8 +69,7 @@ int main(int argc, char** argv) {
     }
     // The component's log would mix with the commands' one-line messages; MOX_LOG_LEVEL
     // turns it back on.
-    if (!std::getenv("MOX_LOG_LEVEL"))
-    {
+    if (!std::getenv("MOX_LOG_LEVEL")) {
         if (IMoxLogger* logger = MoxGetDefaultLogger()) logger->SetThreshold(MoxLogLevel::kOff);
         av_log_set_callback([](void*, int, const char*, va_list) {});  // the reader sets its own level
     }

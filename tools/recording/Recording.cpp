@@ -17,10 +17,10 @@ struct Panel {
 };
 // Proportions of the picture (per 1000), so every size gets the same layout.
 constexpr Panel kPanels[] = {
-    {60, 80, 460, 620, 0xE8E8F0},   // a window
-    {60, 80, 460, 140, 0x3060C0},   // its title bar
-    {520, 200, 940, 900, 0xF4F0E0}, // another window
-    {600, 500, 860, 640, 0x40A060}, // the button
+    {60, 80, 460, 620, 0xE8E8F0},    // a window
+    {60, 80, 460, 140, 0x3060C0},    // its title bar
+    {520, 200, 940, 900, 0xF4F0E0},  // another window
+    {600, 500, 860, 640, 0x40A060},  // the button
 };
 constexpr Panel kButton = kPanels[3];
 

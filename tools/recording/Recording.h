@@ -16,9 +16,9 @@ struct RecordedEvent {
 
 struct RecordingSpec {
     std::int32_t width = 640, height = 360;
-    std::int32_t fps = 30;       ///< frames per second (whole)
+    std::int32_t fps = 30;  ///< frames per second (whole)
     std::int32_t frames = 90;
-    bool withSound = true;       ///< a silent stereo 44.1 kHz track
+    bool withSound = true;              ///< a silent stereo 44.1 kHz track
     std::vector<RecordedEvent> events;  ///< sorted by time
 };
 

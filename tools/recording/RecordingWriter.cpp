@@ -140,11 +140,15 @@ private:
         for (std::int32_t y = 0; y < m_spec.height; ++y)
             for (std::int32_t x = 0; x < m_spec.width; ++x) {
                 std::uint32_t c = DesktopColor(m_spec, f, x, y);
-                int r = static_cast<int>(c >> 16 & 255), g = static_cast<int>(c >> 8 & 255), b = static_cast<int>(c & 255);
-                frame->data[0][y * frame->linesize[0] + x] = static_cast<std::uint8_t>((66 * r + 129 * g + 25 * b + 128) / 256 + 16);
+                int r = static_cast<int>(c >> 16 & 255), g = static_cast<int>(c >> 8 & 255),
+                    b = static_cast<int>(c & 255);
+                frame->data[0][y * frame->linesize[0] + x] = static_cast<std::uint8_t>(
+                    (66 * r + 129 * g + 25 * b + 128) / 256 + 16);
                 if ((x | y) & 1) continue;
-                frame->data[1][y / 2 * frame->linesize[1] + x / 2] = static_cast<std::uint8_t>((-38 * r - 74 * g + 112 * b + 128) / 256 + 128);
-                frame->data[2][y / 2 * frame->linesize[2] + x / 2] = static_cast<std::uint8_t>((112 * r - 94 * g - 18 * b + 128) / 256 + 128);
+                frame->data[1][y / 2 * frame->linesize[1] + x / 2] = static_cast<std::uint8_t>(
+                    (-38 * r - 74 * g + 112 * b + 128) / 256 + 128);
+                frame->data[2][y / 2 * frame->linesize[2] + x / 2] = static_cast<std::uint8_t>(
+                    (112 * r - 94 * g - 18 * b + 128) / 256 + 128);
             }
     }
 
@@ -183,7 +187,8 @@ private:
             std::int64_t t = events[m_nEvent].time;
             std::int64_t next = m_nEvent + 1 < events.size() ? events[m_nEvent + 1].time : t + 10000000 / m_spec.fps;
             packet->pts = packet->dts = av_rescale_q(t, kTicks, m_mouseSt->time_base);
-            packet->duration = std::max<std::int64_t>(1, av_rescale_q(next, kTicks, m_mouseSt->time_base) - packet->pts);
+            packet->duration = std::max<std::int64_t>(1,
+                                                      av_rescale_q(next, kTicks, m_mouseSt->time_base) - packet->pts);
             packet->stream_index = m_mouseSt->index;
             packet->flags |= AV_PKT_FLAG_KEY;
             if (!Check(av_interleaved_write_frame(m_out.get(), packet.get()), "mouse packet", m_error)) return false;
@@ -244,7 +249,8 @@ bool MakeRecording(const std::string& path, const RecordingSpec& plan, std::stri
     if (plan.width < 16 || plan.height < 16 || plan.width % 2 || plan.height % 2 || plan.fps < 1 || plan.frames < 1)
         return *error = "the picture must be at least 16x16 with even sides, with frames at a positive rate", false;
     std::string temporary;
-    if (!ReserveTemporary(path, &temporary)) return *error = "cannot write " + path + ": " + std::strerror(errno), false;
+    if (!ReserveTemporary(path, &temporary))
+        return *error = "cannot write " + path + ": " + std::strerror(errno), false;
     bool ok = Writer(plan, error).Write(temporary, path);
     if (ok && compat::RenameFile(temporary, path) != 0) {
         *error = "cannot rename " + temporary + " to " + path;

@@ -49,7 +49,7 @@ constexpr HRESULT CO_E_ERRORINDLL = MakeHResult(0x800401F9u);
 
 #define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
-#define HRESULT_FROM_WIN32(x) \
+#define HRESULT_FROM_WIN32(x)           \
     ((x) <= 0 ? static_cast<HRESULT>(x) \
               : static_cast<HRESULT>((static_cast<std::uint32_t>(x) & 0x0000FFFFu) | 0x80070000u))
 #endif

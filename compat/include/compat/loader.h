@@ -10,7 +10,9 @@ using LoadedModule = void*;
 /// Loads the module at `path`; null on failure, with the loader's reason in `error`.
 LoadedModule LoadModule(const std::wstring& path, std::string* error);
 /// The same for a UTF-8 path.
-inline LoadedModule LoadModule(const std::string& path, std::string* error) { return LoadModule(FromUtf8(path), error); }
+inline LoadedModule LoadModule(const std::string& path, std::string* error) {
+    return LoadModule(FromUtf8(path), error);
+}
 /// The address of an exported function, or null.
 void* ModuleSymbol(LoadedModule module, const char* name);
 /// Drops one load of the module (it is unloaded when none is left).

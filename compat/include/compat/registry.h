@@ -7,7 +7,7 @@
 namespace compat {
 /// What HKEY_CLASSES_ROOT is here, for messages: the system registry.
 const char* RegistryPath();
-}
+}  // namespace compat
 #else
 #include "compat/hresult.h"
 
@@ -61,14 +61,12 @@ LONG RegCreateKeyExW(HKEY parent, const wchar_t* subKey, DWORD reserved, wchar_t
 LONG RegOpenKeyExW(HKEY parent, const wchar_t* subKey, DWORD options, REGSAM access, PHKEY result);
 LONG RegCloseKey(HKEY key);
 /// data/size are bytes; REG_SZ data is wide text including its NUL.
-LONG RegSetValueExW(HKEY key, const wchar_t* valueName, DWORD reserved, DWORD type, const BYTE* data,
-                    DWORD size);
-LONG RegQueryValueExW(HKEY key, const wchar_t* valueName, DWORD* reserved, DWORD* type, BYTE* data,
-                      DWORD* size);
+LONG RegSetValueExW(HKEY key, const wchar_t* valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
+LONG RegQueryValueExW(HKEY key, const wchar_t* valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
 /// Subkeys in name order; ERROR_NO_MORE_ITEMS past the last. nameCount in characters
 /// (in: capacity including NUL; out: length without NUL).
-LONG RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* nameCount, DWORD* reserved,
-                   wchar_t* className, DWORD* classCount, void* lastWriteTime);
+LONG RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* nameCount, DWORD* reserved, wchar_t* className,
+                   DWORD* classCount, void* lastWriteTime);
 /// Deletes a key that has no subkeys (ERROR_ACCESS_DENIED when it has some).
 LONG RegDeleteKeyW(HKEY parent, const wchar_t* subKey);
 LONG RegDeleteValueW(HKEY key, const wchar_t* valueName);

@@ -7,6 +7,6 @@
 #include "compat/sync.h"
 #include "compat/unknown.h"
 #if __has_include("compat/text.h")  // not installed (nor memory.h): hosts use MoxCommon::Text
-#include "compat/text.h"
 #include "compat/memory.h"
+#include "compat/text.h"
 #endif

@@ -2,10 +2,10 @@
 // command line.
 #include "compat/file.h"
 #include <windows.h>
+#include <io.h>
 #include <shellapi.h>
 #include <sys/stat.h>
 #include <cerrno>
-#include <io.h>
 #include "compat/text.h"
 
 namespace compat {
@@ -26,7 +26,9 @@ int ReadableKind(const std::string& path, FileKind* kind) {
     const std::wstring wide = FromUtf8(path);
     struct _stat64 info {};
     if (_waccess(wide.c_str(), 4) != 0 || _wstat64(wide.c_str(), &info) != 0) return errno;
-    *kind = (info.st_mode & _S_IFREG) ? FileKind::kFile : (info.st_mode & _S_IFDIR) ? FileKind::kFolder : FileKind::kOther;
+    *kind = (info.st_mode & _S_IFREG)   ? FileKind::kFile
+            : (info.st_mode & _S_IFDIR) ? FileKind::kFolder
+                                        : FileKind::kOther;
     return 0;
 }
 

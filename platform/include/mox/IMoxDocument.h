@@ -10,16 +10,16 @@ struct IMoxProperties;
 /// document as it was. One thread at a time per document.
 struct IMoxXmlDocument : IUnknown {
     /// Replaces the content with a well-formed text of one root element.
-    virtual HRESULT LoadXml(const wchar_t* text) = 0;                        // 3
+    virtual HRESULT LoadXml(const wchar_t* text) = 0;  // 3
     /// The content as text (indented for a person to read).
-    virtual HRESULT GetXml(std::wstring* out) = 0;                           // 4
+    virtual HRESULT GetXml(std::wstring* out) = 0;  // 4
     /// Replaces the content with a regular file's (UTF-8 path); anything else is refused.
-    virtual HRESULT LoadFile(const wchar_t* path) = 0;                       // 5
+    virtual HRESULT LoadFile(const wchar_t* path) = 0;  // 5
     /// Replaces the file atomically (a temporary beside it, then a rename); an existing
     /// path that is not a regular file is refused.
-    virtual HRESULT SaveFile(const wchar_t* path) = 0;                       // 6
+    virtual HRESULT SaveFile(const wchar_t* path) = 0;  // 6
     /// Empties the document.
-    virtual HRESULT Clear() = 0;                                             // 7
+    virtual HRESULT Clear() = 0;  // 7
     // Slots 8-28 are unused (E_NOTIMPL).
     virtual HRESULT Reserved8() = 0;
     virtual HRESULT Reserved9() = 0;
@@ -43,7 +43,7 @@ struct IMoxXmlDocument : IUnknown {
     virtual HRESULT Reserved27() = 0;
     virtual HRESULT Reserved28() = 0;
     /// Ends writing: the document is complete and reading starts from its root.
-    virtual HRESULT Rewind() = 0;                                            // 29
+    virtual HRESULT Rewind() = 0;  // 29
 };
 
 /// Writes timelines and property sets into documents of the platform and builds new
@@ -58,7 +58,7 @@ struct IMoxTimelineSerializer : IUnknown {
     /// Builds a new timeline from the document (classes created by identifier, so
     /// registered classes work): one reference in *out. On failure *out is null and
     /// nothing made is left alive.
-    virtual HRESULT Read(IUnknown** out, IMoxXmlDocument* document) = 0;      // 5
+    virtual HRESULT Read(IUnknown** out, IMoxXmlDocument* document) = 0;  // 5
     /// Builds a new property set from the document: one reference in *out, or null.
     virtual HRESULT ReadProperties(IMoxProperties** out, IMoxXmlDocument* document) = 0;  // 6
 };

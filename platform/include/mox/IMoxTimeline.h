@@ -17,38 +17,38 @@ constexpr std::uint32_t kRecomputeLength = 5097;
 }
 
 struct IMoxEditBase : IUnknown {
-    virtual HRESULT GetRenders(IMoxRender** audio, IMoxRender** video) = 0;       // 3
-    virtual HRESULT Notify(const std::uint32_t* code) = 0;                        // 4
+    virtual HRESULT GetRenders(IMoxRender** audio, IMoxRender** video) = 0;  // 3
+    virtual HRESULT Notify(const std::uint32_t* code) = 0;                   // 4
 };
 
 struct IMoxTimelineBase : IMoxEditBase {
-    virtual HRESULT AppendClip(IMoxTimelineBase* clip) = 0;                       // 5
-    virtual HRESULT GetClipCount(std::int32_t* out) = 0;                          // 6
-    virtual HRESULT Reserved7() = 0;                                              // 7: does nothing
-    virtual HRESULT RemoveClip(IMoxTimelineBase* clip) = 0;                       // 8
-    virtual HRESULT RemoveAllClips() = 0;                                         // 9
-    virtual HRESULT GetClipById(const GUID* id, IMoxTimelineBase** out) = 0;      // 10
+    virtual HRESULT AppendClip(IMoxTimelineBase* clip) = 0;                          // 5
+    virtual HRESULT GetClipCount(std::int32_t* out) = 0;                             // 6
+    virtual HRESULT Reserved7() = 0;                                                 // 7: does nothing
+    virtual HRESULT RemoveClip(IMoxTimelineBase* clip) = 0;                          // 8
+    virtual HRESULT RemoveAllClips() = 0;                                            // 9
+    virtual HRESULT GetClipById(const GUID* id, IMoxTimelineBase** out) = 0;         // 10
     virtual HRESULT GetClipIds(const MoxRange* frames, std::vector<GUID>* out) = 0;  // 11
-    virtual HRESULT GetIterator(IMoxIterator** out) = 0;                          // 12
-    virtual HRESULT GetId(GUID* out) = 0;                                         // 13
+    virtual HRESULT GetIterator(IMoxIterator** out) = 0;                             // 12
+    virtual HRESULT GetId(GUID* out) = 0;                                            // 13
 };
 
 struct IMoxTimelineInfo : IUnknown {
-    virtual HRESULT GetInfo() = 0;                                                // 3
-    virtual HRESULT Refresh() = 0;                                                // 4
-    virtual std::int32_t TranslateIn(std::int32_t frame) = 0;                     // 5
-    virtual std::int32_t TranslateOut(std::int32_t frame) = 0;                    // 6
+    virtual HRESULT GetInfo() = 0;                              // 3
+    virtual HRESULT Refresh() = 0;                              // 4
+    virtual std::int32_t TranslateIn(std::int32_t frame) = 0;   // 5
+    virtual std::int32_t TranslateOut(std::int32_t frame) = 0;  // 6
 };
 
 struct IMoxClonable : IUnknown {
-    virtual HRESULT Clone(IMoxTimelineBase** out) = 0;                            // 3
+    virtual HRESULT Clone(IMoxTimelineBase** out) = 0;  // 3
 };
 
 struct IMoxIterator : IUnknown {
-    virtual HRESULT First() = 0;                                                  // 3
-    virtual HRESULT Next() = 0;                                                   // 4
+    virtual HRESULT First() = 0;  // 3
+    virtual HRESULT Next() = 0;   // 4
     /// The clip under the cursor with one reference for the caller, or null.
-    virtual CMoxPtr<IUnknown> Current() = 0;                                      // 5
+    virtual CMoxPtr<IUnknown> Current() = 0;  // 5
 };
 
 /// Marker of a media source timeline.
@@ -56,8 +56,8 @@ struct IMoxSource : IUnknown {};
 
 /// Parameters of a filter clip, each a property set with a friendly name and a value.
 struct IMoxFilter : IUnknown {
-    virtual std::int32_t GetParamCount() = 0;                                     // 3
-    virtual HRESULT GetParam(std::int32_t index, IMoxProperties** out) = 0;       // 4
+    virtual std::int32_t GetParamCount() = 0;                                // 3
+    virtual HRESULT GetParam(std::int32_t index, IMoxProperties** out) = 0;  // 4
 };
 
 /// The mouse filters' parameters by friendly name (Filter.Property.kFriendName), the

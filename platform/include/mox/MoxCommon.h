@@ -34,8 +34,7 @@ namespace MoxCommon {
 /// once and stays loaded. Results when nothing finds the class: REGDB_E_CLASSNOTREG (not
 /// registered), CO_E_DLLNOTFOUND (the registered file cannot be loaded), CO_E_ERRORINDLL
 /// (it has no DllGetClassObject). On failure *out is null and nothing is to be released.
-MOX_PLATFORM_API HRESULT GetInterface(REFCLSID clsid, IUnknown* outer, std::uint32_t context, REFIID iid,
-                                      void** out);
+MOX_PLATFORM_API HRESULT GetInterface(REFCLSID clsid, IUnknown* outer, std::uint32_t context, REFIID iid, void** out);
 MOX_PLATFORM_API MoxPropDecorator CreateProperties();
 /// Random RFC 4122 version 4 identifier.
 MOX_PLATFORM_API GUID CreateGuid();
@@ -71,7 +70,7 @@ extern MOX_PLATFORM_API const MoxRectF FULL_GRAPHICS_RENDER;
 namespace Color {
 /// 0xAARRGGBB; in memory B, G, R, A.
 extern MOX_PLATFORM_API const std::uint32_t BLACK_OPAQUE;
-}
+}  // namespace Color
 }  // namespace Const
 }  // namespace MoxCommon
 

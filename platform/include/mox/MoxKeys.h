@@ -6,6 +6,7 @@
 #include "mox/MoxExport.h"
 
 // X(namespace path, key name, text prefix)
+// clang-format off
 #define MOX_KEYS_BASE(X, NS, P) X(NS, kCLSID, P) X(NS, kIID, P) X(NS, kLevel, P) X(NS, kName, P) \
     X(NS, kStrFileFullPath, P)
 #define MOX_KEYS_SOURCE(X, NS, P) X(NS, kSource_BitsPerSample, P) X(NS, kSource_Channels, P) \
@@ -85,6 +86,7 @@ namespace Filter { namespace Property { MOX_KEYS_FILTER_PROPERTY(MOX_KEY_DECLARE
 namespace Motion { MOX_KEYS_MOTION(MOX_KEY_DECLARE, , ) }
 namespace Transition { MOX_KEYS_TRANSITION(MOX_KEY_DECLARE, , ) }
 
+// clang-format on
 /// One row of the key table: the exported constant and its qualified C++ name.
 struct KeyRow {
     const wchar_t* const* key;

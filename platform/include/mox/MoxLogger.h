@@ -16,16 +16,16 @@ constexpr std::int32_t kOff = 0x7FFFFFFF;
 
 struct IMoxLogger {
     /// Messages below the threshold are dropped.
-    virtual void SetThreshold(std::int32_t level) = 0;          // 0
-    virtual std::int32_t GetThreshold() = 0;                    // 1
+    virtual void SetThreshold(std::int32_t level) = 0;  // 0
+    virtual std::int32_t GetThreshold() = 0;            // 1
     /// UTF-8 path to append to; null or empty: standard error. Returns 0 on success.
-    virtual std::int32_t SetOutputFile(const char* path) = 0;   // 2
-    virtual void Flush() = 0;                                   // 3
+    virtual std::int32_t SetOutputFile(const char* path) = 0;  // 2
+    virtual void Flush() = 0;                                  // 3
     /// The last message written (for tests and hosts), without the newline.
-    virtual std::int32_t GetLastMessage(wchar_t* buffer, std::uint32_t count) = 0;  // 4
-    virtual void LogV(std::int32_t level, const wchar_t* format, va_list args) = 0; // 5
-    virtual std::int32_t IsEnabled(std::int32_t level) = 0;     // 6
-    virtual void Log(std::int32_t level, const wchar_t* format, ...) = 0;  // 7
+    virtual std::int32_t GetLastMessage(wchar_t* buffer, std::uint32_t count) = 0;   // 4
+    virtual void LogV(std::int32_t level, const wchar_t* format, va_list args) = 0;  // 5
+    virtual std::int32_t IsEnabled(std::int32_t level) = 0;                          // 6
+    virtual void Log(std::int32_t level, const wchar_t* format, ...) = 0;            // 7
 
 protected:
     ~IMoxLogger() = default;
@@ -86,8 +86,8 @@ constexpr const wchar_t* BaseName(const wchar_t* path) {
 /// file's base name and the line.
 #define MOX_LOG(level, format, ...)                                                              \
     do {                                                                                         \
-        IMoxLogger* mox_logger_ = MoxGetDefaultLogger();                                          \
-        if (mox_logger_ && mox_logger_->IsEnabled(level)) {                                       \
+        IMoxLogger* mox_logger_ = MoxGetDefaultLogger();                                         \
+        if (mox_logger_ && mox_logger_->IsEnabled(level)) {                                      \
             constexpr const wchar_t* mox_file_ = moxlog_detail::BaseName(MOX_WIDEN(__FILE__));   \
             mox_logger_->Log(level, format L"  [%ls, %d]" __VA_OPT__(, ) __VA_ARGS__, mox_file_, \
                              static_cast<int>(__LINE__));                                        \

@@ -10,10 +10,10 @@ class CMoxPtr {
 public:
     CMoxPtr(T* p = nullptr) : m_p(p) {}
     CMoxPtr(const CMoxPtr& other) : m_p(other.m_p) {}
-    virtual ~CMoxPtr() {}                              // releases nothing
-    virtual T* GetInterface() const { return m_p; }    // slot 1
-    virtual T* Get() const { return m_p; }             // slot 2: same read
-    virtual CMoxPtr& operator=(const CMoxPtr& other) { // slot 3: copies, adds no reference
+    virtual ~CMoxPtr() {}                               // releases nothing
+    virtual T* GetInterface() const { return m_p; }     // slot 1
+    virtual T* Get() const { return m_p; }              // slot 2: same read
+    virtual CMoxPtr& operator=(const CMoxPtr& other) {  // slot 3: copies, adds no reference
         m_p = other.m_p;
         return *this;
     }
@@ -29,19 +29,37 @@ class CMoxComPtr {
 public:
     CMoxComPtr() = default;
     /// Adds a reference to p.
-    CMoxComPtr(T* p) : m_p(p) { if (m_p) m_p->AddRef(); }
-    CMoxComPtr(const CMoxComPtr& o) : m_p(o.m_p) { if (m_p) m_p->AddRef(); }
+    CMoxComPtr(T* p) : m_p(p) {
+        if (m_p) m_p->AddRef();
+    }
+    CMoxComPtr(const CMoxComPtr& o) : m_p(o.m_p) {
+        if (m_p) m_p->AddRef();
+    }
     CMoxComPtr(CMoxComPtr&& o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
-    ~CMoxComPtr() { if (m_p) m_p->Release(); }
-    CMoxComPtr& operator=(CMoxComPtr o) noexcept { std::swap(m_p, o.m_p); return *this; }
+    ~CMoxComPtr() {
+        if (m_p) m_p->Release();
+    }
+    CMoxComPtr& operator=(CMoxComPtr o) noexcept {
+        std::swap(m_p, o.m_p);
+        return *this;
+    }
 
     /// Takes over a reference the caller already owns.
-    static CMoxComPtr Attach(T* p) { CMoxComPtr c; c.m_p = p; return c; }
+    static CMoxComPtr Attach(T* p) {
+        CMoxComPtr c;
+        c.m_p = p;
+        return c;
+    }
     /// Gives the reference up to the caller.
     T* Detach() { return std::exchange(m_p, nullptr); }
-    void Reset() { if (T* p = std::exchange(m_p, nullptr)) p->Release(); }
+    void Reset() {
+        if (T* p = std::exchange(m_p, nullptr)) p->Release();
+    }
     /// Address for an out parameter; releases what was held first.
-    T** Out() { Reset(); return &m_p; }
+    T** Out() {
+        Reset();
+        return &m_p;
+    }
     void** OutVoid() { return reinterpret_cast<void**>(Out()); }
 
     T* Get() const { return m_p; }

@@ -5,18 +5,50 @@
 #include "compat/windows.h"
 #include "mox/MoxExport.h"
 
-struct MoxPoint { std::int32_t x; std::int32_t y; };
-struct MoxPointF { float x; float y; };
-struct MoxSize { std::int32_t cx; std::int32_t cy; };
-struct MoxSizeF { float cx; float cy; };
+struct MoxPoint {
+    std::int32_t x;
+    std::int32_t y;
+};
+struct MoxPointF {
+    float x;
+    float y;
+};
+struct MoxSize {
+    std::int32_t cx;
+    std::int32_t cy;
+};
+struct MoxSizeF {
+    float cx;
+    float cy;
+};
 /// left, top, width, height (not right and bottom).
-struct MoxRect { std::int32_t left; std::int32_t top; std::int32_t width; std::int32_t height; };
-struct MoxRectF { float left; float top; float width; float height; };
+struct MoxRect {
+    std::int32_t left;
+    std::int32_t top;
+    std::int32_t width;
+    std::int32_t height;
+};
+struct MoxRectF {
+    float left;
+    float top;
+    float width;
+    float height;
+};
 /// Inclusive frame range.
-struct MoxRange { std::int32_t start; std::int32_t end; };
-struct MoxRational { std::int64_t num; std::int64_t den; };
+struct MoxRange {
+    std::int32_t start;
+    std::int32_t end;
+};
+struct MoxRational {
+    std::int64_t num;
+    std::int64_t den;
+};
 /// Three components, no alpha.
-struct MoxColorF { float r; float g; float b; };
+struct MoxColorF {
+    float r;
+    float g;
+    float b;
+};
 
 static_assert(sizeof(MoxRational) == 16 && sizeof(MoxColorF) == 12, "value layout");
 
@@ -40,14 +72,14 @@ struct MOX_VALUES_API MoxBlob {
 
 /// One recorded mouse event as the mouse-effect object hands it out (little-endian int32s).
 struct MoxMouseSample {
-    std::int32_t x;        // 0
-    std::int32_t y;        // 4
-    std::int32_t state;    // 8: 1 = the button was pressed at this sample
-    std::int32_t cursor;   // 12: cursor shape (0 arrow, 1 hand)
-    std::int32_t buttons;  // 16: buttons held (bit 0 left, bit 1 right)
-    std::int32_t reserved; // 20
-    std::int32_t offsetX;  // 24: added to x
-    std::int32_t offsetY;  // 28: added to y
+    std::int32_t x;         // 0
+    std::int32_t y;         // 4
+    std::int32_t state;     // 8: 1 = the button was pressed at this sample
+    std::int32_t cursor;    // 12: cursor shape (0 arrow, 1 hand)
+    std::int32_t buttons;   // 16: buttons held (bit 0 left, bit 1 right)
+    std::int32_t reserved;  // 20
+    std::int32_t offsetX;   // 24: added to x
+    std::int32_t offsetY;   // 28: added to y
 };
 static_assert(sizeof(MoxMouseSample) == 32, "mouse sample layout");
 

@@ -92,7 +92,8 @@ HRESULT ReadRegularFile(const std::string& path, std::string* bytes) {
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file.Valid()) return Refuse(path, L"cannot be opened", FromWin32(GetLastError()));
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(file.Get(), &info)) return Refuse(path, L"cannot be examined", FromWin32(GetLastError()));
+    if (!GetFileInformationByHandle(file.Get(), &info))
+        return Refuse(path, L"cannot be examined", FromWin32(GetLastError()));
     if (GetFileType(file.Get()) != FILE_TYPE_DISK || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return Refuse(path, L"is not a regular file", E_INVALIDARG);
     bytes->clear();
@@ -100,7 +101,8 @@ HRESULT ReadRegularFile(const std::string& path, std::string* bytes) {
     char chunk[65536];
     for (;;) {
         DWORD n = 0;
-        if (!ReadFile(file.Get(), chunk, sizeof chunk, &n, nullptr)) return Refuse(path, L"cannot be read", FromWin32(GetLastError()));
+        if (!ReadFile(file.Get(), chunk, sizeof chunk, &n, nullptr))
+            return Refuse(path, L"cannot be read", FromWin32(GetLastError()));
         if (n == 0) return S_OK;
         bytes->append(chunk, n);
     }
@@ -109,7 +111,8 @@ HRESULT ReadRegularFile(const std::string& path, std::string* bytes) {
 HRESULT WriteFileAtomically(const std::string& path, const std::string& bytes) {
     const std::wstring wide = compat::FromUtf8(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
         return Refuse(path, L"exists and is not a regular file", E_INVALIDARG);
     std::wstring temporary;
     FileHandle file(CreateTemporary(wide, &temporary));

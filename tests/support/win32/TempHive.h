@@ -23,7 +23,8 @@ public:
         std::random_device random;
         for (int attempt = 0; attempt < 16 && m_path.empty(); ++attempt) {
             const auto candidate = std::filesystem::temp_directory_path() /
-                                   ("mox-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(random()));
+                                   ("mox-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                    std::to_string(random()));
             std::error_code error;
             if (std::filesystem::create_directory(candidate, error)) m_path = candidate;
         }
