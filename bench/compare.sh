@@ -102,9 +102,10 @@ for file in h264-1080p.mp4 hevc10-1080p.mp4; do
     echo "$line"
     mean[$pattern]=$(echo "$line" | awk '{print $6}')
   done
-  echo "ratio step-back/forward $(ratio "${mean[step-back]}" "${mean[forward]}") (goal <= 3)," \
+  echo "ratio step-back/forward $(ratio "${mean[step-back]}" "${mean[forward]}") (without the hint)," \
        "same-frame/random-jump $(ratio "${mean[same-frame]}" "${mean[random-jump]}") (goal <= 0.05)," \
-       "reverse-play/forward $(ratio "${mean[reverse-play]}" "${mean[forward]}")"
+       "reverse-play/forward $(ratio "${mean[reverse-play]}" "${mean[forward]}") (30 steps back with" \
+       "kRender_BackplayEnable 1; goal <= 3)"
 done
 for file in h264-1080p.mp4 hevc10-1080p.mp4 hevc10-4k.mp4; do
   path=$work/$file

@@ -114,7 +114,12 @@ void CMoxSourceVideoRender::SeekDecoder(std::int32_t frame) {
     // the frame before.
     t += moxrender::TruncInt64((500.0 / fps) * 10000.0);
     MOX_LOG(MoxLogLevel::kInfo, L"seek source video index:%d, timePos:%lld", picture, static_cast<long long>(t));
-    const std::int64_t reachedTime = m_pVideoStream->SeekTo(t, 1);
+    // Playing backwards (the host says so with kRender_BackplayEnable): the stream is told
+    // that frame numbers will fall, so it can decode the pictures before this one ahead.
+    MoxOwnerProperties owner = GetOwnerProperties();
+    const bool backwards = ReadInt(owner.Get(), MoxKey::Render::kRender_BackplayEnable) != 0;
+    const std::int64_t reachedTime = m_pVideoStream->SeekTo(
+        t, MoxSeekFlag::kSeek_Accurate | (backwards ? MoxSeekFlag::kSeek_Backward : 0));
     if (m_pMouseStream) {
         // The mouse data starts 30 frames early, so a click animation is under way.
         const std::int64_t early = t - FrameNumberToPTS(30, fps);

@@ -61,12 +61,12 @@ const PictureCache::Entry* PictureCache::FindLocked(const TrackKey& key, std::in
     return e.next != kUnknown && e.next > time ? &e : nullptr;
 }
 
-bool PictureCache::Find(const TrackKey& key, std::int64_t time, CachedPicture* out) {
+bool PictureCache::Find(const TrackKey& key, std::int64_t time, CachedPicture* out, bool passing) {
     std::lock_guard<std::mutex> hold(m_lock);
     const Entry* e = FindLocked(key, time);
     if (!e) return ++m_stats.misses, false;
     ++m_stats.hits;
-    m_uses.splice(m_uses.begin(), m_uses, e->use);
+    if (!passing) m_uses.splice(m_uses.begin(), m_uses, e->use);
     *out = CachedPicture{e->frame, e->use->time, e->next};
     return true;
 }

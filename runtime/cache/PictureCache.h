@@ -61,8 +61,10 @@ public:
     PictureCache& operator=(const PictureCache&) = delete;
 
     /// The picture that shows at `time`: the last one at or before it, when the cache
-    /// knows the next picture comes after `time`. False on a miss.
-    bool Find(const TrackKey& track, std::int64_t time, CachedPicture* out);
+    /// knows the next picture comes after `time`. False on a miss. A picture found
+    /// counts as just used, unless `passing`: a reader playing backwards will not come
+    /// back to it soon, so it keeps its place and goes before the pictures still ahead.
+    bool Find(const TrackKey& track, std::int64_t time, CachedPicture* out, bool passing = false);
     /// As Find, but neither counts nor refreshes (for deciding what to read ahead).
     bool Contains(const TrackKey& track, std::int64_t time) const;
     /// The time of the first picture of the unbroken cached run that shows `time`, or

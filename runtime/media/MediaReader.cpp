@@ -227,6 +227,7 @@ void CMediaReader::BeforeRead() {
         m_pStore->SetInt64(CounterKey(s, L"Decoded").c_str(), c.decoded.load());
         m_pStore->SetInt64(CounterKey(s, L"Converted").c_str(), c.converted.load());
         m_pStore->SetInt64(CounterKey(s, L"Cached").c_str(), c.cached.load());
+        m_pStore->SetInt64(CounterKey(s, L"ReadAhead").c_str(), c.readAhead.load());
     }
 }
 

@@ -115,4 +115,13 @@ std::int64_t StreamDecoder::KeyframeBefore(std::int64_t ts) const {
     return e ? e->timestamp : AV_NOPTS_VALUE;
 }
 
+std::int64_t StreamDecoder::KeyframeBeforeThat(std::int64_t ts) const {
+    int i = av_index_search_timestamp(m_stream, ts, AVSEEK_FLAG_BACKWARD);
+    while (--i >= 0) {
+        const AVIndexEntry* e = avformat_index_get_entry(m_stream, i);
+        if (e && (e->flags & AVINDEX_KEYFRAME)) return e->timestamp;
+    }
+    return AV_NOPTS_VALUE;
+}
+
 }  // namespace moxrt::media

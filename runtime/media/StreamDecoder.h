@@ -16,6 +16,7 @@ struct StreamCounters {
     std::atomic<std::int64_t> decoded{0};    ///< frames out of the decoder
     std::atomic<std::int64_t> converted{0};  ///< pictures converted / sound chunks resampled
     std::atomic<std::int64_t> cached{0};     ///< pictures shown from the process's picture cache
+    std::atomic<std::int64_t> readAhead{0};  ///< pictures decoded ahead (playing backwards) and cached
 };
 
 class StreamDecoder {
@@ -33,6 +34,10 @@ public:
     bool SeekBefore(std::int64_t ts);
     /// Timestamp of the index's keyframe at or before ts, or AV_NOPTS_VALUE without index.
     std::int64_t KeyframeBefore(std::int64_t ts) const;
+    /// Timestamp of the index's keyframe before that one (the group before the one that
+    /// holds ts), or AV_NOPTS_VALUE. Some containers index decoding times, which lie a
+    /// few frames before the keyframe's picture: counting keyframes stays right there.
+    std::int64_t KeyframeBeforeThat(std::int64_t ts) const;
 
     /// Decode on the calling thread only (before Open): for a single picture, where a
     /// pool of decoder threads costs more to start than the picture takes.

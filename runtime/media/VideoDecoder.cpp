@@ -29,7 +29,12 @@ HRESULT VideoDecoder::Open(const MediaSource& source, int index, const AVCodecPa
         m_key.stream = index;
         m_key.settings.Add(rate.num).Add(rate.den).Add(timeZero);
     }
-    return m_decoder.Open(source, index, params, std::move(counters), message);
+    HRESULT hr = m_decoder.Open(source, index, params, counters, message);
+    if (SUCCEEDED(hr) && m_bCacheable) {
+        const AVCodecParameters* par = params ? params : m_decoder.Stream()->codecpar;
+        hr = m_back.Configure(source, index, par, timeZero, m_fps, m_key, std::move(counters));
+    }
+    return hr;
 }
 
 std::int64_t VideoDecoder::PictureTime(const AVFrame* frame) {
@@ -65,26 +70,17 @@ HRESULT VideoDecoder::DecodeNext() {
         return hr;
     }
     const AVFrame* f = m_next.get();
-    m_bNextStamped = f->best_effort_timestamp != AV_NOPTS_VALUE || f->pts != AV_NOPTS_VALUE;
+    m_bNextStamped = Stamped(f);
     m_nextTime = PictureTime(f);
     m_bHasNext = true;
     Judge();
     return S_OK;
 }
 
-// Decides whether the picture just decoded may be cached. A damaged picture, and every
-// picture after it until the next keyframe (its references may be damaged too), is not;
-// nor are the leading pictures of an open group decoded after a seek (their references
-// were never seen), pictures without a time of their own, or pictures whose time repeats
-// or goes back (the cache could not tell them apart from the ones they shadow).
+// Decides whether the picture just decoded may be cached (PictureJudge).
 void VideoDecoder::Judge() {
-    const AVFrame* f = m_next.get();
-    if ((f->flags & AV_FRAME_FLAG_CORRUPT) || f->decode_error_flags != 0)
-        m_bSound = false;
-    else if (f->key_frame)
-        m_bSound = true;
-    bool ordered = !m_bHasCur || m_nextTime > m_curTime;
-    m_bNextKeepable = m_bSound && m_bNextStamped && ordered;
+    const bool ordered = !m_bHasCur || m_nextTime > m_curTime;
+    m_bNextKeepable = m_judge.Keepable(m_next.get(), m_bNextStamped, ordered);
 }
 
 // Offers the current picture to the cache with the time of the one after it, once.
@@ -151,7 +147,7 @@ HRESULT VideoDecoder::Seek(std::int64_t time) {
 
 HRESULT VideoDecoder::SeekAndDecode(std::int64_t from, std::int64_t time) {
     m_bHasPrev = m_bHasCur = m_bHasNext = m_bEnd = false;
-    m_bSound = false;  // a run never links across a seek, and starts at a keyframe
+    m_judge.Restart();  // a run never links across a seek, and starts at a keyframe
     m_bFromStart = false;
     m_bKeeping = true;
     m_decoder.SeekBefore(From100ns(from + m_timeZero, m_decoder.Stream()->time_base));
@@ -162,7 +158,7 @@ HRESULT VideoDecoder::SeekAndDecode(std::int64_t from, std::int64_t time) {
 // stays valid for the next miss.
 bool VideoDecoder::ShowCached(std::int32_t frame, std::int64_t bound) {
     cache::CachedPicture hit;
-    if (!UsesCache() || !cache::PictureCache::Process().Find(m_key, bound, &hit)) return false;
+    if (!UsesCache() || !cache::PictureCache::Process().Find(m_key, bound, &hit, m_bBackwards)) return false;
     m_shownCached = std::move(hit.frame);
     m_shown = frame;
     Counters().cached.fetch_add(1, std::memory_order_relaxed);
@@ -174,6 +170,7 @@ HRESULT VideoDecoder::Show(std::int32_t frame) {
     std::int64_t time = FrameNumberToPTS(frame, m_fps);
     std::int64_t bound = time + FrameNumberToPTS(1, m_fps) / 2;
     m_bPastEnd = bound > m_dataEnd;
+    if (!m_bPastEnd && m_bBackwards && ShowBackwards(frame, time, bound)) return S_OK;
     if (!m_bPastEnd && ShowCached(frame, bound)) return S_OK;
     m_bKeeping = frame != m_shown + 1;
     if (m_bPastEnd) return ShowLast(frame);
@@ -190,6 +187,7 @@ HRESULT VideoDecoder::Show(std::int32_t frame) {
     else if (m_bEnd)
         Keep(m_bFromStart ? cache::kEndOfStream : cache::kUnknown);
     m_shown = frame;
+    if (m_bBackwards) ReadBackAhead(m_curTime);
     return S_OK;
 }
 
@@ -221,6 +219,62 @@ HRESULT VideoDecoder::ShowLast(std::int32_t frame) {
     }
     m_shown = frame;
     return S_OK;
+}
+
+}  // namespace moxrt::media
+
+namespace moxrt::media {
+
+void VideoDecoder::PlayBackwards(bool backwards) {
+    if (!backwards) m_back.Stop();
+    m_bBackwards = backwards && UsesCache();
+}
+
+// The keyframe before the one at or before a time (the group before the time's), by the
+// index; without one, two seconds back.
+std::int64_t VideoDecoder::KeyframeBeforeGroup(std::int64_t time) const {
+    AVStream* st = m_decoder.Stream();
+    const std::int64_t key = m_decoder.KeyframeBeforeThat(From100ns(time + m_timeZero, st->time_base));
+    return key == AV_NOPTS_VALUE ? time - 2 * kSecond : To100ns(key, st->time_base) - m_timeZero;
+}
+
+// Playing backwards: a frame the read-ahead is decoding is waited for rather than
+// decoded twice; a frame elsewhere (a jump) stops that work. (The read-ahead of the run
+// before a jump's target starts once the target's run is decoded: only then are the
+// run's start and, for some containers, the index known.)
+bool VideoDecoder::ShowBackwards(std::int32_t frame, std::int64_t time, std::int64_t bound) {
+    if (ShowCached(frame, bound)) {
+        ReadBackAhead(m_shownCached ? time : m_curTime);
+        return true;
+    }
+    if (m_back.Covers(bound)) {
+        m_back.Wait();
+        if (ShowCached(frame, bound)) {
+            ReadBackAhead(time);
+            return true;
+        }
+    }
+    m_back.Stop();
+    m_back.Wait();  // a stopped task ends within a picture
+    return false;
+}
+
+// Starts decoding the run before the cached one that holds the playhead, unless one is
+// being decoded, two runs' worth lie ready before the playhead already, or the cache has
+// no room for the rest of this run and the one before (pictures of this one's size).
+void VideoDecoder::ReadBackAhead(std::int64_t playhead) {
+    if (m_back.Busy()) return;
+    cache::PictureCache& cache = cache::PictureCache::Process();
+    const std::int64_t start = cache.RunStart(m_key, playhead);
+    if (start == cache::kUnknown || start <= 0) return;
+    const std::int64_t from = KeyframeBeforeGroup(start);
+    const std::int64_t span = std::max<std::int64_t>(start - from, FrameNumberToPTS(1, m_fps));
+    if (playhead - start >= 2 * span) return;  // enough ready
+    const AVFrame* shown = Picture();
+    const double pictures = static_cast<double>(playhead - from) * m_fps / kSecond + 2;
+    const double bytes = pictures * static_cast<double>(shown ? cache::PictureCache::PictureBytes(shown) : 0);
+    if (bytes > static_cast<double>(cache.Statistics().capacity)) return;
+    m_back.Start(from, start);
 }
 
 }  // namespace moxrt::media

@@ -8,12 +8,18 @@
 // of pictures per group crossed, not one per step. Playing on (the frame after the one
 // shown) keeps nothing: every kept picture makes the decoder take fresh memory for the
 // next one, which costs playback and export more than a later step back would gain.
+//
+// Played backwards (the caller says so), the stream reads ahead: while the pictures of
+// one cached run are shown, the run before it is decoded on the platform's workers with
+// a second decoder (BackwardReader), as far as the cache bound leaves room for it.
 #pragma once
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
 #include "cache/PictureCache.h"
+#include "media/BackwardReader.h"
+#include "media/PictureJudge.h"
 #include "media/StreamDecoder.h"
 
 namespace moxrt::media {
@@ -37,6 +43,9 @@ public:
     /// Keeps the picture before the current one too, also after a seek (which then starts
     /// decoding one frame earlier): what a filter over neighbouring pictures needs.
     void KeepNeighbours(bool keep) { m_bKeepNeighbours = keep; }
+    /// Whether the frames asked for next will fall (the caller plays backwards): the
+    /// pictures before the ones shown are decoded ahead. Set false, reading ahead stops.
+    void PlayBackwards(bool backwards);
     double Fps() const { return m_fps; }
     /// Whether the frame last shown lies past where the file's data really ends (a cut
     /// file whose index promises more): its picture is the last one there is.
@@ -61,6 +70,9 @@ private:
     void Judge();
     void Keep(std::int64_t next);
     void MakeNextCurrent();
+    bool ShowBackwards(std::int32_t frame, std::int64_t time, std::int64_t bound);
+    void ReadBackAhead(std::int64_t playhead);
+    std::int64_t KeyframeBeforeGroup(std::int64_t time) const;
 
     StreamDecoder m_decoder;
     FramePtr m_prev, m_cur, m_next;
@@ -76,19 +88,21 @@ private:
     std::shared_ptr<const AVFrame> m_shownCached;  // the picture shown, when it came from the cache
     // Whether a picture may be cached: only intact pictures with their own time, from the
     // first keyframe after a seek (or a damaged picture) on, in increasing time order.
-    bool m_bSound = false;  // since the last seek or damaged picture a keyframe came out
+    PictureJudge m_judge;
     bool m_bNextKeepable = false, m_bCurKeepable = false, m_bCurKept = false;
     bool m_bNextStamped = false;  // the picture in m_next carried its own time
     // Decoding ran from the start without a seek: only then is its end the stream's end
     // (after a seek into a last open group the decoder can drop the final pictures).
     bool m_bFromStart = true;
-    bool m_bKeeping = false;
+    bool m_bKeeping = false;  // this Show keeps what it decodes (it does not just play on)
     // The last picture the data holds (its time, and where it ends), once a decode from
     // the start ran out of data before its target; until then, no end is known.
     static constexpr std::int64_t kNoEnd = std::numeric_limits<std::int64_t>::max();
     std::int64_t m_lastPicture = kNoEnd, m_dataEnd = kNoEnd;
-    bool m_bPastEnd =
-        false;  // the frame shown lies past m_dataEnd  // this Show keeps what it decodes (it does not just play on)
+    bool m_bPastEnd = false;  // the frame shown lies past m_dataEnd
+
+    bool m_bBackwards = false;  // the caller plays backwards
+    BackwardReader m_back;      // last member: its task is stopped and waited for first
 };
 
 }  // namespace moxrt::media

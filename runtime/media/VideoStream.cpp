@@ -33,8 +33,9 @@ public:
         return FrameNumberToPTS(m_nFrame, m_decoder.Fps());
     }
 
-    std::int64_t SeekTo(std::int64_t time, std::int32_t) override {
+    std::int64_t SeekTo(std::int64_t time, std::int32_t flag) override {
         std::lock_guard<std::mutex> hold(m_lock);
+        m_decoder.PlayBackwards((flag & MoxSeekFlag::kSeek_Backward) != 0);
         m_nFrame = std::clamp(PTSToFrameNumber(std::max<std::int64_t>(time, 0), m_decoder.Fps()), 0, LastFrame());
         if (Enabled())
             Guarded([this] {

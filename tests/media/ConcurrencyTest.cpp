@@ -1,6 +1,9 @@
 // The video and the audio stream of one file work from two threads at once, each
-// seeking on its own, and deliver what they deliver alone.
+// seeking on its own, and deliver what they deliver alone; a stream played backwards
+// closes safely while its read-ahead decodes on the platform's workers.
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <filesystem>
 #include <thread>
 #include "MediaTestUtil.h"
 #include "TestFrame.h"
@@ -70,6 +73,32 @@ TEST(Concurrency, OneStreamCalledFromTwoThreadsStaysConsistent) {
     std::thread a(work), b(work);
     a.join();
     b.join();
+}
+
+// Each round a fresh copy of the file (nothing of it cached), a backwards seek that starts
+// the read-ahead, and the stream and reader let go at once or after a few steps, turning
+// direction on the way: the read-ahead is stopped and waited for, nothing it used is freed
+// under it (the sanitizer builds run this), and the next reader sees sound pictures.
+TEST(Concurrency, StreamPlayedBackwardsClosesWhileItsReadAheadRuns) {
+    const std::int32_t backwards = MoxSeekFlag::kSeek_Accurate | MoxSeekFlag::kSeek_Backward;
+    for (int round = 0; round < 6; ++round) {
+        const std::string copy = ::testing::TempDir() + "readahead-" + std::to_string(getpid()) + "-" +
+                                 std::to_string(round) + ".mkv";
+        std::filesystem::copy_file(Fixture("cache/hevc.mkv"), copy, std::filesystem::copy_options::overwrite_existing);
+        {
+            auto reader = NewReader();
+            ASSERT_EQ(reader->Open(Wide(copy).c_str()), S_OK);
+            auto video = OpenStream(reader.Get(), MoxStreamType::kStreamType_Video);
+            ASSERT_TRUE(video);
+            TestFrame frame(128, 96);
+            for (int step = 0; step < round; ++step) {
+                video->SeekTo(FrameNumberToPTS(70 - step, 25), step % 3 == 2 ? 1 : backwards);
+                EXPECT_EQ(video->ReadFrame(&frame), S_OK);
+            }
+            if (round == 0) video->SeekTo(FrameNumberToPTS(50, 25), backwards);
+        }
+        std::filesystem::remove(copy);
+    }
 }
 
 }  // namespace

@@ -186,6 +186,73 @@ TEST_P(CacheServing, RepeatedFramesShowTheirOwnPicture) {
     }
 }
 
+// A copy of a fixture under a name of its own: no other test's pictures are cached for
+// it. Removed again when the test ends.
+class FileCopy {
+public:
+    explicit FileCopy(const std::string& name, const std::string& tag) {
+        path = ::testing::TempDir() + tag + "-" + std::to_string(getpid()) +
+               std::filesystem::path(name).extension().string();
+        std::filesystem::copy_file(Fixture(name), path, std::filesystem::copy_options::overwrite_existing);
+    }
+    ~FileCopy() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    std::string path;
+};
+
+// Played backwards with the hint (the render's kRender_BackplayEnable): what the workers
+// decode ahead is what a fresh decode shows, also when the direction turns and turns
+// back; on the long-GOP files the read-ahead did the work of the steps across groups.
+TEST_P(CacheServing, BackwardsWithReadAheadServesTheBytesOfAFreshDecode) {
+    const std::string name = GetParam();
+    FileCopy copy(std::string("cache/") + GetParam(), "backplay-" + name.substr(0, name.find('.')));
+    CMoxComPtr<IMoxMediaReader> own = NewReader();
+    ASSERT_EQ(own->Open(Wide(copy.path).c_str()), S_OK);
+    {
+        auto s = VideoOf(own.Get());
+        ASSERT_TRUE(s);
+        const double fps = 25;
+        const auto backwards = [&](int n) {
+            EXPECT_EQ(s->SeekTo(FrameNumberToPTS(n, fps), MoxSeekFlag::kSeek_Accurate | MoxSeekFlag::kSeek_Backward),
+                      FrameNumberToPTS(n, fps));
+            TestFrame frame(kWidth, kHeight);
+            EXPECT_EQ(s->ReadFrame(&frame), S_OK) << "frame " << n;
+            return frame.Pixels();
+        };
+        for (int n = frames - 1; n >= 0; --n) {
+            ASSERT_TRUE(IsFresh(backwards(n), n)) << name << " backwards " << n;
+        }
+        for (int n = frames / 3; n < frames / 2; ++n) {
+            ASSERT_TRUE(IsFresh(ReadAt(s.Get(), n), n)) << name << " on " << n;
+        }
+        for (int n = frames / 2; n >= 0; n -= 2) {
+            ASSERT_TRUE(IsFresh(backwards(n), n)) << name << " again " << n;
+        }
+    }
+}
+
+// A jump backwards decodes the frame's own group and, beside it, the group before on the
+// workers; a frame of that group is then waited for and served, not decoded again.
+TEST(CacheWork, PlayingBackwardsReadsTheGroupBeforeAhead) {
+    FileCopy copy("cache/hevc.mkv", "readahead");
+    auto reader = NewReader();
+    ASSERT_EQ(reader->Open(Wide(copy.path).c_str()), S_OK);
+    {
+        auto stream = VideoOf(reader.Get());
+        ASSERT_TRUE(stream);
+        const std::int32_t backwards = MoxSeekFlag::kSeek_Accurate | MoxSeekFlag::kSeek_Backward;
+        TestFrame frame(kWidth, kHeight);
+        stream->SeekTo(FrameNumberToPTS(66, 25), backwards);  // groups of 24: its own starts at 48
+        ASSERT_EQ(stream->ReadFrame(&frame), S_OK);
+        stream->SeekTo(FrameNumberToPTS(30, 25), backwards);  // in the group at 24
+        ASSERT_EQ(stream->ReadFrame(&frame), S_OK);
+        EXPECT_GE(Work(reader.Get(), L"ReadAhead"), 20);
+        EXPECT_EQ(Work(reader.Get(), L"Cached"), 1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, CacheServing,
                          ::testing::Values("opengop.mp4", "hevc.mkv", "vfr.mkv", "intra.mov", "bunched.mkv"),
                          [](const auto& info) {

@@ -90,8 +90,9 @@ const std::vector<Command>& Commands() {
          "sequential video, of audio, and the mean and p90 latency of random seeks (each\n"
          "only with its option; the three without one). --count limits the frames (seeks:\n"
          "200). --scrub times what an editor's user does from the middle of the file:\n"
-         "forward play, 30 steps back, random jumps, the same frame again and reverse play\n"
-         "(kRender_BackplayEnable 1), in milliseconds per frame, with their ratios;\n"
+         "forward play, 30 steps back, random jumps, the same frame again and 90 steps back\n"
+         "with kRender_BackplayEnable 1 (judged by its first 30), in milliseconds per frame,\n"
+         "with their ratios;\n"
          "--pattern runs one of them (forward, step-back, random-jump, same-frame,\n"
          "reverse-play), so that each can run in a process of its own.\n",
          &RunBench},

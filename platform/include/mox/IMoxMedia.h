@@ -18,6 +18,16 @@ constexpr std::int32_t kStreamType_Audio = 3;
 constexpr std::int32_t kStreamType_Mouse = 6;
 }  // namespace MoxStreamType
 
+namespace MoxSeekFlag {
+/// IMoxMediaStream::SeekTo's flag bits. Every seek is frame-accurate; kSeek_Accurate is
+/// what callers have always passed.
+constexpr std::int32_t kSeek_Accurate = 1;
+/// The caller plays backwards: the frames asked for next will fall. A video stream then
+/// decodes the pictures before the one sought ahead of time (on the platform's workers);
+/// a seek without the bit ends that. Streams that cannot use the hint ignore it.
+constexpr std::int32_t kSeek_Backward = 2;
+}  // namespace MoxSeekFlag
+
 namespace MoxAudioFormat {
 /// The audio format of frames (IMoxMediaFactory::CreateAudioFrame's last argument):
 /// signed 16-bit little-endian samples, channels interleaved.
@@ -120,7 +130,8 @@ struct IMoxMediaStream : IUnknown {
     virtual HRESULT ReadSample(IMoxDecodedSample** out) = 0;  // 4
     /// Time of the current position (100 ns units).
     virtual std::int64_t GetCurrentTime() = 0;  // 5
-    /// flag 1: frame-accurate. Returns the time of the position reached.
+    /// flag: MoxSeekFlag bits (1 frame-accurate; 2 playing backwards, a hint that lets a
+    /// video stream decode the frames before ahead of time). Returns the time reached.
     virtual std::int64_t SeekTo(std::int64_t time, std::int32_t flag) = 0;  // 6
     virtual HRESULT Skip(std::int32_t frames, std::int32_t* done) = 0;      // 7
     virtual std::int64_t GetDuration() = 0;                                 // 8

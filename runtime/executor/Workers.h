@@ -1,0 +1,68 @@
+// The platform's shared workers: a few threads of the runtime that run short background
+// tasks for its objects (a video stream decoding ahead while its host composes). Objects
+// of the component never start threads of their own; the platform does this for them.
+//
+// A task runs once, on one of the workers, in the order submitted. Whoever submits a
+// task owns its cancellation and waits for it (see Task below): the pool neither drops
+// nor interrupts work, and at the end of the process it runs what is queued, then joins.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace moxrt {
+
+class Workers {
+public:
+    /// The process's workers (at most kMaxThreads, started on first use).
+    static Workers& Process();
+
+    explicit Workers(std::size_t threads);
+    ~Workers();
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    /// Queues the work; false when it cannot be queued (out of memory, or no thread
+    /// could be started), and then the work is not run.
+    bool Submit(std::function<void()> work);
+
+    static constexpr std::size_t kMaxThreads = 4;
+
+private:
+    bool StartThreads();  // under m_lock
+    void Loop();
+
+    std::mutex m_lock;  // a leaf: no work runs while it is held
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_queue;
+    std::vector<std::thread> m_threads;
+    std::size_t m_count = 0;
+    bool m_bStopping = false;
+};
+
+/// One task's life as its submitter sees it: cancelled by a flag the task reads between
+/// steps, and waited for until it has let go of everything it uses.
+class TaskState {
+public:
+    void Cancel() { m_cancel.store(true, std::memory_order_relaxed); }
+    bool Cancelled() const { return m_cancel.load(std::memory_order_relaxed); }
+    /// Called by the task as its last step.
+    void Finish();
+    bool Finished();
+    /// Waits until Finish.
+    void Wait();
+
+private:
+    std::atomic<bool> m_cancel{false};
+    std::mutex m_lock;
+    std::condition_variable m_done;
+    bool m_bFinished = false;
+};
+
+}  // namespace moxrt
