@@ -143,7 +143,8 @@ BackwardReader::Worker::Outcome BackwardReader::Worker::DecodeRun(const TaskStat
         const bool stamped = Stamped(f.get());
         std::int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
         const std::int64_t t = stamped ? To100ns(ts, st->time_base) - timeZero : latest;
-        if (stamped && t >= until) {
+        if (stamped && t >= until &&
+            (f->key_frame || t >= until + kPastUntil || cache::PictureCache::Process().Contains(key, t))) {
             run.Give(key, t, until, *counters);  // joins the run that starts there
             return run.kept > 0 ? Outcome::kKept : Outcome::kNothing;
         }

@@ -31,13 +31,17 @@ public:
                       double fps, const cache::TrackKey& key, std::shared_ptr<StreamCounters> counters);
 
     /// Starts decoding, on the workers, the pictures before `until` (the first picture of
-    /// a cached run) from the keyframe at or before `from`; false when a task still runs,
+    /// a cached run, or the keyframe by the index); `from` is where the index puts the
+    /// keyframe before (how far back the task reaches). False when a task still runs,
     /// or the run before `until` was tried before and gave nothing (the file's start).
     bool Start(std::int64_t from, std::int64_t until);
     /// Whether a task runs (or waits to run).
     bool Busy() const { return m_task && !m_task->Finished(); }
-    /// Whether the running task's pictures will show `time`.
-    bool Covers(std::int64_t time) const { return Busy() && time >= m_from && time < m_until; }
+    /// Whether the running task's pictures will show `time`. A task goes on past `until`
+    /// to the next keyframe or cached picture (kPastUntil at most): an index may give a
+    /// keyframe's decoding time, a few frames before its picture.
+    bool Covers(std::int64_t time) const { return Busy() && time >= m_from && time < m_until + kPastUntil; }
+    static constexpr std::int64_t kPastUntil = 10000000;  // one second
     /// Waits for the running task, if any.
     void Wait() const {
         if (m_task) m_task->Wait();

@@ -151,6 +151,7 @@ HRESULT VideoDecoder::SeekAndDecode(std::int64_t from, std::int64_t time) {
     m_bFromStart = false;
     m_bKeeping = true;
     m_decoder.SeekBefore(From100ns(from + m_timeZero, m_decoder.Stream()->time_base));
+    if (m_bBackwards) ReadGroupBeforeAhead(from);
     return DecodeUpTo(time + FrameNumberToPTS(1, m_fps) / 2);
 }
 
@@ -228,6 +229,17 @@ namespace moxrt::media {
 void VideoDecoder::PlayBackwards(bool backwards) {
     if (!backwards) m_back.Stop();
     m_bBackwards = backwards && UsesCache();
+}
+
+// Played backwards, a seek to `time` decodes the group there: the group before it starts
+// decoding on the workers at the same time. (Called after the demuxer's seek, which is
+// where some containers read their index.)
+void VideoDecoder::ReadGroupBeforeAhead(std::int64_t time) {
+    AVStream* st = m_decoder.Stream();
+    const std::int64_t key = m_decoder.KeyframeBefore(From100ns(time + m_timeZero, st->time_base));
+    if (key == AV_NOPTS_VALUE) return;
+    const std::int64_t start = To100ns(key, st->time_base) - m_timeZero;
+    if (start > 0) m_back.Start(KeyframeBeforeGroup(start), start);
 }
 
 // The keyframe before the one at or before a time (the group before the time's), by the

@@ -73,6 +73,7 @@ private:
     bool ShowBackwards(std::int32_t frame, std::int64_t time, std::int64_t bound);
     void ReadBackAhead(std::int64_t playhead);
     std::int64_t KeyframeBeforeGroup(std::int64_t time) const;
+    void ReadGroupBeforeAhead(std::int64_t time);
 
     StreamDecoder m_decoder;
     FramePtr m_prev, m_cur, m_next;
