@@ -92,6 +92,7 @@ void VideoDecoder::Keep(std::int64_t next) {
 }
 
 void VideoDecoder::MakeNextCurrent() {
+    ++m_serial;
     std::swap(m_cur, m_next);
     m_curTime = m_nextTime;
     m_bCurKeepable = m_bNextKeepable;
@@ -161,6 +162,7 @@ bool VideoDecoder::ShowCached(std::int32_t frame, std::int64_t bound) {
     cache::CachedPicture hit;
     if (!UsesCache() || !cache::PictureCache::Process().Find(m_key, bound, &hit, m_bBackwards)) return false;
     m_shownCached = std::move(hit.frame);
+    ++m_serial;
     m_shown = frame;
     Counters().cached.fetch_add(1, std::memory_order_relaxed);
     return true;
@@ -180,6 +182,7 @@ HRESULT VideoDecoder::Show(std::int32_t frame) {
     if (SUCCEEDED(hr)) hr = NoteEnd(time, bound);
     if (FAILED(hr)) return hr;
     m_bPastEnd = bound > m_dataEnd;  // this read may have found the end
+    if (m_shownCached) ++m_serial;   // the decoder's picture shows again
     m_shownCached.reset();
     if (!m_bHasCur && m_bHasNext) MakeNextCurrent();  // the target lies before the first picture: show that one
     if (!m_bHasCur) return S_FALSE;
@@ -213,6 +216,7 @@ HRESULT VideoDecoder::NoteEnd(std::int64_t time, std::int64_t bound) {
 HRESULT VideoDecoder::ShowLast(std::int32_t frame) {
     const bool standing = !m_shownCached && m_bHasCur && !m_bHasNext && m_bEnd && m_curTime == m_lastPicture;
     if (!standing) {
+        if (m_shownCached) ++m_serial;
         m_shownCached.reset();
         HRESULT hr = Seek(m_lastPicture);
         if (FAILED(hr)) return hr;

@@ -46,6 +46,9 @@ public:
     /// Whether the frames asked for next will fall (the caller plays backwards): the
     /// pictures before the ones shown are decoded ahead. Set false, reading ahead stops.
     void PlayBackwards(bool backwards);
+    /// A number that changes whenever the current picture does (what a converted copy of
+    /// the picture is known by).
+    std::uint64_t PictureSerial() const { return m_serial; }
     double Fps() const { return m_fps; }
     /// Whether the frame last shown lies past where the file's data really ends (a cut
     /// file whose index promises more): its picture is the last one there is.
@@ -102,8 +105,9 @@ private:
     std::int64_t m_lastPicture = kNoEnd, m_dataEnd = kNoEnd;
     bool m_bPastEnd = false;  // the frame shown lies past m_dataEnd
 
-    bool m_bBackwards = false;  // the caller plays backwards
-    BackwardReader m_back;      // last member: its task is stopped and waited for first
+    std::uint64_t m_serial = 0;  // counts the pictures made current
+    bool m_bBackwards = false;   // the caller plays backwards
+    BackwardReader m_back;       // last member: its task is stopped and waited for first
 };
 
 }  // namespace moxrt::media

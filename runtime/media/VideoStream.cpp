@@ -2,6 +2,7 @@
 // decode eagerly (so a seek made ahead of time leaves the picture ready), and pictures
 // converted straight into the target frame's image.
 #include <algorithm>
+#include "media/ConvertedCopy.h"
 #include "media/MediaStreams.h"
 #include "media/PictureFilter.h"
 #include "media/Scaler.h"
@@ -68,9 +69,13 @@ public:
             ShowCurrent();
             const AVFrame* picture = m_decoder.Picture();
             if (!picture) return S_FALSE;  // nothing decodable yet: the target stays as it was
-            picture = Filtered(picture);
-            hr = m_scaler.Convert(picture, rows);
-            if (FAILED(hr)) return hr;
+            const ConvertedCopy::Of of{m_decoder.PictureSerial(), rows.width, rows.height};
+            if (!m_copy.CopyTo(of, rows)) {
+                picture = Filtered(picture);
+                hr = m_scaler.Convert(picture, rows);
+                if (FAILED(hr)) return hr;
+                m_copy.Converted(of, picture, rows);
+            }
             m_decoder.Counters().converted.fetch_add(1, std::memory_order_relaxed);
             return m_decoder.PastEnd() ? S_FALSE : hr;  // the last picture there is, not this frame's
         });
@@ -113,6 +118,7 @@ private:
 
     VideoDecoder m_decoder;
     Scaler m_scaler;
+    ConvertedCopy m_copy;
     PictureFilter m_filter;
     bool m_bFilterFailed = false;
     bool m_bChangeNoted = false;  // the check of the file against the one opened ran

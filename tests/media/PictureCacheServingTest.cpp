@@ -173,12 +173,14 @@ TEST_P(CacheServing, ServesTheBytesOfAFreshDecodeInAnyOrder) {
     EXPECT_GT(Work(second.Get(), L"Cached"), 0);
 }
 
+// A frame asked for again, and a third time (then copied from the conversion kept, where
+// converting costs more than a copy), shows its own picture.
 TEST_P(CacheServing, RepeatedFramesShowTheirOwnPicture) {
     std::mt19937 pick(7);
     std::uniform_int_distribution<int> any(0, frames - 1);
     for (int i = 0; i < 40; ++i) {
         int n = any(pick);
-        for (int again = 0; again < 2; ++again)
+        for (int again = 0; again < 3; ++again)  // the third time from the converted copy
             ASSERT_TRUE(IsFresh(ReadAt(stream.Get(), n), n)) << GetParam() << " frame " << n;
         if (n > 0) {
             ASSERT_TRUE(IsFresh(ReadAt(stream.Get(), n - 1), n - 1)) << GetParam() << " frame " << n - 1;
