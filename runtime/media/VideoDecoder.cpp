@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <utility>
 #include "media/FileProbe.h"
+extern "C" {
+#include <libavutil/imgutils.h>
+}
 #include "mox/MoxFrmRateCalc.h"
 
 namespace moxrt::media {
@@ -243,7 +246,20 @@ void VideoDecoder::ReadGroupBeforeAhead(std::int64_t time) {
     const std::int64_t key = m_decoder.KeyframeBefore(From100ns(time + m_timeZero, st->time_base));
     if (key == AV_NOPTS_VALUE) return;
     const std::int64_t start = To100ns(key, st->time_base) - m_timeZero;
-    if (start > 0) m_back.Start(KeyframeBeforeGroup(start), start);
+    const std::int64_t from = KeyframeBeforeGroup(start);
+    if (start > 0 && RoomFor(time, from)) m_back.Start(from, start);
+}
+
+// Whether the cache holds the pictures from `from` to the playhead (the rest of the run
+// shown and the one read ahead) without letting go of any of them.
+bool VideoDecoder::RoomFor(std::int64_t playhead, std::int64_t from) const {
+    const AVCodecContext* c = m_decoder.Codec();
+    const AVFrame* shown = Picture();
+    const double picture = shown ? static_cast<double>(cache::PictureCache::PictureBytes(shown))
+                                 : av_image_get_buffer_size(c->pix_fmt, c->width, c->height, 1);
+    const double pictures = static_cast<double>(playhead - from) * m_fps / kSecond + 2;
+    return picture > 0 &&
+           pictures * picture <= static_cast<double>(cache::PictureCache::Process().Statistics().capacity);
 }
 
 // The keyframe before the one at or before a time (the group before the time's), by the
@@ -285,11 +301,7 @@ void VideoDecoder::ReadBackAhead(std::int64_t playhead) {
     if (start == cache::kUnknown || start <= 0) return;
     const std::int64_t from = KeyframeBeforeGroup(start);
     const std::int64_t span = std::max<std::int64_t>(start - from, FrameNumberToPTS(1, m_fps));
-    if (playhead - start >= 2 * span) return;  // enough ready
-    const AVFrame* shown = Picture();
-    const double pictures = static_cast<double>(playhead - from) * m_fps / kSecond + 2;
-    const double bytes = pictures * static_cast<double>(shown ? cache::PictureCache::PictureBytes(shown) : 0);
-    if (bytes > static_cast<double>(cache.Statistics().capacity)) return;
+    if (playhead - start >= 2 * span || !RoomFor(playhead, from)) return;  // enough ready, or no room
     m_back.Start(from, start);
 }
 

@@ -77,6 +77,7 @@ private:
     void ReadBackAhead(std::int64_t playhead);
     std::int64_t KeyframeBeforeGroup(std::int64_t time) const;
     void ReadGroupBeforeAhead(std::int64_t time);
+    bool RoomFor(std::int64_t playhead, std::int64_t from) const;
 
     StreamDecoder m_decoder;
     FramePtr m_prev, m_cur, m_next;
