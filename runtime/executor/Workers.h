@@ -52,6 +52,18 @@ class TaskState {
 public:
     void Cancel() { m_cancel.store(true, std::memory_order_relaxed); }
     bool Cancelled() const { return m_cancel.load(std::memory_order_relaxed); }
+    /// The task's first step: false when its submitter took it back (Withdraw) before a
+    /// worker came to it; then it does nothing but Finish.
+    bool Begin() {
+        int queued = kQueued;
+        return m_state.compare_exchange_strong(queued, kRunning);
+    }
+    /// Takes a task back that no worker has begun: true when it will do nothing (no need
+    /// to wait for it), false when it runs or ran.
+    bool Withdraw() {
+        int queued = kQueued;
+        return m_state.compare_exchange_strong(queued, kWithdrawn);
+    }
     /// Called by the task as its last step.
     void Finish();
     bool Finished();
@@ -59,6 +71,8 @@ public:
     void Wait();
 
 private:
+    static constexpr int kQueued = 0, kRunning = 1, kWithdrawn = 2;
+    std::atomic<int> m_state{kQueued};
     std::atomic<bool> m_cancel{false};
     std::mutex m_lock;
     std::condition_variable m_done;

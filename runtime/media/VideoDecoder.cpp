@@ -67,7 +67,8 @@ void VideoDecoder::MarkDataEnd() {
 }
 
 HRESULT VideoDecoder::DecodeNext() {
-    HRESULT hr = m_decoder.Receive(m_next.get());
+    HRESULT hr = S_OK;
+    if (!m_ahead.Take(&m_next, &hr)) hr = m_decoder.Receive(m_next.get());
     if (hr != S_OK) {
         m_bEnd = SUCCEEDED(hr);
         return hr;
@@ -150,6 +151,8 @@ HRESULT VideoDecoder::Seek(std::int64_t time) {
 }
 
 HRESULT VideoDecoder::SeekAndDecode(std::int64_t from, std::int64_t time) {
+    m_ahead.Join();
+    m_ahead.Clear();  // what was read ahead follows the old position
     m_bHasPrev = m_bHasCur = m_bHasNext = m_bEnd = false;
     m_judge.Restart();  // a run never links across a seek, and starts at a keyframe
     m_bFromStart = false;
@@ -179,6 +182,7 @@ HRESULT VideoDecoder::Show(std::int32_t frame) {
     if (!m_bPastEnd && m_bBackwards && ShowBackwards(frame, time, bound)) return S_OK;
     if (!m_bPastEnd && ShowCached(frame, bound)) return S_OK;
     m_bKeeping = frame != m_shown + 1;
+    m_ahead.Join();  // the decoder is this thread's again
     if (m_bPastEnd) return ShowLast(frame);
     HRESULT hr = WorthSeeking(time, bound) ? Seek(time) : DecodeUpTo(bound);
     m_bStarted = true;
@@ -194,7 +198,10 @@ HRESULT VideoDecoder::Show(std::int32_t frame) {
     else if (m_bEnd)
         Keep(m_bFromStart ? cache::kEndOfStream : cache::kUnknown);
     m_shown = frame;
-    if (m_bBackwards) ReadBackAhead(m_curTime);
+    if (m_bBackwards)
+        ReadBackAhead(m_curTime);
+    else if (!m_bKeeping && !m_bKeepNeighbours && !m_bEnd)
+        m_ahead.Start(&m_decoder);  // playing on: the next pictures decode while this one shows
     return S_OK;
 }
 
@@ -235,6 +242,7 @@ namespace moxrt::media {
 
 void VideoDecoder::PlayBackwards(bool backwards) {
     if (!backwards) m_back.Stop();
+    if (backwards) m_ahead.Join();  // reading backwards looks at the decoder's index
     m_bBackwards = backwards && UsesCache();
 }
 

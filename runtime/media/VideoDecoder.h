@@ -9,7 +9,9 @@
 // shown) keeps nothing: every kept picture makes the decoder take fresh memory for the
 // next one, which costs playback and export more than a later step back would gain.
 //
-// Played backwards (the caller says so), the stream reads ahead: while the pictures of
+// Playing on, the next pictures are decoded on the platform's workers while the host
+// converts the current one (ForwardReader, with this stream's own decoder). Played
+// backwards (the caller says so), the stream reads ahead the other way: while the pictures of
 // one cached run are shown, the run before it is decoded on the platform's workers with
 // a second decoder (BackwardReader), as far as the cache bound leaves room for it.
 #pragma once
@@ -19,6 +21,7 @@
 #include <string>
 #include "cache/PictureCache.h"
 #include "media/BackwardReader.h"
+#include "media/ForwardReader.h"
 #include "media/PictureJudge.h"
 #include "media/StreamDecoder.h"
 
@@ -106,6 +109,7 @@ private:
     std::int64_t m_lastPicture = kNoEnd, m_dataEnd = kNoEnd;
     bool m_bPastEnd = false;  // the frame shown lies past m_dataEnd
 
+    ForwardReader m_ahead;       // after m_decoder: its task is waited for before the decoder goes
     std::uint64_t m_serial = 0;  // counts the pictures made current
     bool m_bBackwards = false;   // the caller plays backwards
     BackwardReader m_back;       // last member: its task is stopped and waited for first

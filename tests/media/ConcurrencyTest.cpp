@@ -101,4 +101,33 @@ TEST(Concurrency, StreamPlayedBackwardsClosesWhileItsReadAheadRuns) {
     }
 }
 
+// Playing on reads the next pictures ahead on the workers: the stream closes safely in
+// the middle of that, and a seek after playing on shows the frame sought, as a stream that
+// never played shows it.
+TEST(Concurrency, StreamPlayingOnClosesWhileItReadsAhead) {
+    const auto pixelsAt = [](IMoxMediaStream* video, int n) {
+        video->SeekTo(FrameNumberToPTS(n, 25), 1);
+        TestFrame frame(128, 96);
+        EXPECT_EQ(video->ReadFrame(&frame), S_OK) << n;
+        return frame.Pixels();
+    };
+    auto first = OpenFixture("cache/hevc.mkv");
+    auto plain = OpenStream(first.Get(), MoxStreamType::kStreamType_Video);
+    ASSERT_TRUE(plain);
+    const std::vector<std::uint8_t> at5 = pixelsAt(plain.Get(), 5);
+    for (int round = 0; round < 6; ++round) {
+        auto reader = OpenFixture("cache/hevc.mkv");
+        auto video = OpenStream(reader.Get(), MoxStreamType::kStreamType_Video);
+        ASSERT_TRUE(video);
+        TestFrame frame(128, 96);
+        for (int n = 0; n < 3 + round * 3; ++n) {
+            EXPECT_EQ(video->ReadFrame(&frame), S_OK);
+            video->Skip(1, nullptr);
+        }
+        if (round % 2 == 1) {
+            EXPECT_EQ(pixelsAt(video.Get(), 5), at5) << "round " << round;
+        }
+    }  // let go with the read-ahead running
+}
+
 }  // namespace
