@@ -45,7 +45,7 @@ HRESULT CMoxSourceAudioRender::AttachReader(CMoxComPtr<IMoxMediaReader> reader) 
             owner->GetInt(S::kSource_SampleRate, &m_nSampleRate);
             owner->GetInt(S::kSource_TotalFrameCount, &m_nSourceFrames);
             hr = owner->GetRational(S::kSource_Framerate, &m_rates.source);
-            m_rates.render = moxrender::ReadRational(owner.Get(), MoxKey::Render::kRender_Framerate);
+            m_rates.render = moxshared::ReadRational(owner.Get(), MoxKey::Render::kRender_Framerate);
             CountFrames();
         }
         if (!m_pMouseEffect) m_pMouseEffect = moxsource::CreateMouseEffect();
@@ -85,7 +85,7 @@ HRESULT CMoxSourceAudioRender::OpenAudioStream() {
     m_pAudioStream = std::move(stream);
     // A render that was never sought stands before frame 0: start at the beginning.
     const std::int64_t frame = m_nPosition < 0 ? 0 : m_nPosition;
-    hr = m_pAudioStream->SetFrameBytes(moxrender::SatInt32(FrameSize(frame)), FrameBytesAt(frame));
+    hr = m_pAudioStream->SetFrameBytes(moxshared::SatInt32(FrameSize(frame)), FrameBytesAt(frame));
     const HRESULT found = FindMouseStream(reader);
     return FAILED(found) ? found : hr;
 }
@@ -117,7 +117,7 @@ bool CMoxSourceAudioRender::EnsureStream() {
 HRESULT CMoxSourceAudioRender::Render(IMoxFrame* target) {
     if (!target) return E_POINTER;
     return MoxGuarded([&] {
-        if (CMoxComPtr<IMoxFrameData> data = moxrender::FrameDataOf(target)) data->SetSourceFrameNumber(m_nPosition);
+        if (CMoxComPtr<IMoxFrameData> data = moxshared::FrameDataOf(target)) data->SetSourceFrameNumber(m_nPosition);
         if (!m_bStreamOk) return moxsource::StampUndecoded(target, m_nPosition, Fps());
         if (!m_pAudioStream) {
             MOX_LOG(MoxLogLevel::kError, L"not init audio stream, please open audio stream first");

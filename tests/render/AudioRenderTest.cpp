@@ -125,7 +125,7 @@ TEST(AudioRender, OutOfRangeRenderClearsAndStampsTheTarget) {
     target->GetTime(&start, &duration);
     EXPECT_EQ(start, 49 * 400000);
     EXPECT_EQ(duration, 400000);
-    EXPECT_EQ(moxrender::FrameDataOf(target.Get())->GetFrameNumber(), 49);
+    EXPECT_EQ(moxshared::FrameDataOf(target.Get())->GetFrameNumber(), 49);
     EXPECT_EQ(render->Prepare(target.Get()), S_OK);  // out of range: nothing to prepare
 }
 
@@ -146,5 +146,5 @@ TEST(AudioRender, StampKeepsTheTimeInDoublePrecision) {
     target->GetTime(&start, &duration);
     EXPECT_EQ(start, 334000334);
     EXPECT_EQ(duration, 333666);
-    EXPECT_EQ(moxrender::FrameDataOf(target.Get())->GetFrameNumber(), 1001);
+    EXPECT_EQ(moxshared::FrameDataOf(target.Get())->GetFrameNumber(), 1001);
 }
