@@ -2,6 +2,7 @@
 // the host-facing operations. Silence stands in whenever composing fails.
 #include "MoxAudioRenderBase.h"
 #include <algorithm>
+#include "mox/MoxAudioBytes.h"
 #include "mox/MoxGuard.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
@@ -55,7 +56,7 @@ std::int32_t CMoxAudioRenderBase::GetFrameBytes() {
     const std::int64_t p = GetPosition();
     const std::int32_t bps = GetBytesPerSecond(owner);
     const double fps = moxshared::ReadFps(owner.Get());
-    return moxshared::SatInt32(MoxAudioByteOffset(p + 1, bps, fps) - MoxAudioByteOffset(p, bps, fps));
+    return MoxAudioBytes::FrameBytes(p, bps, fps);
 }
 
 CMoxComPtr<IMoxFrame> CMoxAudioRenderBase::GetMixFrame() {

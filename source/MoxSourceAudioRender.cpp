@@ -5,6 +5,7 @@
 #include <utility>
 #include "MoxSourceStreams.h"
 #include "mox/IMoxRender.h"
+#include "mox/MoxAudioBytes.h"
 #include "mox/MoxFrmRateCalc.h"
 #include "mox/MoxGuard.h"
 #include "mox/MoxGuids.h"
@@ -24,7 +25,7 @@ CMoxSourceAudioRender::~CMoxSourceAudioRender() {
 
 std::int64_t CMoxSourceAudioRender::FrameBytesAt(std::int64_t f) const {
     // A rate of 0 (nothing attached yet) gives an infinite quotient: saturated, not undefined.
-    return MoxAudioByteOffset(f, m_nBytesPerSecond, Fps());
+    return MoxAudioBytes::FrameOffset(f, m_nBytesPerSecond, Fps());
 }
 
 HRESULT CMoxSourceAudioRender::AttachReader(CMoxComPtr<IMoxMediaReader> reader) {
@@ -85,7 +86,7 @@ HRESULT CMoxSourceAudioRender::OpenAudioStream() {
     m_pAudioStream = std::move(stream);
     // A render that was never sought stands before frame 0: start at the beginning.
     const std::int64_t frame = m_nPosition < 0 ? 0 : m_nPosition;
-    hr = m_pAudioStream->SetFrameBytes(moxshared::SatInt32(FrameSize(frame)), FrameBytesAt(frame));
+    hr = m_pAudioStream->SetFrameBytes(MoxAudioBytes::FrameBytes(frame, m_nBytesPerSecond, Fps()), FrameBytesAt(frame));
     const HRESULT found = FindMouseStream(reader);
     return FAILED(found) ? found : hr;
 }

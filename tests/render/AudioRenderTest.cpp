@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 #include "RenderTestClips.h"
+#include "mox/MoxAudioBytes.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxResults.h"
@@ -48,7 +49,7 @@ TEST(AudioRender, ConsecutiveFramesAddUpToTheNextOffsetWithoutLoss) {
             ASSERT_EQ(bytes % 4, 0) << "frame " << p;
             total += bytes;
         }
-        EXPECT_EQ(total, MoxAudioByteOffset(100000, 176400, fps));
+        EXPECT_EQ(total, MoxAudioBytes::FrameOffset(100000, 176400, fps));
         // 100,000 frames of 176,400 bytes per second, rounded once, not per frame.
         EXPECT_NEAR(static_cast<double>(total), 100000 * 176400.0 / fps, 4.0);
     }

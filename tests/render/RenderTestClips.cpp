@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include "mox/MoxAudioBytes.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxKeys.h"
 
@@ -78,7 +79,7 @@ HRESULT CToneAudioRender::Render(IMoxFrame* target) {
     ++calls.renders;
     if (m_pOwnFrame && m_bInRange) {
         const double fps = moxshared::ReadFps(GetOwnerProperties().Get());
-        const std::int64_t first = MoxAudioByteOffset(GetPosition(), 176400, fps) / 4;
+        const std::int64_t first = MoxAudioBytes::FrameOffset(GetPosition(), 176400, fps) / 4;
         auto* samples = reinterpret_cast<std::int16_t*>(m_pOwnFrame->GetData());
         const std::int32_t count = static_cast<std::int32_t>(m_pOwnFrame->GetByteCount() / 4);
         for (std::int32_t i = 0; i < count; ++i)

@@ -12,6 +12,7 @@
 #include "mox/IMoxProperties.h"
 #include "mox/IMoxRender.h"
 #include "mox/IMoxTimeline.h"
+#include "mox/MoxAudioBytes.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxFrmRateCalc.h"
 #include "mox/MoxGuids.h"
