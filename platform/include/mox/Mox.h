@@ -18,6 +18,7 @@
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxLogger.h"
+#include "mox/MoxMouseText.h"
 #include "mox/MoxPtr.h"
 #include "mox/MoxResults.h"
 #include "mox/MoxTypes.h"
