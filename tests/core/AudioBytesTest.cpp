@@ -1,5 +1,5 @@
 // The contract's audio frame formula: offsets rounded to whole sample pairs, 64-bit past
-// the int32 edge, saturated (never undefined) at rates of 0 and infinity.
+// the int32 edge, no bytes (never undefined, never all the sound) at rates of 0 and infinity.
 #include <gtest/gtest.h>
 #include <cstdint>
 #include "mox/IMoxMedia.h"
@@ -25,7 +25,8 @@ TEST(AudioBytes, OffsetsAtTheRateEdges) {
         {"the last int32 frame at 25 fps", kInt32Max, {25, 1}, 15152644613232},
         {"the last int32 frame at 30000/1001", kInt32Max, {30000, 1001}, 12639831106868},
         {"rate 0, frame 0 (0 / 0)", 0, {0, 1}, 0},
-        {"rate 0, frame 1: saturated", 1, {0, 1}, INT64_MAX & ~std::int64_t{3}},
+        {"rate 0, frame 1", 1, {0, 1}, 0},
+        {"negative rate", 3, {-25, 1}, 0},
         {"rate 1/0 (infinite)", 5, {1, 0}, 0},
     };
     for (const Case& c : cases)
@@ -47,7 +48,8 @@ TEST(AudioBytes, FrameBytesAtTheRateEdges) {
         {"the last int32 frame at 25 fps", kInt32Max, {25, 1}, kBps, 7056},
         {"the last int32 frame at 30000/1001", kInt32Max, {30000, 1001}, kBps, 5884},
         {"the frame before it", kInt32Max - 1, {30000, 1001}, kBps, 5888},
-        {"rate 0, frame 0: saturated into int32", 0, {0, 1}, kBps, 2147483647},
+        {"rate 0, frame 0: no sound, not all of it", 0, {0, 1}, kBps, 0},
+        {"negative rate", 2, {-25, 1}, kBps, 0},
         {"rate 0, later frames", 7, {0, 1}, kBps, 0},
         {"rate 1/0 (infinite)", 5, {1, 0}, kBps, 0},
         {"no bytes a second", 5, {25, 1}, 0, 0},

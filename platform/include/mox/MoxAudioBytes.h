@@ -29,9 +29,11 @@ namespace MoxAudioBytes {
 
 /// Byte offset of frame `frame` at `bytesPerSecond` and `fps` frames per second, rounded
 /// to the nearest byte and down to a multiple of 4 (one sample pair). 64-bit, so the
-/// offsets of any int32 frame number are exact; a rate of 0 saturates instead of
-/// overflowing.
+/// offsets of any int32 frame number are exact. A rate that is not a positive number of
+/// frames a second (0, negative, NaN, infinite) holds no sound: every offset is 0, so no
+/// frame asks for bytes (rather than one frame for all the sound there is).
 inline std::int64_t FrameOffset(std::int64_t frame, std::int32_t bytesPerSecond, double fps) {
+    if (!(fps > 0) || std::isinf(fps)) return 0;
     const std::int64_t offset = ::mox::detail::TruncInt64(static_cast<double>(frame * bytesPerSecond) / fps + 0.5);
     return offset & ~static_cast<std::int64_t>(3);
 }
