@@ -5,44 +5,72 @@
 
 namespace moxrt::media {
 
+bool ForwardReader::Full() const {
+    return m_count >= kDepth || (m_count > 0 && m_ready[(m_first + m_count - 1) % kDepth].hr != S_OK);
+}
+
 void ForwardReader::Start(StreamDecoder* decoder) {
-    Join();
-    const bool ended = m_count > 0 && m_ready[(m_first + m_count - 1) % kDepth].hr != S_OK;
-    if (m_count >= kDepth || ended) return;
     std::shared_ptr<TaskState> task;
-    try {
-        task = std::make_shared<TaskState>();
-    } catch (const std::bad_alloc&) {
-        return;  // the stream decodes on its own thread, as without read-ahead
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_bRunning || Full()) return;  // a running task sees the room Take made
+        try {
+            task = std::make_shared<TaskState>();
+        } catch (const std::bad_alloc&) {
+            return;  // the stream decodes on its own thread, as without read-ahead
+        }
+        m_bRunning = true;
     }
     // The task reaches this object only after Begin, and Join (the destructor's too)
     // either withdraws it before that or waits for it to finish.
-    if (!Workers::Process().Submit([this, task, decoder] {
-            if (task->Begin()) Run(decoder);
-            task->Finish();
-        }))
-        return;
-    m_task = std::move(task);
+    const bool queued = Workers::Process().Submit([this, task, decoder] {
+        if (task->Begin()) Run(decoder);
+        task->Finish();
+    });
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (queued)
+        m_task = std::move(task);
+    else
+        m_bRunning = false;
 }
 
 void ForwardReader::Run(StreamDecoder* decoder) {
-    while (m_count < kDepth) {
-        Slot& slot = m_ready[(m_first + m_count) % kDepth];
+    std::unique_lock<std::mutex> hold(m_lock);
+    while (!m_bStop && !Full()) {
+        Slot& slot = m_ready[(m_first + m_count) % kDepth];  // Take never reaches it
+        hold.unlock();
         if (!slot.frame) slot.frame = NewFrame();
-        if (!slot.frame) return;  // nothing taken from the decoder: the stream decodes it
-        slot.hr = decoder->Receive(slot.frame.get());
+        const bool framed = slot.frame != nullptr;
+        if (framed) slot.hr = decoder->Receive(slot.frame.get());
+        hold.lock();
+        if (!framed) break;  // nothing taken from the decoder: the stream decodes it
         ++m_count;
-        if (slot.hr != S_OK) return;  // the end, or a failure the stream reports in turn
+        m_changed.notify_all();
     }
+    m_bRunning = false;
+    m_changed.notify_all();
 }
 
 void ForwardReader::Join() {
-    if (!m_task) return;
-    if (!m_task->Withdraw()) m_task->Wait();
-    m_task.reset();
+    std::shared_ptr<TaskState> task;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        task = std::move(m_task);
+        m_bStop = true;
+    }
+    if (task && !task->Withdraw()) task->Wait();
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_bStop = false;
+    m_bRunning = false;
 }
 
 bool ForwardReader::Take(FramePtr* frame, HRESULT* hr) {
+    std::unique_lock<std::mutex> hold(m_lock);
+    if (m_count == 0 && m_bRunning && m_task && m_task->Withdraw()) {
+        m_task.reset();
+        m_bRunning = false;  // no worker came to it: the stream decodes the picture itself
+    }
+    m_changed.wait(hold, [this] { return m_count > 0 || !m_bRunning; });
     if (m_count == 0) return false;
     Slot& slot = m_ready[m_first];
     std::swap(*frame, slot.frame);  // the slot keeps the caller's old frame for reuse

@@ -182,9 +182,12 @@ HRESULT VideoDecoder::Show(std::int32_t frame) {
     if (!m_bPastEnd && m_bBackwards && ShowBackwards(frame, time, bound)) return S_OK;
     if (!m_bPastEnd && ShowCached(frame, bound)) return S_OK;
     m_bKeeping = frame != m_shown + 1;
-    m_ahead.Join();  // the decoder is this thread's again
+    // Playing on from the decoder's own picture: decoding forward reaches the frame, with
+    // the pictures read ahead. Anything else may seek: the decoder is this thread's again.
+    const bool playingOn = !m_bKeeping && !m_shownCached && m_bHasCur && !m_bPastEnd;
+    if (!playingOn) m_ahead.Join();
     if (m_bPastEnd) return ShowLast(frame);
-    HRESULT hr = WorthSeeking(time, bound) ? Seek(time) : DecodeUpTo(bound);
+    HRESULT hr = playingOn ? DecodeUpTo(bound) : WorthSeeking(time, bound) ? Seek(time) : DecodeUpTo(bound);
     m_bStarted = true;
     if (SUCCEEDED(hr)) hr = NoteEnd(time, bound);
     if (FAILED(hr)) return hr;
