@@ -97,7 +97,7 @@ ff -f lavfi -i "testsrc2=size=3840x2160:rate=24000/1001" -t 5 -c:v libx265 -pres
 for file in h264-1080p.mp4 hevc10-1080p.mp4; do
   echo "-- $file: scrub patterns, each from a fresh process"
   declare -A mean=()
-  for pattern in forward step-back random-jump same-frame reverse-play; do
+  for pattern in forward step-back random-jump same-frame reverse-play reverse-in-time; do
     line=$("$moxhost" bench "$work/$file" --scrub --pattern "$pattern")
     echo "$line"
     mean[$pattern]=$(echo "$line" | awk '{print $6}')

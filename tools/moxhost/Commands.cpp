@@ -91,10 +91,10 @@ const std::vector<Command>& Commands() {
          "only with its option; the three without one). --count limits the frames (seeks:\n"
          "200). --scrub times what an editor's user does from the middle of the file:\n"
          "forward play, 30 steps back, random jumps, the same frame again and 90 steps back\n"
-         "with kRender_BackplayEnable 1 (judged by its first 30), in milliseconds per frame,\n"
-         "with their ratios;\n"
+         "with kRender_BackplayEnable 1 (judged by its first 30), and those 90 at the file's\n"
+         "frame rate (its stalls), in milliseconds per frame, with their ratios;\n"
          "--pattern runs one of them (forward, step-back, random-jump, same-frame,\n"
-         "reverse-play), so that each can run in a process of its own.\n",
+         "reverse-play, reverse-in-time), so that each can run in a process of its own.\n",
          &RunBench},
         {"make-recording", "write a sample screen recording with a mouse track",
          "usage: moxhost make-recording OUT.mkv|OUT.mp4\n"

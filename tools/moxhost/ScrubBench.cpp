@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <vector>
 #include "mox/MoxKeys.h"
 
@@ -23,6 +24,7 @@ struct Scrub {
     IMoxRender* render;
     IMoxFrame* target;
     std::string* error;
+    MoxRational rate;  // the file's frames per second
     // Shows frame n as a host scrubbing does; milliseconds it took.
     bool Show(std::int32_t n, double* ms) {
         const auto start = Clock::now();
@@ -99,16 +101,31 @@ bool Backwards(Scrub& s, std::int32_t frames, std::vector<double>* ms) {
     return true;
 }
 
+// As reverse-play, at the file's frame rate (each step waits out the rest of a frame's
+// time, as a player does): what is judged is whether a step ever stalls (its max).
+bool BackwardsInTime(Scrub& s, std::int32_t frames, std::vector<double>* ms) {
+    double t = 0;
+    if (!s.Show(frames / 2, &t)) return false;
+    const auto period = std::chrono::duration<double>(
+        s.rate.num > 0 && s.rate.den > 0 ? static_cast<double>(s.rate.den) / s.rate.num : 0.04);
+    auto next = Clock::now();
+    for (std::int32_t i = 1; i <= kBackwards && frames / 2 - i >= 0; ++i) {
+        next += std::chrono::duration_cast<Clock::duration>(period);
+        std::this_thread::sleep_until(next);
+        if (!s.Show(frames / 2 - i, &t)) return false;
+        ms->push_back(t);
+    }
+    return true;
+}
+
 struct Row {
     const char* name;
     Pattern run;
     bool backplay;  // kRender_BackplayEnable set to 1 for this pattern
 };
-constexpr Row kPatterns[] = {{"forward", Forward, false},
-                             {"step-back", StepBack, false},
-                             {"random-jump", RandomJump, false},
-                             {"same-frame", SameAgain, false},
-                             {"reverse-play", Backwards, true}};
+constexpr Row kPatterns[] = {{"forward", Forward, false},        {"step-back", StepBack, false},
+                             {"random-jump", RandomJump, false}, {"same-frame", SameAgain, false},
+                             {"reverse-play", Backwards, true},  {"reverse-in-time", BackwardsInTime, true}};
 
 double Mean(const std::vector<double>& ms) {
     double sum = 0;
@@ -137,21 +154,23 @@ bool BenchScrub(Source& source, const std::string& pattern, std::string* error) 
         CMoxComPtr<IMoxRender> render = VideoRenderOf(source.timeline.Get());
         if (!render) return *error = "the file has no video render", false;
         PropsOf(render.Get())->SetInt(MoxKey::Render::kRender_BackplayEnable, kPatterns[p].backplay ? 1 : 0);
-        Scrub scrub{render.Get(), target.Get(), error};
+        Scrub scrub{render.Get(), target.Get(), error, source.rate};
         std::vector<double> ms;
         const bool ok = kPatterns[p].run(scrub, source.frames, &ms);
         render->Close();
         if (!ok) return false;
         means[p] = Mean(ms);
-        const std::vector<double> first(ms.begin(), ms.begin() + std::min<std::ptrdiff_t>(ms.size(), kStepsBack));
-        if (kPatterns[p].backplay) means[p] = Mean(first);
+        const bool judgedByFirst = kPatterns[p].run == Backwards;  // by its first 30 steps, as step-back
+        const std::size_t counted = judgedByFirst ? std::min(ms.size(), static_cast<std::size_t>(kStepsBack))
+                                                  : ms.size();
+        if (judgedByFirst) means[p] = Mean(std::vector<double>(ms.begin(), ms.begin() + counted));
         const double all = Mean(ms);
+        const double laterMax = ms.size() > 1 ? *std::max_element(ms.begin() + 1, ms.end()) : 0;
         std::sort(ms.begin(), ms.end());
-        std::printf("scrub %-12s %4zu frames, mean %7.2f ms, median %7.2f ms, max %7.2f ms", kPatterns[p].name,
-                    std::min(ms.size(), static_cast<std::size_t>(kPatterns[p].backplay ? kStepsBack : ms.size())),
+        std::printf("scrub %-12s %4zu frames, mean %7.2f ms, median %7.2f ms, max %7.2f ms", kPatterns[p].name, counted,
                     means[p], ms.empty() ? 0 : ms[ms.size() / 2], ms.empty() ? 0 : ms.back());
-        if (kPatterns[p].backplay)
-            std::printf(" (the first %d steps; all %zu: mean %.2f ms)", kStepsBack, ms.size(), all);
+        if (judgedByFirst) std::printf(" (median and max of all %zu; their mean %.2f ms)", ms.size(), all);
+        if (kPatterns[p].run == BackwardsInTime) std::printf(" (max after the first step %.2f ms)", laterMax);
         std::printf("\n");
     }
     if (!pattern.empty()) return true;
