@@ -182,6 +182,7 @@ HRESULT VideoDecoder::Show(std::int32_t frame) {
     if (!m_bPastEnd && m_bBackwards && ShowBackwards(frame, time, bound)) return S_OK;
     if (!m_bPastEnd && ShowCached(frame, bound)) return S_OK;
     m_bKeeping = frame != m_shown + 1;
+    const bool secondOn = m_shown >= 0 && !m_bKeeping;  // a frame played on from one shown
     // Playing on from the decoder's own picture: decoding forward reaches the frame, with
     // the pictures read ahead. Anything else may seek: the decoder is this thread's again.
     const bool playingOn = !m_bKeeping && !m_shownCached && m_bHasCur && !m_bPastEnd;
@@ -203,7 +204,7 @@ HRESULT VideoDecoder::Show(std::int32_t frame) {
     m_shown = frame;
     if (m_bBackwards)
         ReadBackAhead(m_curTime);
-    else if (!m_bKeeping && !m_bKeepNeighbours && !m_bEnd)
+    else if (secondOn && !m_bKeepNeighbours && !m_bEnd)
         m_ahead.Start(&m_decoder);  // playing on: the next pictures decode while this one shows
     return S_OK;
 }
