@@ -96,8 +96,11 @@ bool BackwardReader::Start(std::int64_t from, std::int64_t until) {
     if (!m_worker || Busy() || m_worker->failedUntil.load() == until) return false;
     auto task = std::make_shared<TaskState>();
     std::shared_ptr<Worker> worker = m_worker;
-    const bool queued = Workers::Process().Submit([worker, task, until] {
+    // The task lets go of the worker before it says it finished: once the stream has
+    // waited for it, the stream's reference is the last (its file closes with the stream).
+    const bool queued = Workers::Process().Submit([worker, task, until]() mutable {
         worker->Run(*task, until);
+        worker.reset();
         task->Finish();
     });
     if (!queued) return false;

@@ -2,7 +2,11 @@
 // seeking on its own, and deliver what they deliver alone; a stream played backwards
 // closes safely while its read-ahead decodes on the platform's workers.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 #include <filesystem>
 #include <thread>
 #include "MediaTestUtil.h"
