@@ -62,7 +62,7 @@ TEST(Interlocked, ReturnsTheNewValue) {
 }
 
 TEST(CriticalSection, OwnerReentersOthersWaitUntilFullyLeft) {
-    CRITICAL_SECTION cs;
+    CRITICAL_SECTION cs{};
     InitializeCriticalSection(&cs);
     EnterCriticalSection(&cs);
     EXPECT_TRUE(TryEnterCriticalSection(&cs));  // recursive for the owner
