@@ -145,7 +145,8 @@ def unit_key(root, unit, entries, deps, hashes, version):
         paths = deps.get(output_of(entry) or "")
         if not paths:
             return None
-        for path in sorted(set(paths)):
+        # In the order of the neutral names: a clone elsewhere lists them alike.
+        for path in sorted(set(paths), key=root.neutral):
             digest = hashes.of(path)
             if digest is None:
                 return None
