@@ -26,9 +26,14 @@ int ReadableKind(const std::string& path, FileKind* kind) {
     const std::wstring wide = FromUtf8(path);
     struct _stat64 info {};
     if (_waccess(wide.c_str(), 4) != 0 || _wstat64(wide.c_str(), &info) != 0) return errno;
-    *kind = (info.st_mode & _S_IFREG)   ? FileKind::kFile
-            : (info.st_mode & _S_IFDIR) ? FileKind::kFolder
-                                        : FileKind::kOther;
+    // The file systems hold no sockets or block devices; a device (NUL, CON) is a
+    // character device, a pipe a FIFO.
+    const unsigned type = info.st_mode & _S_IFMT;
+    *kind = type == _S_IFREG   ? FileKind::kFile
+            : type == _S_IFDIR ? FileKind::kFolder
+            : type == _S_IFIFO ? FileKind::kFifo
+            : type == _S_IFCHR ? FileKind::kCharDevice
+                               : FileKind::kOther;
     return 0;
 }
 
