@@ -4,15 +4,20 @@
 // still held:
 //   leaked  - never released: the process ends around them;
 //   static  - held by a static object whose destructor releases them while the process
-//             ends (after main, with the runtime's own statics still there).
+//             ends (after main, with the runtime's own statics still there);
+//   library - held by a library that releases them when its static objects go: on
+//             Windows in its DLL_PROCESS_DETACH, after the system has ended the process's
+//             other threads (the decoder's and the converter's among them).
 // Exit code 0 when it got that far; a process that does not end is caught by the test's
 // timeout.
-//   media_exit_host FIXTURE leaked|static
+//   media_exit_host FIXTURE leaked|static|library
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <string>
 #include "MediaTestUtil.h"
 #include "TestFrame.h"
+
+extern "C" void MoxTestHoldUntilUnload(IUnknown* object);
 
 namespace {
 
@@ -46,8 +51,9 @@ bool ReadSome(Held& held, const char* fixture) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[2], "leaked") != 0 && std::strcmp(argv[2], "static") != 0)) {
-        std::fprintf(stderr, "usage: media_exit_host FIXTURE leaked|static\n");
+    const std::string mode = argc == 3 ? argv[2] : "";
+    if (mode != "leaked" && mode != "static" && mode != "library") {
+        std::fprintf(stderr, "usage: media_exit_host FIXTURE leaked|static|library\n");
         return 2;
     }
     auto held = std::make_unique<Held>();
@@ -55,10 +61,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: the pictures could not be read\n", argv[1]);
         return 1;
     }
-    if (std::strcmp(argv[2], "leaked") == 0)
-        static_cast<void>(held.release());
-    else
+    if (mode == "static") {
         g_static.held = std::move(held);
+    } else {
+        if (mode == "library") {
+            // The library's references become the only ones.
+            MoxTestHoldUntilUnload(held->stream.Get());
+            MoxTestHoldUntilUnload(held->reader.Get());
+            held->stream.Reset();
+            held->reader.Reset();
+        }
+        static_cast<void>(held.release());  // the frame the stream wrote into stays too
+    }
     std::printf("%s: returning from main with the reader held (%s)\n", argv[1], argv[2]);
     return 0;
 }
