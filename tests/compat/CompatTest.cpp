@@ -115,9 +115,12 @@ TEST(SharedMutex, ReadersNeverSeeHalfAWriteAndAllFinish) {
     std::atomic<int> torn{0}, reads{0};
     auto reader = [&] {
         while (!done) {
-            std::shared_lock shared(lock);
-            if (first != second) ++torn;
-            ++reads;
+            {
+                std::shared_lock shared(lock);
+                if (first != second) ++torn;
+                ++reads;
+            }
+            std::this_thread::yield();  // a lock that prefers readers lets the writer in
         }
     };
     std::vector<std::thread> readers;

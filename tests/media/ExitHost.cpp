@@ -35,6 +35,10 @@ struct StaticHolder {
     std::unique_ptr<Held> held;
 } g_static;
 
+// Never released: still reachable when the process ends (so a leak checker does not take
+// it for a lost object; volatile, so the store is kept).
+Held* volatile g_leaked = nullptr;
+
 bool ReadSome(Held& held, const char* fixture) {
     held.reader = mediatest::OpenFixture(fixture);
     if (!held.reader) return false;
@@ -71,7 +75,7 @@ int main(int argc, char** argv) {
             held->stream.Reset();
             held->reader.Reset();
         }
-        static_cast<void>(held.release());  // the frame the stream wrote into stays too
+        g_leaked = held.release();  // the frame the stream wrote into stays too
     }
     std::printf("%s: returning from main with the reader held (%s)\n", argv[1], argv[2]);
     return 0;
