@@ -2,13 +2,14 @@
 // the host-facing operations. Silence stands in whenever composing fails.
 #include "MoxAudioRenderBase.h"
 #include <algorithm>
+#include "mox/MoxAudioBytes.h"
 #include "mox/MoxGuard.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxLogger.h"
 #include "mox/MoxResults.h"
 
-using moxrender::ReadInt;
+using moxshared::ReadInt;
 
 CMoxAudioRenderBase::CMoxAudioRenderBase(IUnknown* outer) : CMoxRenderBase(outer) {}
 
@@ -31,11 +32,11 @@ void CMoxAudioRenderBase::UpdateRenderList(std::int32_t frame) {
     m_renderList.clear();
     for (std::size_t i = m_activeRenders.size(); i-- > 0;) {
         IMoxRender* child = m_activeRenders[i].Get();
-        CMoxComPtr<IMoxProperties> props = moxrender::PropertiesOf(child);
+        CMoxComPtr<IMoxProperties> props = moxshared::PropertiesOf(child);
         if (ReadInt(props.Get(), R::kRender_Hidden) != 0 || ReadInt(props.Get(), R::kRender_Hidden_Audio) != 0 ||
             ReadInt(props.Get(), R::kRender_AudioEnable) == 0)
             continue;
-        if (moxrender::ReadClipPlace(props.Get()).Covers(frame)) m_renderList.emplace_back(child);
+        if (moxshared::ReadClipPlace(props.Get()).Covers(frame)) m_renderList.emplace_back(child);
     }
     std::reverse(m_renderList.begin(), m_renderList.end());
 }
@@ -46,7 +47,7 @@ std::int32_t CMoxAudioRenderBase::GetBytesPerSecond(MoxOwnerProperties& owner) {
     const std::int64_t bits = ReadInt(owner.Get(), R::kRender_BitsPerSample);
     const std::int64_t channels = ReadInt(owner.Get(), R::kRender_Channels);
     const std::int64_t rate = ReadInt(owner.Get(), R::kRender_SampleRate);
-    owner.nBytesPerSecond = moxrender::SatInt32(bits * channels * rate / 8);
+    owner.nBytesPerSecond = moxshared::SatInt32(bits * channels * rate / 8);
     return owner.nBytesPerSecond;
 }
 
@@ -54,15 +55,15 @@ std::int32_t CMoxAudioRenderBase::GetFrameBytes() {
     MoxOwnerProperties owner = GetOwnerProperties();
     const std::int64_t p = GetPosition();
     const std::int32_t bps = GetBytesPerSecond(owner);
-    const double fps = moxrender::ReadFps(owner.Get());
-    return moxrender::SatInt32(MoxAudioByteOffset(p + 1, bps, fps) - MoxAudioByteOffset(p, bps, fps));
+    const double fps = moxshared::ReadFps(owner.Get());
+    return MoxAudioBytes::FrameBytes(p, bps, fps);
 }
 
 CMoxComPtr<IMoxFrame> CMoxAudioRenderBase::GetMixFrame() {
     m_nFrameBytes = GetFrameBytes();
     const auto bytes = static_cast<std::uint32_t>(m_nFrameBytes);
-    if (!m_pMixFrame || m_pMixFrame->GetByteCount() < bytes) m_pMixFrame = moxrender::CreateAudioFrame(m_nFrameBytes);
-    if (CMoxComPtr<IMoxFrameData> data = moxrender::FrameDataOf(m_pMixFrame.Get())) data->SetValidBytes(bytes);
+    if (!m_pMixFrame || m_pMixFrame->GetByteCount() < bytes) m_pMixFrame = moxshared::CreateAudioFrame(m_nFrameBytes);
+    if (CMoxComPtr<IMoxFrameData> data = moxshared::FrameDataOf(m_pMixFrame.Get())) data->SetValidBytes(bytes);
     return m_pMixFrame;
 }
 
@@ -70,10 +71,10 @@ HRESULT CMoxAudioRenderBase::CreateFrame(IMoxFrame** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
     const auto bytes = static_cast<std::uint32_t>(m_nFrameBytes);
-    CMoxComPtr<IMoxFrameData> data = moxrender::FrameDataOf(m_pFrameBuffer.Get());
+    CMoxComPtr<IMoxFrameData> data = moxshared::FrameDataOf(m_pFrameBuffer.Get());
     if (!data || static_cast<std::uint32_t>(data->GetBufferSize()) < bytes) {
-        m_pFrameBuffer = moxrender::CreateAudioFrame(m_nFrameBytes);
-        data = moxrender::FrameDataOf(m_pFrameBuffer.Get());
+        m_pFrameBuffer = moxshared::CreateAudioFrame(m_nFrameBytes);
+        data = moxshared::FrameDataOf(m_pFrameBuffer.Get());
         if (!m_pFrameBuffer) {
             MOX_LOG(MoxLogLevel::kError, L"Failed to create audio frame, size:%d", m_nFrameBytes);
             return E_OUTOFMEMORY;
@@ -86,7 +87,7 @@ HRESULT CMoxAudioRenderBase::CreateFrame(IMoxFrame** out) {
 }
 
 HRESULT CMoxAudioRenderBase::CheckFrameSize(IMoxFrame* frame, std::int32_t size) {
-    CMoxComPtr<IMoxFrameData> data = moxrender::FrameDataOf(frame);
+    CMoxComPtr<IMoxFrameData> data = moxshared::FrameDataOf(frame);
     if (!data) return frame ? E_NOINTERFACE : E_POINTER;
     const std::int32_t bufferSize = data->GetBufferSize();
     if (bufferSize < size) {
@@ -97,7 +98,7 @@ HRESULT CMoxAudioRenderBase::CheckFrameSize(IMoxFrame* frame, std::int32_t size)
 }
 
 HRESULT CMoxAudioRenderBase::Compose(CMoxComPtr<IMoxFrame> mix, CMoxComPtr<IMoxFrame> target) {
-    CMoxComPtr<IMoxFrameData> data = moxrender::FrameDataOf(target.Get());
+    CMoxComPtr<IMoxFrameData> data = moxshared::FrameDataOf(target.Get());
     if (data && mix) data->CopyIn(mix->GetData(), mix->GetByteCount());
     return S_OK;
 }
@@ -108,10 +109,10 @@ IMoxFrame* CMoxAudioRenderBase::ChildFrame(std::size_t i, bool prepare) {
     CMoxComPtr<IMoxFrame>& frame = m_childFrames[i - 1];
     if (!prepare) return frame.Get();
     const auto bytes = static_cast<std::uint32_t>(m_nFrameBytes);
-    CMoxComPtr<IMoxFrameData> data = moxrender::FrameDataOf(frame.Get());
+    CMoxComPtr<IMoxFrameData> data = moxshared::FrameDataOf(frame.Get());
     if (!data || static_cast<std::uint32_t>(data->GetBufferSize()) < bytes) {
-        frame = moxrender::CreateAudioFrame(m_nFrameBytes);
-        data = moxrender::FrameDataOf(frame.Get());
+        frame = moxshared::CreateAudioFrame(m_nFrameBytes);
+        data = moxshared::FrameDataOf(frame.Get());
     }
     if (!frame || !data) return frame.Reset(), nullptr;
     data->SetValidBytes(bytes);
@@ -134,7 +135,7 @@ HRESULT CMoxAudioRenderBase::Postprocess(CMoxComPtr<IMoxFrame> own, CMoxComPtr<I
         IMoxFrame* frame = ChildFrame(i, false);
         if (!frame) continue;  // a child without a frame was not heard
         request->SetSourceFrame(CMoxComPtr<IMoxFrame>(frame));
-        request->SetProperties(moxrender::PropertiesOf(m_renderList[i].Get()));
+        request->SetProperties(moxshared::PropertiesOf(m_renderList[i].Get()));
         hr = m_pPostProcess->Process(request);
     }
     // Back to what the render set up, so the request holds no child past this frame.
@@ -167,9 +168,9 @@ HRESULT CMoxAudioRenderBase::Prepare(IMoxFrame* target) {
 }
 
 void CMoxAudioRenderBase::StampTarget(IMoxFrame* target) {
-    const double fps = moxrender::ReadFps(GetOwnerProperties().Get());
+    const double fps = moxshared::ReadFps(GetOwnerProperties().Get());
     const std::int64_t scaled = static_cast<std::int64_t>(GetPosition()) * 10000000;
-    target->SetTime(moxrender::TruncInt64(static_cast<double>(scaled) / fps), moxrender::TruncInt64(10000000.0 / fps));
+    target->SetTime(moxshared::TruncInt64(static_cast<double>(scaled) / fps), moxshared::TruncInt64(10000000.0 / fps));
 }
 
 HRESULT CMoxAudioRenderBase::Render(IMoxFrame* target) {

@@ -1,32 +1,20 @@
 // The framework's small helpers, each once: saturation and truncation into integers,
-// the length of a frame range, the properties of any object, typed property reads with
-// a fallback, and the audio renders' frame byte offsets. Header-only.
+// the length of a frame range, the properties of any object and typed property reads
+// with a fallback. Header-only.
 #pragma once
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include "mox/IMoxProperties.h"
+#include "mox/MoxAudioBytes.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxPtr.h"
 #include "mox/MoxTypes.h"
 
 namespace moxshared {
 
-/// The 64-bit value clamped into int32.
-constexpr std::int32_t SatInt32(std::int64_t v) {
-    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
-    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(v < lo ? lo : (v > hi ? hi : v));
-}
-
-/// Truncation toward zero, clamped into int64 (NaN gives 0): frame rates of 0 or
-/// absurd settings must not turn into undefined conversions.
-inline std::int64_t TruncInt64(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 9.2233720368547748e18) return std::numeric_limits<std::int64_t>::max();
-    if (v <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(v);
-}
+// Saturation into int32 and truncation into int64 (NaN gives 0) have one body, in the
+// contract, where the audio frame formula needs them.
+using ::mox::detail::SatInt32;
+using ::mox::detail::TruncInt64;
 
 /// Frames in a range: end - start + 1, or 0 when end is below start. 64-bit: a caller
 /// that follows the timeline's 32-bit rule converts the result (wrapping) itself.
@@ -77,11 +65,3 @@ inline MoxRectF ReadRectF(IMoxProperties* props, const wchar_t* key, const MoxRe
 }
 
 }  // namespace moxshared
-
-/// Byte offset of frame p at bps bytes per second and fps frames per second, rounded to
-/// the nearest byte and down to a multiple of 4 (one sample pair): every audio render
-/// sizes its frames with it, so a run of frames holds each sample exactly once.
-inline std::int64_t MoxAudioByteOffset(std::int64_t p, std::int32_t bps, double fps) {
-    const std::int64_t offset = moxshared::TruncInt64(static_cast<double>(p * bps) / fps + 0.5);
-    return offset & ~static_cast<std::int64_t>(3);
-}

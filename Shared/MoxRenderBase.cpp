@@ -9,7 +9,7 @@
 #include "mox/MoxKeys.h"
 #include "mox/MoxLogger.h"
 
-using moxrender::SatInt32;
+using moxshared::SatInt32;
 
 std::atomic<IMoxPrepareExecutor*> g_pPrepareExecutor{nullptr};
 
@@ -67,7 +67,7 @@ HRESULT CMoxRenderBase::NonDelegatingQueryInterface(REFIID iid, void** out) {
 }
 
 MoxRange CMoxRenderBase::ReadOwnRange() {
-    return moxrender::ReadRange(GetOwnerProperties().Get(), MoxKey::Render::kRender_RangFrameNumber);
+    return moxshared::ReadRange(GetOwnerProperties().Get(), MoxKey::Render::kRender_RangFrameNumber);
 }
 
 HRESULT CMoxRenderBase::Prepare(IMoxFrame* target) {
@@ -108,7 +108,7 @@ int CMoxRenderBase::SeekChildren(std::int64_t target) {
     int succeeded = 0;
     for (std::size_t i = 0; i < m_renderList.size(); ++i) {
         IMoxRender* child = m_renderList[i].Get();
-        const std::int32_t position = moxrender::ReadInt(moxrender::PropertiesOf(child).Get(),
+        const std::int32_t position = moxshared::ReadInt(moxshared::PropertiesOf(child).Get(),
                                                          MoxKey::Render::kRender_Position);
         std::int32_t scratch = 0;
         if (SUCCEEDED(child->Seek(SatInt32(target - position), &scratch))) ++succeeded;
@@ -133,7 +133,7 @@ int CMoxRenderBase::AdvanceChildren(std::int64_t target, std::int32_t count, std
     int succeeded = 0;
     for (std::size_t i = 0; i < m_renderList.size(); ++i) {
         IMoxRender* child = m_renderList[i].Get();
-        const std::int32_t position = moxrender::ReadInt(moxrender::PropertiesOf(child).Get(),
+        const std::int32_t position = moxshared::ReadInt(moxshared::PropertiesOf(child).Get(),
                                                          MoxKey::Render::kRender_Position);
         // A child that already stands on the frame (a pending seek brought it there)
         // must not be moved past it.
@@ -184,7 +184,7 @@ HRESULT CMoxRenderBase::Control(std::int32_t code, std::intptr_t parameter, std:
 // The request lives as long as the render and the render as long as its owner: a
 // reference to the owner's properties inside it would keep the owner alive for ever.
 CMoxComPtr<IMoxProperties> CMoxRenderBase::ForRequest(CMoxComPtr<IMoxProperties> given) {
-    IMoxProperties* owner = moxrender::PropertiesOf(GetOwner()).Get();  // the owner outlives this call
+    IMoxProperties* owner = moxshared::PropertiesOf(GetOwner()).Get();  // the owner outlives this call
     if (!given || given.Get() != owner) return given;
     if (!m_pOwnerLink) m_pOwnerLink = CMoxPropertiesLink::Create(owner);
     return m_pOwnerLink ? CMoxComPtr<IMoxProperties>(m_pOwnerLink.Get()) : CMoxComPtr<IMoxProperties>();

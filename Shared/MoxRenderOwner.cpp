@@ -17,7 +17,7 @@ CMoxComPtr<IMoxService> CMoxRenderBase::GetOwnerService() {
 
 MoxOwnerProperties CMoxRenderBase::GetOwnerProperties() {
     MoxOwnerProperties owner;
-    owner.pProps = moxrender::PropertiesOf(GetOwner());
+    owner.pProps = moxshared::PropertiesOf(GetOwner());
     return owner;
 }
 

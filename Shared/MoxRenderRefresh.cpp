@@ -6,9 +6,9 @@
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 
-using moxrender::MoxClipPlace;
-using moxrender::MsToFrames;
-using moxrender::SatInt32;
+using moxshared::MoxClipPlace;
+using moxshared::MsToFrames;
+using moxshared::SatInt32;
 
 struct CMoxRenderBase::RefreshContext {
     std::int64_t frame;
@@ -19,7 +19,7 @@ struct CMoxRenderBase::RefreshContext {
 };
 
 namespace {
-MoxClipPlace PlaceOf(IUnknown* object) { return moxrender::ReadClipPlace(moxrender::PropertiesOf(object).Get()); }
+MoxClipPlace PlaceOf(IUnknown* object) { return moxshared::ReadClipPlace(moxshared::PropertiesOf(object).Get()); }
 
 // Identifiers of all the owner's clips, whatever frames they cover.
 HRESULT ListClipIds(IMoxTimelineBase* owner, std::vector<GUID>* ids) {
@@ -38,9 +38,9 @@ HRESULT CMoxRenderBase::BuildBoundaryFrames() {
     for (const GUID& id : ids) {
         CMoxComPtr<IMoxTimelineBase> clip;
         if (FAILED(owner->GetClipById(&id, clip.Out())) || !clip) continue;
-        CMoxComPtr<IMoxProperties> props = moxrender::PropertiesOf(clip.Get());
-        const MoxClipPlace place = moxrender::ReadClipPlace(props.Get());
-        const double fps = moxrender::ReadFps(props.Get());
+        CMoxComPtr<IMoxProperties> props = moxshared::PropertiesOf(clip.Get());
+        const MoxClipPlace place = moxshared::ReadClipPlace(props.Get());
+        const double fps = moxshared::ReadFps(props.Get());
         const std::int64_t preStart = static_cast<std::int64_t>(place.position) - MsToFrames(m_nPrerollMs, fps);
         const std::int64_t postEnd = place.End() + MsToFrames(m_nPostrollMs, fps);
         for (std::int64_t value : {static_cast<std::int64_t>(place.position), place.End(),
@@ -122,9 +122,9 @@ void CMoxRenderBase::SortActiveRenders() {
     std::vector<Keyed> keyed;
     keyed.reserve(m_activeRenders.size());
     for (auto& child : m_activeRenders) {
-        CMoxComPtr<IMoxProperties> props = moxrender::PropertiesOf(child.Get());
-        keyed.push_back(Keyed{moxrender::ReadInt(props.Get(), MoxKey::Base::kLevel),
-                              moxrender::ReadInt(props.Get(), MoxKey::Render::kRender_Position),
+        CMoxComPtr<IMoxProperties> props = moxshared::PropertiesOf(child.Get());
+        keyed.push_back(Keyed{moxshared::ReadInt(props.Get(), MoxKey::Base::kLevel),
+                              moxshared::ReadInt(props.Get(), MoxKey::Render::kRender_Position),
                               reinterpret_cast<std::uintptr_t>(child.Get()), std::move(child)});
     }
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
@@ -145,7 +145,7 @@ HRESULT CMoxRenderBase::RefreshRenders(std::int32_t frame, bool force) {
     }
     const bool atBoundary = std::binary_search(m_boundaryFrames.begin(), m_boundaryFrames.end(), frame);
     if (atBoundary || force || clipsChanged) {
-        const double fps = moxrender::ReadFps(GetOwnerProperties().Get());
+        const double fps = moxshared::ReadFps(GetOwnerProperties().Get());
         RefreshContext ctx{frame, MsToFrames(m_nPrerollMs, fps), MsToFrames(m_nPostrollMs, fps), clipsChanged, {}, {},
                            {}};
         ctx.oldEnded.swap(m_endedRenders);

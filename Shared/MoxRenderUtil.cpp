@@ -5,7 +5,7 @@
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 
-namespace moxrender {
+namespace moxshared {
 
 double ReadFps(IMoxProperties* props) { return MoxFps(ReadRational(props, MoxKey::Render::kRender_Framerate)); }
 
@@ -56,4 +56,4 @@ CMoxComPtr<IMoxFrame> CreateAudioFrame(std::int32_t bytes) {
     return frame;
 }
 
-}  // namespace moxrender
+}  // namespace moxshared

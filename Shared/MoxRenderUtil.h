@@ -1,5 +1,5 @@
 // Small helpers of the render framework: truncating conversions, clip placement and
-// frame creation; the general helpers (MoxHelpers.h) under the names the renders use.
+// frame creation, beside the general helpers of MoxHelpers.h.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -11,16 +11,7 @@
 #include "mox/MoxPtr.h"
 #include "mox/MoxTypes.h"
 
-namespace moxrender {
-
-using moxshared::PropertiesOf;
-using moxshared::RangeLength;
-using moxshared::ReadInt;
-using moxshared::ReadRange;
-using moxshared::ReadRational;
-using moxshared::ReadRectF;
-using moxshared::SatInt32;
-using moxshared::TruncInt64;
+namespace moxshared {
 
 /// Truncation toward zero, clamped into int32 (NaN gives 0).
 inline std::int32_t TruncInt32(double v) { return SatInt32(TruncInt64(v)); }
@@ -52,4 +43,4 @@ CMoxComPtr<IMoxFrame> CreateVideoFrame(std::int32_t width, std::int32_t height);
 /// An audio frame of bytes / 4 samples (44100 Hz, 2 channels, signed 16-bit).
 CMoxComPtr<IMoxFrame> CreateAudioFrame(std::int32_t bytes);
 
-}  // namespace moxrender
+}  // namespace moxshared

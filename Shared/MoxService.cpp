@@ -29,8 +29,8 @@ const wchar_t* g_orderedKeys[kOrderedKeyCount] = {
     MoxKey::Render::kRender_Position,
 };
 
-using moxservice::KeyText;
-using moxservice::kNoStore;
+using moxshared::KeyText;
+using moxshared::kNoStore;
 
 CMoxService::CMoxService() = default;
 

@@ -3,7 +3,7 @@
 #pragma once
 #include "compat/windows.h"
 
-namespace moxservice {
+namespace moxshared {
 
 /// Every property operation of a service whose inner store could not be created
 /// fails with this code; nothing is dereferenced.
@@ -12,4 +12,4 @@ constexpr HRESULT kNoStore = E_UNEXPECTED;
 /// The key for a log line (a null key prints as "(null)").
 inline const wchar_t* KeyText(const wchar_t* key) { return key ? key : L"(null)"; }
 
-}  // namespace moxservice
+}  // namespace moxshared

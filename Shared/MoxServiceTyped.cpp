@@ -7,7 +7,7 @@
 #include "mox/MoxGuard.h"
 #include "mox/MoxResults.h"
 
-using moxservice::kNoStore;
+using moxshared::kNoStore;
 
 template <class T>
 HRESULT CMoxService::TypedWrite(const wchar_t* key, const T& value) {

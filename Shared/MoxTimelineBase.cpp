@@ -11,7 +11,7 @@
 #include "mox/MoxLogger.h"
 #include "values/MoxSingleLock.h"
 
-using namespace moxtimeline;
+using namespace moxshared;
 
 CMoxTimelineBase::CMoxTimelineBase(IUnknown* outer) : scombase::CUnknown(outer) {}
 

@@ -11,7 +11,7 @@
 #include "mox/MoxResults.h"
 #include "values/MoxSingleLock.h"
 
-using namespace moxtimeline;
+using namespace moxshared;
 
 namespace {
 

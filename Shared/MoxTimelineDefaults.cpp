@@ -9,7 +9,7 @@
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
 
-using namespace moxtimeline;
+using namespace moxshared;
 
 namespace {
 

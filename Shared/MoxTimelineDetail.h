@@ -9,15 +9,7 @@
 #include "mox/MoxPtr.h"
 #include "values/MoxValue.h"
 
-namespace moxtimeline {
-
-// The timeline counts a range's frames in 32-bit arithmetic: its callers convert
-// RangeLength's result to int32 (wrapping), as the timeline always has.
-using moxshared::As;
-using moxshared::PropertiesOf;
-using moxshared::RangeLength;
-using moxshared::ReadOr;
-using moxshared::SatInt32;
+namespace moxshared {
 
 /// A typed value carried by a CMoxValue, or fallback when it is not of that type.
 template <class T>
@@ -29,4 +21,4 @@ T ValueOr(const CMoxValue& value, const T& fallback) {
 
 inline bool SameRange(const MoxRange& a, const MoxRange& b) { return a.start == b.start && a.end == b.end; }
 
-}  // namespace moxtimeline
+}  // namespace moxshared

@@ -9,7 +9,7 @@
 #include "mox/MoxLogger.h"
 #include "values/MoxSingleLock.h"
 
-using namespace moxtimeline;
+using namespace moxshared;
 
 // Handlers that accept the value: the service then stores it.
 #define MOX_ACCEPT(slot) \

@@ -9,13 +9,13 @@
 #include "mox/MoxResults.h"
 #include "values/MoxValue.h"
 
-using moxrender::ReadInt;
-using moxrender::TruncInt32;
+using moxshared::ReadInt;
+using moxshared::TruncInt32;
 
 namespace {
 // The whole picture stands in for a missing region.
 MoxRectF ReadRegion(IMoxProperties* props) {
-    return moxrender::ReadRectF(props, MoxKey::Render::kRender_Region, MoxRectF{0, 0, 1, 1});
+    return moxshared::ReadRectF(props, MoxKey::Render::kRender_Region, MoxRectF{0, 0, 1, 1});
 }
 
 std::int32_t Scaled(float fraction, std::int32_t size) { return TruncInt32(fraction * static_cast<float>(size)); }
@@ -31,7 +31,7 @@ std::wstring RectText(const MoxRect& rect) {
 }
 
 bool ImageIs(IMoxFrame* frame, std::int32_t width, std::int32_t height) {
-    CMoxComPtr<IMoxImage> image = moxrender::ImageOf(frame);
+    CMoxComPtr<IMoxImage> image = moxshared::ImageOf(frame);
     return image && image->GetWidth() == width && image->GetHeight() == height;
 }
 }  // namespace
@@ -53,7 +53,7 @@ HRESULT CMoxVideoRenderBase::WillRender(IMoxFrame* /*frame*/) { return S_OK; }
 HRESULT CMoxVideoRenderBase::PrepareComposition(IMoxFrame* target) {
     if (!target) return E_POINTER;
     MoxOwnerProperties owner = GetOwnerProperties();
-    CMoxComPtr<IMoxImage> image = moxrender::ImageOf(target);
+    CMoxComPtr<IMoxImage> image = moxshared::ImageOf(target);
     const MoxSize size = image ? MoxSize{image->GetWidth(), image->GetHeight()} : MoxSize{0, 0};
     m_bTargetSizeChanged = (size.cx != m_targetSize.cx || size.cy != m_targetSize.cy) ? 1 : 0;
     m_targetSize = size;
@@ -90,11 +90,11 @@ HRESULT CMoxVideoRenderBase::Prepare(IMoxFrame* target) {
 // transition: what hides the children beneath it) writes every pixel of it, so clearing
 // it first cannot show; only when that child fails is the frame cleared after all.
 bool CMoxVideoRenderBase::BottomChildCovers() {
-    return !m_renderList.empty() && MayCover(moxrender::PropertiesOf(m_renderList.front().Get()).Get());
+    return !m_renderList.empty() && MayCover(moxshared::PropertiesOf(m_renderList.front().Get()).Get());
 }
 
 void CMoxVideoRenderBase::FillOwnFrame() {
-    if (CMoxComPtr<IMoxImage> image = moxrender::ImageOf(m_pOwnFrame.Get()))
+    if (CMoxComPtr<IMoxImage> image = moxshared::ImageOf(m_pOwnFrame.Get()))
         image->Fill(MoxCommon::Const::Color::BLACK_OPAQUE);
 }
 
@@ -106,21 +106,21 @@ HRESULT CMoxVideoRenderBase::RenderComposition(IMoxFrame* target) {
     RenderChildren(m_pOwnFrame.Get(), MoxChildFrames(), [&](std::size_t index, HRESULT result) {
         if (covered && index == 0 && FAILED(result)) FillOwnFrame();
     });
-    CMoxComPtr<IMoxImage> image = moxrender::ImageOf(m_pOwnFrame.Get());
+    CMoxComPtr<IMoxImage> image = moxshared::ImageOf(m_pOwnFrame.Get());
     if (image && image->GetBlendFlag() == 0 && m_pRegionFrame)
-        if (CMoxComPtr<IMoxFrameData> data = moxrender::FrameDataOf(m_pRegionFrame.Get())) data->SetAlphaFlag(0);
+        if (CMoxComPtr<IMoxFrameData> data = moxshared::FrameDataOf(m_pRegionFrame.Get())) data->SetAlphaFlag(0);
     hr = Postprocess(m_pOwnFrame, m_pRegionFrame);
     return SUCCEEDED(hr) ? Compose(m_pRegionFrame, CMoxComPtr<IMoxFrame>(target)) : hr;
 }
 
 void CMoxVideoRenderBase::StampTarget(IMoxFrame* target) {
     if (!target) return;
-    const double fps = moxrender::ReadFps(GetOwnerProperties().Get());
+    const double fps = moxshared::ReadFps(GetOwnerProperties().Get());
     const std::int32_t position = GetPosition();
-    const std::int64_t duration = moxrender::TruncInt64(10000000.0 / fps);
+    const std::int64_t duration = moxshared::TruncInt64(10000000.0 / fps);
     const float scaled = static_cast<float>(static_cast<std::int64_t>(position) * 10000000);
-    target->SetTime(moxrender::TruncInt64(static_cast<double>(scaled) / fps), duration);
-    if (CMoxComPtr<IMoxFrameData> data = moxrender::FrameDataOf(target)) data->SetFrameNumber(position);
+    target->SetTime(moxshared::TruncInt64(static_cast<double>(scaled) / fps), duration);
+    if (CMoxComPtr<IMoxFrameData> data = moxshared::FrameDataOf(target)) data->SetFrameNumber(position);
 }
 
 HRESULT CMoxVideoRenderBase::Render(IMoxFrame* target) {
@@ -167,7 +167,7 @@ CMoxComPtr<IMoxFrame> CMoxVideoRenderBase::GetRegionFrame() {
     const MoxRect rect{Scaled(region.left, m_targetSize.cx), Scaled(region.top, m_targetSize.cy),
                        Scaled(region.width, m_targetSize.cx), Scaled(region.height, m_targetSize.cy)};
     if (!ImageIs(m_pRegionFrame.Get(), rect.width, rect.height))
-        m_pRegionFrame = moxrender::CreateVideoFrame(rect.width, rect.height);
+        m_pRegionFrame = moxshared::CreateVideoFrame(rect.width, rect.height);
     if (!SameRect(rect, m_regionRect))
         MOX_LOG(MoxLogLevel::kInfo, L"render region change:%s -->%s", RectText(m_regionRect).c_str(),
                 RectText(rect).c_str());
@@ -186,7 +186,7 @@ HRESULT CMoxVideoRenderBase::CreateFrame(IMoxFrame** out) {
         if (ImageIs(m_pRegionFrame.Get(), width, height))
             m_pFrameBuffer = m_pRegionFrame;  // the post-process then has nothing to copy
         else if (!ImageIs(m_pFrameBuffer.Get(), width, height))
-            m_pFrameBuffer = moxrender::CreateVideoFrame(width, height);
+            m_pFrameBuffer = moxshared::CreateVideoFrame(width, height);
         if (!m_pFrameBuffer) {
             MOX_LOG(MoxLogLevel::kError, L"Failed to create video frame, size:(%d, %d)", width, height);
             return E_OUTOFMEMORY;

@@ -70,6 +70,6 @@ private:
     bool BottomChildCovers();
     void FillOwnFrame();
     bool MayCover(IMoxProperties* child);
-    void KeepReadyForCoverEnd(IMoxRender* child, const moxrender::MoxClipPlace& place, std::int64_t coverEnd);
+    void KeepReadyForCoverEnd(IMoxRender* child, const moxshared::MoxClipPlace& place, std::int64_t coverEnd);
     void StartTransition(std::int32_t position, std::int32_t first, std::int32_t last);
 };

@@ -7,7 +7,7 @@
 #include "mox/MoxKeys.h"
 #include "mox/MoxResults.h"
 
-using moxrender::ReadInt;
+using moxshared::ReadInt;
 
 void CMoxVideoRenderBase::ResetTransition() {
     m_transition.pTarget.Reset();
@@ -23,18 +23,18 @@ void CMoxVideoRenderBase::StartTransition(std::int32_t position, std::int32_t fi
     if (!t.pTransition)
         hr = MoxCommon::GetInterface(CLSID_MoxTransition, nullptr, 0, IID_IMoxTransition, t.pTransition.OutVoid());
     if (SUCCEEDED(hr) && t.pTransition) hr = t.pTransition->SetId(t.szId);
-    CMoxComPtr<IMoxImage> image = moxrender::ImageOf(t.pTarget.Get());
+    CMoxComPtr<IMoxImage> image = moxshared::ImageOf(t.pTarget.Get());
     if (SUCCEEDED(hr) && t.pTransition)
         hr = t.pTransition->SetSize(image ? image->GetWidth() : 0, image ? image->GetHeight() : 0);
     if (SUCCEEDED(hr) && t.pTransition)
-        hr = t.pTransition->SetFrameCount(moxrender::SatInt32(static_cast<std::int64_t>(last) - first + 1));
+        hr = t.pTransition->SetFrameCount(moxshared::SatInt32(static_cast<std::int64_t>(last) - first + 1));
     if (FAILED(hr) || !t.pTransition) {
         t.pTransition.Reset();
         t.szId[0] = L'\0';
         t.bActive = 0;
         return;
     }
-    t.pTransition->SetCurrentFrame(moxrender::SatInt32(static_cast<std::int64_t>(position) - first));
+    t.pTransition->SetCurrentFrame(moxshared::SatInt32(static_cast<std::int64_t>(position) - first));
     t.bActive = 1;
 }
 
@@ -43,11 +43,11 @@ std::int32_t CMoxVideoRenderBase::UpdateTransition() {
     MoxTransitionContext& t = m_transition;
     const std::int32_t position = GetPosition();
     MoxOwnerProperties owner = GetOwnerProperties();
-    const MoxRange time = moxrender::ReadRange(owner.Get(), T::kTransition_RangeTime);
-    const double fps = moxrender::ReadFps(owner.Get());
-    const std::int32_t first = moxrender::MsToFrames(time.start, fps);
-    const std::int32_t last = moxrender::SatInt32(static_cast<std::int64_t>(first) +
-                                                  moxrender::MsToFrames(time.end, fps));
+    const MoxRange time = moxshared::ReadRange(owner.Get(), T::kTransition_RangeTime);
+    const double fps = moxshared::ReadFps(owner.Get());
+    const std::int32_t first = moxshared::MsToFrames(time.start, fps);
+    const std::int32_t last = moxshared::SatInt32(static_cast<std::int64_t>(first) +
+                                                  moxshared::MsToFrames(time.end, fps));
     wchar_t id[128] = {};
     if (ReadInt(owner.Get(), T::kTransition_Enable) == 0 || position < first || position > last) {
         t.pTransition.Reset();
@@ -70,9 +70,9 @@ std::int32_t CMoxVideoRenderBase::UpdateTransition() {
 
 HRESULT CMoxVideoRenderBase::ComposeTransition(IMoxFrame* region) {
     MoxTransitionContext& t = m_transition;
-    CMoxComPtr<IMoxImage> target = moxrender::ImageOf(t.pTarget.Get());
-    CMoxComPtr<IMoxImage> picture = moxrender::ImageOf(t.pRegion ? t.pRegion.Get() : region);
-    CMoxComPtr<IMoxImage> beneath = moxrender::ImageOf(t.pTarget2.Get());
+    CMoxComPtr<IMoxImage> target = moxshared::ImageOf(t.pTarget.Get());
+    CMoxComPtr<IMoxImage> picture = moxshared::ImageOf(t.pRegion ? t.pRegion.Get() : region);
+    CMoxComPtr<IMoxImage> beneath = moxshared::ImageOf(t.pTarget2.Get());
     if (!target || !picture || !beneath) return E_INVALIDARG;
     const HRESULT hr = t.pTransition->SetSize(target->GetWidth(), target->GetHeight());
     if (FAILED(hr)) return hr;
@@ -82,8 +82,8 @@ HRESULT CMoxVideoRenderBase::ComposeTransition(IMoxFrame* region) {
 HRESULT CMoxVideoRenderBase::Compose(CMoxComPtr<IMoxFrame> region, CMoxComPtr<IMoxFrame> target) {
     if (m_transition.bActive && m_transition.pTransition) return ComposeTransition(region.Get());
     if (!m_pImageProc) return MOX_E_NOTFOUND;
-    CMoxComPtr<IMoxImage> source = moxrender::ImageOf(region.Get());
-    CMoxComPtr<IMoxImage> destination = moxrender::ImageOf(target.Get());
+    CMoxComPtr<IMoxImage> source = moxshared::ImageOf(region.Get());
+    CMoxComPtr<IMoxImage> destination = moxshared::ImageOf(target.Get());
     if (!source || !destination) return E_INVALIDARG;
     const MoxRect& r = m_regionRect;
     if (source->GetBlendFlag() != 0)

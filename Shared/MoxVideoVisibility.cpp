@@ -6,8 +6,8 @@
 #include "mox/MoxCommon.h"
 #include "mox/MoxKeys.h"
 
-using moxrender::MoxClipPlace;
-using moxrender::ReadInt;
+using moxshared::MoxClipPlace;
+using moxshared::ReadInt;
 
 void CMoxVideoRenderBase::GetClipRender(CMoxComPtr<IMoxRender>* out, IMoxTimelineBase* clip) {
     out->Reset();
@@ -18,7 +18,7 @@ bool CMoxVideoRenderBase::MayCover(IMoxProperties* child) {
     namespace R = MoxKey::Render;
     if (ReadInt(child, R::kRender_NoCover) != 0) return false;
     if (ReadInt(child, R::kRender_FullCover) != 0) return true;
-    const MoxRectF region = moxrender::ReadRectF(child, R::kRender_Region, MoxRectF{0, 0, 1, 1});
+    const MoxRectF region = moxshared::ReadRectF(child, R::kRender_Region, MoxRectF{0, 0, 1, 1});
     const float full[4] = {0, 0, 1, 1};
     const float got[4] = {region.left, region.top, region.width, region.height};
     for (int i = 0; i < 4; ++i)
@@ -38,9 +38,9 @@ void CMoxVideoRenderBase::KeepReadyForCoverEnd(IMoxRender* child, const MoxClipP
     const std::int64_t local = coverEnd - place.position;
     if (child->GetPosition() < local && place.End() > coverEnd) {
         if (pending != m_pendingSeeks.end())
-            pending->nFrame = moxrender::SatInt32(local);
+            pending->nFrame = moxshared::SatInt32(local);
         else
-            m_pendingSeeks.push_back(MoxRenderSeek{CMoxComPtr<IMoxRender>(child), moxrender::SatInt32(local)});
+            m_pendingSeeks.push_back(MoxRenderSeek{CMoxComPtr<IMoxRender>(child), moxshared::SatInt32(local)});
     } else if (pending != m_pendingSeeks.end()) {
         m_pendingSeeks.erase(pending);
     }
@@ -53,12 +53,12 @@ void CMoxVideoRenderBase::UpdateRenderList(std::int32_t frame) {
     std::int64_t coverEnd = MoxCommon::Const::FRAMEINDEX_MIN;
     for (std::size_t i = m_activeRenders.size(); i-- > 0;) {  // top-most first
         IMoxRender* child = m_activeRenders[i].Get();
-        CMoxComPtr<IMoxProperties> props = moxrender::PropertiesOf(child);
+        CMoxComPtr<IMoxProperties> props = moxshared::PropertiesOf(child);
         if (ReadInt(props.Get(), R::kRender_Hidden) != 0 || ReadInt(props.Get(), R::kRender_Hidden_Video) != 0 ||
             ReadInt(props.Get(), R::kRender_VideoEnable) == 0)
             continue;
-        const double fps = moxrender::ReadFps(props.Get());
-        const MoxClipPlace place = moxrender::ReadClipPlace(props.Get());
+        const double fps = moxshared::ReadFps(props.Get());
+        const MoxClipPlace place = moxshared::ReadClipPlace(props.Get());
         if (!place.Covers(frame)) continue;
         if (covered) {
             KeepReadyForCoverEnd(child, place, coverEnd);
@@ -69,7 +69,7 @@ void CMoxVideoRenderBase::UpdateRenderList(std::int32_t frame) {
         if (m_activeRenders.size() < 2) break;
         if (MayCover(props.Get())) {
             coverEnd = place.End();
-            if (coverEnd - frame >= moxrender::MsToFrames(m_nCoverMs, fps)) covered = true;
+            if (coverEnd - frame >= moxshared::MsToFrames(m_nCoverMs, fps)) covered = true;
         }
     }
     std::reverse(m_renderList.begin(), m_renderList.end());

@@ -155,7 +155,7 @@ HRESULT CMoxMouseFilter::SetProperties(IMoxProperties* source) {
 HRESULT CMoxMouseFilter::CreateRender(RenderKind kind, CMoxRenderBase** out) {
     if (kind == RenderKind::kAudio) return CMoxTimelineBase::CreateRender(kind, out);
     *out = nullptr;
-    auto* render = new (std::nothrow) CMouseFilterRender(GetOwner(), this);
+    auto* render = new (std::nothrow) CMoxMouseFilterRender(GetOwner(), this);
     if (!render) return E_OUTOFMEMORY;
     render->NonDelegatingAddRef();
     *out = render;

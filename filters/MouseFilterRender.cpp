@@ -13,7 +13,7 @@ namespace {
 /// The parameters in the frame's pixels: the source writes positions in the recorded
 /// picture (its Source.kSource_Size), which the host may render at another size.
 MouseFilterValues InFramePixels(MouseFilterValues v, IUnknown* parent, std::int32_t width, std::int32_t height) {
-    CMoxComPtr<IMoxProperties> props = moxrender::PropertiesOf(parent);
+    CMoxComPtr<IMoxProperties> props = moxshared::PropertiesOf(parent);
     MoxSize recorded{0, 0};
     if (!props || FAILED(props->GetSize(MoxKey::Source::kSource_Size, &recorded)) || recorded.cx <= 0 ||
         recorded.cy <= 0)
@@ -26,15 +26,15 @@ MouseFilterValues InFramePixels(MouseFilterValues v, IUnknown* parent, std::int3
 
 }  // namespace
 
-HRESULT CMouseFilterRender::Prepare(IMoxFrame*) {
+HRESULT CMoxMouseFilterRender::Prepare(IMoxFrame*) {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     return S_OK;
 }
 
-HRESULT CMouseFilterRender::Render(IMoxFrame* target) {
+HRESULT CMoxMouseFilterRender::Render(IMoxFrame* target) {
     if (!target) return E_POINTER;
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    CMoxComPtr<IMoxImage> image = moxrender::ImageOf(target);
+    CMoxComPtr<IMoxImage> image = moxshared::ImageOf(target);
     if (!image || image->GetFormat() != MoxPixelFormat::kBGRA || !image->GetBits()) return E_INVALIDARG;
     const std::int32_t width = image->GetWidth(), height = image->GetHeight();
     // The parent is the timeline the filter is a clip of (not counted; it holds the filter).
@@ -44,22 +44,22 @@ HRESULT CMouseFilterRender::Render(IMoxFrame* target) {
     return S_OK;
 }
 
-HRESULT CMouseFilterRender::Seek(std::int32_t frame, std::int32_t* reached) {
+HRESULT CMoxMouseFilterRender::Seek(std::int32_t frame, std::int32_t* reached) {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     return CMoxVideoRenderBase::Seek(frame, reached);
 }
 
-HRESULT CMouseFilterRender::Advance(std::int32_t count, std::int32_t* done) {
+HRESULT CMoxMouseFilterRender::Advance(std::int32_t count, std::int32_t* done) {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     return CMoxVideoRenderBase::Advance(count, done);
 }
 
-std::int32_t CMouseFilterRender::GetPosition() {
+std::int32_t CMoxMouseFilterRender::GetPosition() {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     return CMoxVideoRenderBase::GetPosition();
 }
 
-HRESULT CMouseFilterRender::Close() {
+HRESULT CMoxMouseFilterRender::Close() {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     return CMoxVideoRenderBase::Close();
 }

@@ -7,10 +7,10 @@
 
 class CMoxMouseFilter;
 
-class CMouseFilterRender : public CMoxVideoRenderBase {
+class CMoxMouseFilterRender : public CMoxVideoRenderBase {
 public:
     /// filter: the timeline that owns this render (not counted: it outlives the render).
-    CMouseFilterRender(IUnknown* outer, CMoxMouseFilter* filter) : CMoxVideoRenderBase(outer), m_pFilter(filter) {}
+    CMoxMouseFilterRender(IUnknown* outer, CMoxMouseFilter* filter) : CMoxVideoRenderBase(outer), m_pFilter(filter) {}
 
     /// Nothing to decode or compose: S_OK.
     HRESULT Prepare(IMoxFrame* target) override;

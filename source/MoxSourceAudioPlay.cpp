@@ -11,7 +11,7 @@
 #include "mox/MoxResults.h"
 #include "values/MoxSingleLock.h"
 
-using moxrender::SatInt32;
+using moxshared::SatInt32;
 
 HRESULT CMoxSourceAudioRender::RenderSample(IMoxFrame* target) {
     CMoxComPtr<IMoxDecodedSample> sample;
@@ -23,7 +23,7 @@ HRESULT CMoxSourceAudioRender::RenderSample(IMoxFrame* target) {
     sample->GetTime(&start, &duration);
     start += 10000;  // one millisecond later, as the video render stamps its pictures
     const std::uint32_t count = std::min(target->GetByteCount(), sample->GetByteCount());
-    if (CMoxComPtr<IMoxFrameData> data = moxrender::FrameDataOf(target)) data->CopyIn(sample->GetData(), count);
+    if (CMoxComPtr<IMoxFrameData> data = moxshared::FrameDataOf(target)) data->CopyIn(sample->GetData(), count);
     const HRESULT hr = target->SetTime(start, duration);
     if (m_pMouseEffect) MixClickSounds(target);
     return hr;
@@ -71,8 +71,8 @@ HRESULT CMoxSourceAudioRender::Prepare(IMoxFrame* target) {
         if (m_nPosition >= m_nTotalFrames) return MOX_E_ENDOFRANGE;
         if (!target) return E_POINTER;
         const std::uint32_t bytes = target->GetByteCount();
-        const HRESULT hr = m_pAudioStream->SetFrameBytes(moxrender::SatInt32(bytes));
-        m_nLastFrameBytes = moxrender::SatInt32(bytes);
+        const HRESULT hr = m_pAudioStream->SetFrameBytes(moxshared::SatInt32(bytes));
+        m_nLastFrameBytes = moxshared::SatInt32(bytes);
         return hr;
     });
 }

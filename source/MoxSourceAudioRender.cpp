@@ -5,6 +5,7 @@
 #include <utility>
 #include "MoxSourceStreams.h"
 #include "mox/IMoxRender.h"
+#include "mox/MoxAudioBytes.h"
 #include "mox/MoxFrmRateCalc.h"
 #include "mox/MoxGuard.h"
 #include "mox/MoxGuids.h"
@@ -24,7 +25,7 @@ CMoxSourceAudioRender::~CMoxSourceAudioRender() {
 
 std::int64_t CMoxSourceAudioRender::FrameBytesAt(std::int64_t f) const {
     // A rate of 0 (nothing attached yet) gives an infinite quotient: saturated, not undefined.
-    return MoxAudioByteOffset(f, m_nBytesPerSecond, Fps());
+    return MoxAudioBytes::FrameOffset(f, m_nBytesPerSecond, Fps());
 }
 
 HRESULT CMoxSourceAudioRender::AttachReader(CMoxComPtr<IMoxMediaReader> reader) {
@@ -45,7 +46,7 @@ HRESULT CMoxSourceAudioRender::AttachReader(CMoxComPtr<IMoxMediaReader> reader) 
             owner->GetInt(S::kSource_SampleRate, &m_nSampleRate);
             owner->GetInt(S::kSource_TotalFrameCount, &m_nSourceFrames);
             hr = owner->GetRational(S::kSource_Framerate, &m_rates.source);
-            m_rates.render = moxrender::ReadRational(owner.Get(), MoxKey::Render::kRender_Framerate);
+            m_rates.render = moxshared::ReadRational(owner.Get(), MoxKey::Render::kRender_Framerate);
             CountFrames();
         }
         if (!m_pMouseEffect) m_pMouseEffect = moxsource::CreateMouseEffect();
@@ -85,7 +86,7 @@ HRESULT CMoxSourceAudioRender::OpenAudioStream() {
     m_pAudioStream = std::move(stream);
     // A render that was never sought stands before frame 0: start at the beginning.
     const std::int64_t frame = m_nPosition < 0 ? 0 : m_nPosition;
-    hr = m_pAudioStream->SetFrameBytes(moxrender::SatInt32(FrameSize(frame)), FrameBytesAt(frame));
+    hr = m_pAudioStream->SetFrameBytes(MoxAudioBytes::FrameBytes(frame, m_nBytesPerSecond, Fps()), FrameBytesAt(frame));
     const HRESULT found = FindMouseStream(reader);
     return FAILED(found) ? found : hr;
 }
@@ -117,7 +118,7 @@ bool CMoxSourceAudioRender::EnsureStream() {
 HRESULT CMoxSourceAudioRender::Render(IMoxFrame* target) {
     if (!target) return E_POINTER;
     return MoxGuarded([&] {
-        if (CMoxComPtr<IMoxFrameData> data = moxrender::FrameDataOf(target)) data->SetSourceFrameNumber(m_nPosition);
+        if (CMoxComPtr<IMoxFrameData> data = moxshared::FrameDataOf(target)) data->SetSourceFrameNumber(m_nPosition);
         if (!m_bStreamOk) return moxsource::StampUndecoded(target, m_nPosition, Fps());
         if (!m_pAudioStream) {
             MOX_LOG(MoxLogLevel::kError, L"not init audio stream, please open audio stream first");

@@ -61,7 +61,7 @@ private:
     std::int32_t m_nTotalFrames = 0;
     moxsource::MoxSourceRates m_rates;  // kSource_Framerate read by AttachReader, and the render rate
     std::int32_t m_nSourceFrames = 0;   // kSource_TotalFrameCount: frames of the file's own rate
-    std::int32_t m_nBytesPerSecond = MoxAudioFormat::kRenderSampleRate * MoxAudioFormat::kRenderBytesPerSamplePair;
+    std::int32_t m_nBytesPerSecond = MoxAudioFormat::kRenderBytesPerSecond;
     CMoxComPtr<IMoxMediaReader> m_pReader;
     std::int32_t m_nLastFrameBytes = 0;
     CMoxComPtr<IMoxMediaStream> m_pMouseStream;

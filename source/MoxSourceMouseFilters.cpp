@@ -98,8 +98,8 @@ void CMoxSourceVideoRender::UpdateMouseFilters(const MoxMouseSample& sample) {
     for (const CMoxComPtr<IMoxRender>& child : m_renderList) {
         CMoxComPtr<IMoxFilter> filter;
         if (FAILED(child->QueryInterface(IID_IMoxFilter, filter.OutVoid())) || !filter) continue;
-        CMoxComPtr<IMoxProperties> props = moxrender::PropertiesOf(filter.Get());
-        const std::int32_t event = moxrender::ReadInt(props.Get(), MoxKey::Mouse::kMouse_Event);
+        CMoxComPtr<IMoxProperties> props = moxshared::PropertiesOf(filter.Get());
+        const std::int32_t event = moxshared::ReadInt(props.Get(), MoxKey::Mouse::kMouse_Event);
         if (event == F::kMouseEvent_Move)
             SetFilterParam(filter.Get(), F::kParam_Mouse, F::kType_PointF, CMoxValue(position));
         if (event == F::kMouseEvent_Click) DriveClickFilter(filter.Get(), sample, position, Fps());

@@ -69,7 +69,7 @@ std::vector<ResetRow> ResetRows() {
 }
 
 std::int32_t ReadInt(IMoxProperties* props, const wchar_t* key, std::int32_t fallback = 0) {
-    return moxrender::ReadInt(props, key, fallback);
+    return moxshared::ReadInt(props, key, fallback);
 }
 
 double ReadDouble(IMoxProperties* props, const wchar_t* key) {
@@ -102,7 +102,7 @@ void CopyKeys(IMoxProperties* from, IMoxProperties* to, std::initializer_list<co
 }  // namespace
 
 MoxRational RationalFromFps(double fps) {
-    const std::int32_t num = moxrender::TruncInt32(fps * 1000000.0 + 0.5);
+    const std::int32_t num = moxshared::TruncInt32(fps * 1000000.0 + 0.5);
     MoxRational rate{static_cast<std::int64_t>(num), 1000000};
     MoxCommon::Math::ReduceRational(rate, &rate);
     return rate;
@@ -145,7 +145,7 @@ void CMoxSourcePublisher::PublishVideo(IMoxProperties* desc, const MoxRange* ran
                 CMoxValue(RationalFromFps(ReadDouble(desc, V::kFrameRate))));
     const std::int32_t total = ReadInt(desc, V::kTotalFrames);
     PublishPair(S::kSource_TotalFrameCount, R::kRender_TotalFrameCount, CMoxValue(total));
-    const MoxRange whole{0, moxrender::SatInt32(static_cast<std::int64_t>(total) - 1)};
+    const MoxRange whole{0, moxshared::SatInt32(static_cast<std::int64_t>(total) - 1)};
     PublishPair(S::kSource_RangeFrameNumber, R::kRender_RangFrameNumber, CMoxValue(range ? *range : whole));
 }
 
@@ -159,11 +159,11 @@ void CMoxSourcePublisher::PublishAudio(IMoxProperties* desc) {
 
 void CMoxSourcePublisher::CountAudioOnlyFrames(std::int64_t duration) {
     if (ReadInt(m_pStore, S::kSource_TotalFrameCount) >= 1) return;
-    const MoxRational rate = moxrender::ReadRational(m_pStore, S::kSource_Framerate);
+    const MoxRational rate = moxshared::ReadRational(m_pStore, S::kSource_Framerate);
     const double fps = MoxFps(rate);
-    const std::int32_t frames = moxrender::TruncInt32(fps * static_cast<double>(duration) / 10000000.0);
+    const std::int32_t frames = moxshared::TruncInt32(fps * static_cast<double>(duration) / 10000000.0);
     PublishPair(S::kSource_TotalFrameCount, R::kRender_TotalFrameCount, CMoxValue(frames));
-    const MoxRange range{0, moxrender::SatInt32(static_cast<std::int64_t>(frames) - 1)};
+    const MoxRange range{0, moxshared::SatInt32(static_cast<std::int64_t>(frames) - 1)};
     PublishPair(S::kSource_RangeFrameNumber, R::kRender_RangFrameNumber, CMoxValue(range));
 }
 
@@ -209,9 +209,9 @@ void CMoxSourcePublisher::PublishFlat(IMoxProperties* info) {
     // A reader that says nothing about a stream type is taken to have none of it.
     if (ReadInt(info, MoxKey::Codec::kVideo_Disable, 1) == 0) {
         const std::int32_t total = ReadInt(info, V::kTotalFrames);
-        MoxRange range{0, moxrender::SatInt32(static_cast<std::int64_t>(total) - 1)};
+        MoxRange range{0, moxshared::SatInt32(static_cast<std::int64_t>(total) - 1)};
         if (FAILED(info->GetRange(S::kSource_RangeFrameNumber, &range)))
-            range = MoxRange{0, moxrender::SatInt32(static_cast<std::int64_t>(total) - 1)};
+            range = MoxRange{0, moxshared::SatInt32(static_cast<std::int64_t>(total) - 1)};
         PublishVideo(info, &range);
         PublishPair(S::kSource_HasVideoStream, R::kRender_VideoEnable, CMoxValue(1));
     }

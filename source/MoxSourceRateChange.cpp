@@ -14,8 +14,8 @@ namespace S = MoxKey::Source;
 HRESULT CMoxSourceTimeline::OnRenderRateChanged(const wchar_t* key, const CMoxValue& value) {
     MoxRational rate{0, 1};
     if (!m_pStore || value.To(&rate) != 0 || rate.num < 0 || rate.den <= 0) return S_OK;
-    const MoxRational source = moxrender::ReadRational(m_pStore, S::kSource_Framerate);
-    const moxsource::MoxSourceRates before{source, moxrender::ReadRational(m_pStore, key)};
+    const MoxRational source = moxshared::ReadRational(m_pStore, S::kSource_Framerate);
+    const moxsource::MoxSourceRates before{source, moxshared::ReadRational(m_pStore, key)};
     const moxsource::MoxSourceRates after{source, rate};
     m_videoRender.SetRenderRate(rate);
     m_audioRender.SetRenderRate(rate);
@@ -27,9 +27,9 @@ HRESULT CMoxSourceTimeline::OnRenderRateChanged(const wchar_t* key, const CMoxVa
 // back and forth do not drift); a trim the host set keeps its span of time.
 void CMoxSourceTimeline::RecountFrames(const moxsource::MoxSourceRates& before,
                                        const moxsource::MoxSourceRates& after) {
-    const std::int32_t frames = moxrender::ReadInt(m_pStore, S::kSource_TotalFrameCount);
+    const std::int32_t frames = moxshared::ReadInt(m_pStore, S::kSource_TotalFrameCount);
     const std::int32_t oldTotal = before.RenderFrames(frames), newTotal = after.RenderFrames(frames);
-    MoxRange range = moxrender::ReadRange(m_pStore, R::kRender_RangFrameNumber);
+    MoxRange range = moxshared::ReadRange(m_pStore, R::kRender_RangFrameNumber);
     const bool whole = range.start == 0 && range.end == oldTotal - 1;
     range = whole ? MoxRange{0, newTotal - 1} : moxsource::RangeAtRate(range, before.Fps(), after.Fps());
     // Straight into the store, as the opening publishes them: no handler moves the clip.

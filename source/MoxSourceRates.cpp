@@ -25,7 +25,7 @@ std::int32_t FrameAtTimeOf(std::int32_t n, double from, double to) {
 std::int32_t FirstFrameShowing(std::int32_t k, double from, double to) {
     if (!(from > 0) || !(to > 0) || !std::isfinite(from) || !std::isfinite(to)) return k;
     // The estimate is within a frame or two; the steps make it exact.
-    std::int32_t n = moxrender::TruncInt32(std::ceil(static_cast<double>(k) * to / from));
+    std::int32_t n = moxshared::TruncInt32(std::ceil(static_cast<double>(k) * to / from));
     for (int step = 0; step < 64 && n > INT32_MIN && FrameAtTimeOf(n - 1, to, from) >= k; ++step) --n;
     for (int step = 0; step < 64 && n < INT32_MAX && FrameAtTimeOf(n, to, from) < k; ++step) ++n;
     return n;

@@ -10,7 +10,7 @@
 namespace moxsource {
 
 std::int32_t StreamTypeOf(IMoxProperties* info) {
-    return moxrender::ReadInt(info, MoxKey::Codec::Stream::kStream_Type, -1);
+    return moxshared::ReadInt(info, MoxKey::Codec::Stream::kStream_Type, -1);
 }
 
 HRESULT FindFirstStream(IMoxMediaReader* reader, std::int32_t type, std::int32_t* index) {
@@ -41,8 +41,8 @@ HRESULT ChooseStream(IMoxMediaReader* reader, IMoxProperties* owner, const wchar
 
 void EnableStreams(IMoxMediaReader* reader, IMoxProperties* owner) {
     namespace R = MoxKey::Render;
-    reader->EnableStream(MoxStreamType::kStreamType_Audio, moxrender::ReadInt(owner, R::kRender_AudioEnable));
-    reader->EnableStream(MoxStreamType::kStreamType_Video, moxrender::ReadInt(owner, R::kRender_VideoEnable));
+    reader->EnableStream(MoxStreamType::kStreamType_Audio, moxshared::ReadInt(owner, R::kRender_AudioEnable));
+    reader->EnableStream(MoxStreamType::kStreamType_Video, moxshared::ReadInt(owner, R::kRender_VideoEnable));
 }
 
 std::wstring LastErrorText(IMoxMediaReader* reader) {
@@ -61,7 +61,7 @@ CMoxComPtr<IMoxMouseEffect> CreateMouseEffect() {
 
 HRESULT StampUndecoded(IMoxFrame* target, std::int32_t position, double fps) {
     if (!target) return E_POINTER;
-    CMoxComPtr<IMoxFrameData> data = moxrender::FrameDataOf(target);
+    CMoxComPtr<IMoxFrameData> data = moxshared::FrameDataOf(target);
     const HRESULT hr = data ? data->SetSourceFrameNumber(position) : E_NOINTERFACE;
     target->SetTime(FrameNumberToPTS(position, fps), FrameNumberToPTS(1, fps));
     return hr;

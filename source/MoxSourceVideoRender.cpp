@@ -10,7 +10,7 @@
 #include "mox/MoxLogger.h"
 #include "values/MoxSingleLock.h"
 
-using moxrender::ReadInt;
+using moxshared::ReadInt;
 
 CMoxSourceVideoRender::CMoxSourceVideoRender(IUnknown* outer) : CMoxVideoRenderBase(outer) {}
 
@@ -44,7 +44,7 @@ HRESULT CMoxSourceVideoRender::AttachReader(CMoxComPtr<IMoxMediaReader> reader) 
             MoxRational rate = m_rates.source;
             hr = owner.Get() ? owner->GetRational(MoxKey::Source::kSource_Framerate, &rate) : E_FAIL;
             if (SUCCEEDED(hr)) m_rates.source = rate;
-            m_rates.render = moxrender::ReadRational(owner.Get(), MoxKey::Render::kRender_Framerate);
+            m_rates.render = moxshared::ReadRational(owner.Get(), MoxKey::Render::kRender_Framerate);
         }
         if (!m_pMouseEffect) m_pMouseEffect = moxsource::CreateMouseEffect();
         return hr;
@@ -112,7 +112,7 @@ void CMoxSourceVideoRender::SeekDecoder(std::int32_t frame) {
     if (now != 0 && PTSToFrameNumber(now, fps) == picture) return;  // already standing on the frame
     // Aim at the middle of the frame, so that rounding in the decoder cannot land on
     // the frame before.
-    t += moxrender::TruncInt64((500.0 / fps) * 10000.0);
+    t += moxshared::TruncInt64((500.0 / fps) * 10000.0);
     MOX_LOG(MoxLogLevel::kInfo, L"seek source video index:%d, timePos:%lld", picture, static_cast<long long>(t));
     const std::int64_t reachedTime = m_pVideoStream->SeekTo(t, 1);
     if (m_pMouseStream) {
@@ -155,7 +155,7 @@ HRESULT CMoxSourceVideoRender::Render(IMoxFrame* target) {
         if (!EnsureStream()) return S_OK;  // this frame is neither decoded nor stamped
         m_pVideoStream->ReadFrame(target);
         StampPicture(target);
-        CMoxComPtr<IMoxFrameData> data = moxrender::FrameDataOf(target);
+        CMoxComPtr<IMoxFrameData> data = moxshared::FrameDataOf(target);
         const HRESULT hr = data ? data->SetSourceFrameNumber(m_nPosition) : E_NOINTERFACE;
         CMoxRenderBase::Render(target);  // the child renders draw over the picture
         if (m_pMouseEffect) m_pMouseEffect->MixInto(CMoxComPtr<IMoxFrame>(target));  // the cursor goes last

@@ -5,7 +5,7 @@
 #include "mox/MoxGuard.h"
 #include "values/MoxSingleLock.h"
 
-using moxrender::SatInt32;
+using moxshared::SatInt32;
 
 HRESULT CMoxSourceVideoRender::Seek(std::int32_t frame, std::int32_t* reached) {
     return MoxGuarded([&] {

@@ -9,10 +9,10 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/parseutils.h>
 }
-#include "media/MouseText.h"
 #include "mox/IMoxMedia.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxFrmRateCalc.h"
+#include "mox/MoxMouseText.h"
 
 namespace moxrt::media {
 namespace {
@@ -155,7 +155,7 @@ bool IsMouseTrack(const AVStream* st) {
     if (type != AVMEDIA_TYPE_SUBTITLE && type != AVMEDIA_TYPE_DATA) return false;
     for (const char* key : {"title", "handler_name"}) {
         const AVDictionaryEntry* e = av_dict_get(st->metadata, key, nullptr, 0);
-        if (e && std::strcmp(e->value, kMouseTrackTitle) == 0) return true;
+        if (e && std::strcmp(e->value, MoxMouseText::kTrackTitle) == 0) return true;
     }
     return false;
 }

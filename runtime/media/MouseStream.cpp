@@ -6,8 +6,8 @@
 #include <vector>
 #include "media/DecodedSample.h"
 #include "media/MediaStreams.h"
-#include "media/MouseText.h"
 #include "mox/MoxLogger.h"
+#include "mox/MoxMouseText.h"
 
 namespace moxrt::media {
 namespace {
@@ -121,10 +121,10 @@ private:
         const char* text = nullptr;
         std::size_t length = 0;
         MouseEvent e{};
-        if (ts == AV_NOPTS_VALUE ||
-            !MouseEventPayload(movText, ass, packet.data, static_cast<std::size_t>(packet.size), &text, &length))
+        if (ts == AV_NOPTS_VALUE || !MoxMouseText::EventPayload(movText, ass, packet.data,
+                                                                static_cast<std::size_t>(packet.size), &text, &length))
             return;
-        if (!ParseMouseEvent(text, length, &e.sample)) return;
+        if (!MoxMouseText::ParseEvent(text, length, &e.sample)) return;
         // av_rescale gives INT64_MIN when the time does not fit in 100 ns units at all.
         std::int64_t time = To100ns(ts, st->time_base);
         if (!InRange(time) || __builtin_sub_overflow(time, m_args.timeZero, &e.time) || !InRange(e.time)) return;

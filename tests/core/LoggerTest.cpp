@@ -71,8 +71,8 @@ TEST_F(LoggerTest, MessagesEndWithFileBaseNameAndLine) {
     const std::wstring expected = L"cannot open clip.mp4  [LoggerTest.cpp, " + std::to_wstring(line) + L"]";
     EXPECT_EQ(Last(), expected);
     EXPECT_EQ(FileText(), "mox[80] cannot open clip.mp4  [LoggerTest.cpp, " + std::to_string(line) + "]\n");
-    static_assert(moxlog_detail::BaseName(L"C:\\src\\a/b.cpp")[0] == L'a');  // backslash wins
-    static_assert(moxlog_detail::BaseName(L"/src/b.cpp")[0] == L'b');
+    static_assert(mox::detail::BaseName(L"C:\\src\\a/b.cpp")[0] == L'a');  // backslash wins
+    static_assert(mox::detail::BaseName(L"/src/b.cpp")[0] == L'b');
 }
 
 TEST_F(LoggerTest, WideFormatsFollowTheWindowsRule) {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include "MediaTestUtil.h"
-#include "MoxHelpers.h"
+#include "mox/MoxAudioBytes.h"
 #include "mox/MoxFrmRateCalc.h"
 
 using namespace mediatest;
@@ -13,7 +13,7 @@ namespace {
 
 /// The audio render's byte offset of frame f (a multiple of one stereo sample).
 std::int64_t FrameBytesAt(std::int64_t f, double fps) {
-    return MoxAudioByteOffset(f, MoxAudioFormat::kRenderSampleRate * MoxAudioFormat::kRenderBytesPerSamplePair, fps);
+    return MoxAudioBytes::FrameOffset(f, MoxAudioFormat::kRenderBytesPerSecond, fps);
 }
 
 struct SoundRun {

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <vector>
 #include "MouseTestUtil.h"
-#include "media/MouseText.h"
 #include "mox/MoxLogger.h"
+#include "mox/MoxMouseText.h"
 
 using namespace mousetest;
 
@@ -128,27 +128,42 @@ TEST(MouseEventText, ParsesSevenIntegersAndNothingElse) {
     };
     for (const Case& c : cases) {
         MoxMouseSample s{};
-        EXPECT_EQ(moxrt::media::ParseMouseEvent(c.text, std::strlen(c.text), &s), c.ok) << c.text;
+        EXPECT_EQ(MoxMouseText::ParseEvent(c.text, std::strlen(c.text), &s), c.ok) << c.text;
     }
     MoxMouseSample s{};
-    ASSERT_TRUE(moxrt::media::ParseMouseEvent("5 6 1 1 3 -7 -8", 15, &s));
-    EXPECT_EQ(moxrt::media::FormatMouseEvent(s), "5 6 1 1 3 -7 -8");
+    ASSERT_TRUE(MoxMouseText::ParseEvent("5 6 1 1 3 -7 -8", 15, &s));
+    EXPECT_EQ(MoxMouseText::FormatEvent(s), "5 6 1 1 3 -7 -8");
 }
 
 TEST(MouseEventText, FindsTheTextInsideEachPacketKind) {
     const char* text = nullptr;
     std::size_t n = 0;
     const std::uint8_t mov[] = {0, 3, 'a', 'b', 'c', 0};
-    ASSERT_TRUE(moxrt::media::MouseEventPayload(true, false, mov, sizeof mov, &text, &n));
+    ASSERT_TRUE(MoxMouseText::EventPayload(true, false, mov, sizeof mov, &text, &n));
     EXPECT_EQ(std::string(text, n), "abc");
     const std::uint8_t shortMov[] = {0, 9, 'a'};
-    EXPECT_FALSE(moxrt::media::MouseEventPayload(true, false, shortMov, sizeof shortMov, &text, &n));
+    EXPECT_FALSE(MoxMouseText::EventPayload(true, false, shortMov, sizeof shortMov, &text, &n));
     const char ass[] = "0,0,Default,,0,0,0,,1 2 3";
-    ASSERT_TRUE(moxrt::media::MouseEventPayload(false, true, reinterpret_cast<const std::uint8_t*>(ass), sizeof ass - 1,
-                                                &text, &n));
+    ASSERT_TRUE(
+        MoxMouseText::EventPayload(false, true, reinterpret_cast<const std::uint8_t*>(ass), sizeof ass - 1, &text, &n));
     EXPECT_EQ(std::string(text, n), "1 2 3");
-    EXPECT_FALSE(
-        moxrt::media::MouseEventPayload(false, true, reinterpret_cast<const std::uint8_t*>("a,b"), 3, &text, &n));
+    EXPECT_FALSE(MoxMouseText::EventPayload(false, true, reinterpret_cast<const std::uint8_t*>("a,b"), 3, &text, &n));
+}
+
+TEST(MouseEventText, APacketAsWrittenReadsBackAsTheSameEvent) {
+    const MoxMouseSample event{-3, 70000, 1, 1, 3, 0, -2147483647 - 1, 2147483647};
+    for (bool movText : {false, true}) {
+        SCOPED_TRACE(movText ? "mov_text" : "SRT");
+        const std::string packet = MoxMouseText::EventPacket(movText, event);
+        const char* text = nullptr;
+        std::size_t n = 0;
+        ASSERT_TRUE(MoxMouseText::EventPayload(movText, false, reinterpret_cast<const std::uint8_t*>(packet.data()),
+                                               packet.size(), &text, &n));
+        EXPECT_EQ(std::string(text, n), "-3 70000 1 1 3 -2147483648 2147483647");
+        MoxMouseSample back{};
+        ASSERT_TRUE(MoxMouseText::ParseEvent(text, n, &back));
+        EXPECT_EQ(std::memcmp(&back, &event, sizeof event), 0);
+    }
 }
 
 // A hand-made track with sound but no video: a malformed event and one whose time does not fit in

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 #include "RenderTestClips.h"
+#include "mox/MoxAudioBytes.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxResults.h"
@@ -48,7 +49,7 @@ TEST(AudioRender, ConsecutiveFramesAddUpToTheNextOffsetWithoutLoss) {
             ASSERT_EQ(bytes % 4, 0) << "frame " << p;
             total += bytes;
         }
-        EXPECT_EQ(total, MoxAudioByteOffset(100000, 176400, fps));
+        EXPECT_EQ(total, MoxAudioBytes::FrameOffset(100000, 176400, fps));
         // 100,000 frames of 176,400 bytes per second, rounded once, not per frame.
         EXPECT_NEAR(static_cast<double>(total), 100000 * 176400.0 / fps, 4.0);
     }
@@ -125,7 +126,7 @@ TEST(AudioRender, OutOfRangeRenderClearsAndStampsTheTarget) {
     target->GetTime(&start, &duration);
     EXPECT_EQ(start, 49 * 400000);
     EXPECT_EQ(duration, 400000);
-    EXPECT_EQ(moxrender::FrameDataOf(target.Get())->GetFrameNumber(), 49);
+    EXPECT_EQ(moxshared::FrameDataOf(target.Get())->GetFrameNumber(), 49);
     EXPECT_EQ(render->Prepare(target.Get()), S_OK);  // out of range: nothing to prepare
 }
 
@@ -146,5 +147,5 @@ TEST(AudioRender, StampKeepsTheTimeInDoublePrecision) {
     target->GetTime(&start, &duration);
     EXPECT_EQ(start, 334000334);
     EXPECT_EQ(duration, 333666);
-    EXPECT_EQ(moxrender::FrameDataOf(target.Get())->GetFrameNumber(), 1001);
+    EXPECT_EQ(moxshared::FrameDataOf(target.Get())->GetFrameNumber(), 1001);
 }

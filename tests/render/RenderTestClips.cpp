@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include "mox/MoxAudioBytes.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxKeys.h"
 
@@ -18,7 +19,7 @@ std::int16_t ToneSample(std::int16_t amplitude, std::int64_t n) {
 // ---- colour video render
 
 HRESULT CColourVideoRender::WillRender(IMoxFrame* frame) {
-    CMoxComPtr<IMoxImage> image = moxrender::ImageOf(frame);
+    CMoxComPtr<IMoxImage> image = moxshared::ImageOf(frame);
     return image ? image->Fill(m_nColour) : E_POINTER;
 }
 
@@ -77,8 +78,8 @@ HRESULT CToneAudioRender::Render(IMoxFrame* target) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     ++calls.renders;
     if (m_pOwnFrame && m_bInRange) {
-        const double fps = moxrender::ReadFps(GetOwnerProperties().Get());
-        const std::int64_t first = MoxAudioByteOffset(GetPosition(), 176400, fps) / 4;
+        const double fps = moxshared::ReadFps(GetOwnerProperties().Get());
+        const std::int64_t first = MoxAudioBytes::FrameOffset(GetPosition(), 176400, fps) / 4;
         auto* samples = reinterpret_cast<std::int16_t*>(m_pOwnFrame->GetData());
         const std::int32_t count = static_cast<std::int32_t>(m_pOwnFrame->GetByteCount() / 4);
         for (std::int32_t i = 0; i < count; ++i)
@@ -169,13 +170,13 @@ CMoxComPtr<IMoxRender> AudioOf(IMoxTimelineBase* timeline) {
 }
 
 CMoxComPtr<IMoxFrame> NewVideoFrame(std::int32_t width, std::int32_t height) {
-    return moxrender::CreateVideoFrame(width, height);
+    return moxshared::CreateVideoFrame(width, height);
 }
 
-CMoxComPtr<IMoxFrame> NewAudioFrame(std::int32_t bytes) { return moxrender::CreateAudioFrame(bytes); }
+CMoxComPtr<IMoxFrame> NewAudioFrame(std::int32_t bytes) { return moxshared::CreateAudioFrame(bytes); }
 
 std::uint32_t PixelAt(IMoxFrame* frame, std::int32_t x, std::int32_t y) {
-    CMoxComPtr<IMoxImage> image = moxrender::ImageOf(frame);
+    CMoxComPtr<IMoxImage> image = moxshared::ImageOf(frame);
     std::uint32_t pixel = 0;
     std::memcpy(&pixel, image->GetBits() + static_cast<std::ptrdiff_t>(y) * image->GetStride() + x * 4, 4);
     return pixel;

@@ -12,7 +12,7 @@ namespace R = MoxKey::Render;
 
 namespace {
 MoxSize SizeOf(IMoxFrame* frame) {
-    CMoxComPtr<IMoxImage> image = moxrender::ImageOf(frame);
+    CMoxComPtr<IMoxImage> image = moxshared::ImageOf(frame);
     return image ? MoxSize{image->GetWidth(), image->GetHeight()} : MoxSize{-1, -1};
 }
 }  // namespace
@@ -174,7 +174,7 @@ TEST(VideoRender, RenderStampsTheTargetWithOrWithoutPrepare) {
         target->GetTime(&start, &duration);
         EXPECT_EQ(start, c.start);
         EXPECT_EQ(duration, c.duration);
-        EXPECT_EQ(moxrender::FrameDataOf(target.Get())->GetFrameNumber(), c.frame);
+        EXPECT_EQ(moxshared::FrameDataOf(target.Get())->GetFrameNumber(), c.frame);
         // The own frame lives until the end of one Render only.
         EXPECT_EQ(render->Render(target.Get()), MOX_E_NOTFOUND);
     }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tinypng {
+namespace sourcetest::tinypng {
 
 inline std::uint32_t Crc32(const std::uint8_t* data, std::size_t n, std::uint32_t crc = 0) {
     crc = ~crc;
@@ -65,4 +65,4 @@ inline bool WriteBgra(const std::string& path, const std::uint8_t* bits, int wid
     return std::fclose(file) == 0 && ok;
 }
 
-}  // namespace tinypng
+}  // namespace sourcetest::tinypng

@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
         return Fail("the frame does not render");
     CMoxComPtr<IMoxImage> image;
     frame->GetImage(image.Out());
-    const bool written = image && tinypng::WriteBgra(argv[3], image->GetBits(), image->GetWidth(), image->GetHeight(),
-                                                     image->GetStride());
+    const bool written = image && sourcetest::tinypng::WriteBgra(argv[3], image->GetBits(), image->GetWidth(),
+                                                                 image->GetHeight(), image->GetStride());
     video->Close();
     return written ? 0 : Fail("the PNG cannot be written");
 }

@@ -5,6 +5,7 @@
 #include "Modules.h"
 #include "compat/file.h"
 #include "compat/loader.h"
+#include "mox/MoxAudioBytes.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
@@ -172,13 +173,8 @@ CMoxComPtr<IMoxFrame> NewAudioFrame(std::uint32_t bytes) {
 }
 
 std::uint32_t AudioFrameBytes(std::int32_t n, const MoxRational& rate) {
-    const double fps = static_cast<double>(static_cast<float>(rate.num) / static_cast<float>(rate.den));
-    // 44.1 kHz stereo 16-bit: 176400 bytes a second, each edge on a whole sample pair.
-    auto edge = [&](std::int64_t p) {
-        const auto at = static_cast<std::int32_t>(static_cast<double>(p * 176400) / fps + 0.5);
-        return at & ~3;
-    };
-    return static_cast<std::uint32_t>(edge(std::int64_t{n} + 1) - edge(n));
+    return static_cast<std::uint32_t>(
+        MoxAudioBytes::FrameBytes(n, MoxAudioFormat::kRenderBytesPerSecond, MoxFps(rate)));
 }
 
 std::uint32_t AudioFrameBytes(IMoxRender* render, std::int32_t n, const MoxRational& rate) {

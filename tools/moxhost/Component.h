@@ -52,7 +52,8 @@ CMoxComPtr<IMoxRender> AudioRenderOf(IMoxTimelineBase* timeline);
 
 CMoxComPtr<IMoxFrame> NewVideoFrame(std::int32_t width, std::int32_t height);
 CMoxComPtr<IMoxFrame> NewAudioFrame(std::uint32_t bytes);
-/// The audio bytes of frame n at a rate: the platform's rounding to whole sample pairs.
+/// The audio bytes of frame n at a rate: the contract's MoxAudioBytes::FrameBytes at the
+/// render's format, as every audio render sizes its frames.
 std::uint32_t AudioFrameBytes(std::int32_t n, const MoxRational& rate);
 /// Bytes of one audio frame of a render: the source render's answer when it gives one.
 std::uint32_t AudioFrameBytes(IMoxRender* render, std::int32_t n, const MoxRational& rate);

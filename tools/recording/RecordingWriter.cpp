@@ -11,15 +11,25 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 #include "Recording.h"
 #include "compat/file.h"
-#include "media/AvUtil.h"
-#include "media/MouseText.h"
+#include "mox/MoxMouseText.h"
 
 namespace moxrec {
 namespace {
 
-using namespace moxrt::media;
+/// Owner of a libav object whose free function takes the pointer's address.
+template <class T, void (*Free)(T**)>
+struct AvFree {
+    void operator()(T* p) const { Free(&p); }
+};
+using CodecPtr = std::unique_ptr<AVCodecContext, AvFree<AVCodecContext, avcodec_free_context>>;
+using FramePtr = std::unique_ptr<AVFrame, AvFree<AVFrame, av_frame_free>>;
+using PacketPtr = std::unique_ptr<AVPacket, AvFree<AVPacket, av_packet_free>>;
 
 constexpr AVRational kTicks{1, 10000000};
 constexpr int kSampleRate = 44100;
@@ -116,13 +126,13 @@ private:
         m_mouseSt->codecpar->codec_type = AVMEDIA_TYPE_SUBTITLE;
         m_mouseSt->codecpar->codec_id = m_mp4 ? AV_CODEC_ID_MOV_TEXT : AV_CODEC_ID_SUBRIP;
         m_mouseSt->time_base = AVRational{1, 1000};
-        av_dict_set(&m_mouseSt->metadata, "title", kMouseTrackTitle, 0);
-        av_dict_set(&m_mouseSt->metadata, "handler_name", kMouseTrackTitle, 0);
+        av_dict_set(&m_mouseSt->metadata, "title", MoxMouseText::kTrackTitle, 0);
+        av_dict_set(&m_mouseSt->metadata, "handler_name", MoxMouseText::kTrackTitle, 0);
         return true;
     }
 
     bool WriteFrame(std::int32_t f) {
-        FramePtr frame = NewFrame();
+        FramePtr frame(av_frame_alloc());
         if (!frame) return Fail("no memory");
         frame->format = AV_PIX_FMT_YUV420P;
         frame->width = m_spec.width;
@@ -158,7 +168,7 @@ private:
         if (!m_sound) return true;
         const std::int64_t total = static_cast<std::int64_t>(m_spec.frames) * kSampleRate / m_spec.fps;
         while (m_nSoundPts < total && av_rescale_q(m_nSoundPts, AVRational{1, kSampleRate}, kTicks) < end) {
-            FramePtr frame = NewFrame();
+            FramePtr frame(av_frame_alloc());
             if (!frame) return Fail("no memory");
             const int samples = static_cast<int>(std::min<std::int64_t>(m_nSoundFrame, total - m_nSoundPts));
             frame->format = m_sound->sample_fmt;
@@ -179,9 +189,8 @@ private:
     bool WriteEvents(std::int64_t end) {
         const auto& events = m_spec.events;
         for (; m_nEvent < events.size() && events[m_nEvent].time < end; ++m_nEvent) {
-            std::string text = FormatMouseEvent(events[m_nEvent].sample);
-            if (m_mp4) text.insert(0, {static_cast<char>(text.size() >> 8), static_cast<char>(text.size() & 255)});
-            PacketPtr packet = NewPacket();
+            const std::string text = MoxMouseText::EventPacket(m_mp4, events[m_nEvent].sample);
+            PacketPtr packet(av_packet_alloc());
             if (!packet || av_new_packet(packet.get(), static_cast<int>(text.size())) < 0) return Fail("no memory");
             std::memcpy(packet->data, text.data(), text.size());
             std::int64_t t = events[m_nEvent].time;
@@ -199,7 +208,7 @@ private:
     /// Sends a frame (null: flush) and writes every packet the encoder gives.
     bool Encode(AVCodecContext* enc, AVFrame* frame, AVStream* st) {
         if (!Check(avcodec_send_frame(enc, frame), "encode", m_error)) return false;
-        PacketPtr packet = NewPacket();
+        PacketPtr packet(av_packet_alloc());
         if (!packet) return Fail("no memory");
         for (;;) {
             int err = avcodec_receive_packet(enc, packet.get());

@@ -27,6 +27,8 @@ constexpr std::int32_t kAudioFormat_S16 = 66;
 constexpr std::int32_t kRenderSampleRate = 44100;
 constexpr std::int32_t kRenderChannels = 2;
 constexpr std::int32_t kRenderBytesPerSamplePair = 4;
+/// 176400: the bytes a second of the render's sound (MoxAudioBytes sizes its frames).
+constexpr std::int32_t kRenderBytesPerSecond = kRenderSampleRate * kRenderBytesPerSamplePair;
 }  // namespace MoxAudioFormat
 
 namespace MoxPixelFormat {

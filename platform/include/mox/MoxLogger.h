@@ -67,7 +67,7 @@ constexpr std::int32_t kVerbose = 24;
 constexpr std::int32_t kDebug = 16;
 }  // namespace MoxFFmpegLogLevel
 
-namespace moxlog_detail {
+namespace mox::detail {
 constexpr const wchar_t* BaseName(const wchar_t* path) {
     const wchar_t* base = path;
     for (const wchar_t* p = path; *p; ++p)
@@ -77,7 +77,7 @@ constexpr const wchar_t* BaseName(const wchar_t* path) {
         if (*p == L'/') base = p + 1;
     return base;
 }
-}  // namespace moxlog_detail
+}  // namespace mox::detail
 
 #define MOX_WIDEN2(x) L##x
 #define MOX_WIDEN(x) MOX_WIDEN2(x)
@@ -88,7 +88,7 @@ constexpr const wchar_t* BaseName(const wchar_t* path) {
     do {                                                                                         \
         IMoxLogger* mox_logger_ = MoxGetDefaultLogger();                                         \
         if (mox_logger_ && mox_logger_->IsEnabled(level)) {                                      \
-            constexpr const wchar_t* mox_file_ = moxlog_detail::BaseName(MOX_WIDEN(__FILE__));   \
+            constexpr const wchar_t* mox_file_ = ::mox::detail::BaseName(MOX_WIDEN(__FILE__));   \
             mox_logger_->Log(level, format L"  [%ls, %d]" __VA_OPT__(, ) __VA_ARGS__, mox_file_, \
                              static_cast<int>(__LINE__));                                        \
         }                                                                                        \

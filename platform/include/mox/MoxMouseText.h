@@ -1,5 +1,6 @@
-// The text of one mouse-track event (seven decimal integers) and where that text sits
-// in a subtitle packet of each codec the track may be muxed with (SRT, ASS, mov_text).
+// The mouse track of a recording as text: each event is one subtitle packet holding seven
+// decimal integers, in a track titled "mox-mouse". The writer of a recording and the
+// reader share these helpers, so both sides read and write one format. Header-only.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -8,22 +9,22 @@
 #include <string>
 #include "mox/MoxTypes.h"
 
-namespace moxrt::media {
+namespace MoxMouseText {
 
 /// Title (and handler name) of the subtitle track that carries a recording's mouse data.
-inline constexpr const char* kMouseTrackTitle = "mox-mouse";
+inline constexpr const char* kTrackTitle = "mox-mouse";
 
 /// "x y state cursor buttons offsetX offsetY" of one event.
-inline std::string FormatMouseEvent(const MoxMouseSample& s) {
+inline std::string FormatEvent(const MoxMouseSample& s) {
     char text[128];
     std::snprintf(text, sizeof text, "%d %d %d %d %d %d %d", s.x, s.y, s.state, s.cursor, s.buttons, s.offsetX,
                   s.offsetY);
     return text;
 }
 
-/// Parses the seven integers of FormatMouseEvent (text need not end with a zero);
-/// false for anything else.
-inline bool ParseMouseEvent(const char* text, std::size_t size, MoxMouseSample* out) {
+/// Parses the seven integers of FormatEvent (text need not end with a zero); false for
+/// anything else.
+inline bool ParseEvent(const char* text, std::size_t size, MoxMouseSample* out) {
     if (!text || size == 0 || size > 200) return false;
     char buffer[208];
     std::memcpy(buffer, text, size);
@@ -42,11 +43,19 @@ inline bool ParseMouseEvent(const char* text, std::size_t size, MoxMouseSample* 
     return *p == '\0';
 }
 
+/// The bytes of one event's packet: the text itself (SRT, plain text), or for mov_text
+/// the text behind its 16-bit big-endian length.
+inline std::string EventPacket(bool movText, const MoxMouseSample& s) {
+    std::string packet = FormatEvent(s);
+    if (movText) packet.insert(0, {static_cast<char>(packet.size() >> 8), static_cast<char>(packet.size() & 255)});
+    return packet;
+}
+
 /// The event text inside a packet: mov_text packets start with a 16-bit big-endian
 /// length, ASS packets carry eight comma-separated fields before the text; SRT and plain
 /// text packets are the text itself.
-inline bool MouseEventPayload(bool movText, bool ass, const std::uint8_t* data, std::size_t size, const char** text,
-                              std::size_t* length) {
+inline bool EventPayload(bool movText, bool ass, const std::uint8_t* data, std::size_t size, const char** text,
+                         std::size_t* length) {
     if (!data) return false;
     const char* p = reinterpret_cast<const char*>(data);
     std::size_t n = size;
@@ -70,4 +79,4 @@ inline bool MouseEventPayload(bool movText, bool ass, const std::uint8_t* data, 
     return true;
 }
 
-}  // namespace moxrt::media
+}  // namespace MoxMouseText
