@@ -70,7 +70,9 @@ MoxRange CMoxRenderBase::ReadOwnRange() {
     return moxshared::ReadRange(GetOwnerProperties().Get(), MoxKey::Render::kRender_RangFrameNumber);
 }
 
-HRESULT CMoxRenderBase::Prepare(IMoxFrame* target) {
+HRESULT CMoxRenderBase::Prepare(IMoxFrame* target) { return GenericPrepare(target); }
+
+HRESULT CMoxRenderBase::GenericPrepare(IMoxFrame* target) {
     return MoxGuarded([&] { return PrepareChildren(target, MoxChildFrames()); });
 }
 
@@ -83,7 +85,9 @@ HRESULT CMoxRenderBase::PrepareChildren(IMoxFrame* target, const MoxChildFrames&
     return S_OK;
 }
 
-HRESULT CMoxRenderBase::Render(IMoxFrame* target) {
+HRESULT CMoxRenderBase::Render(IMoxFrame* target) { return GenericRender(target); }
+
+HRESULT CMoxRenderBase::GenericRender(IMoxFrame* target) {
     return MoxGuarded([&] {
         RenderChildren(target, MoxChildFrames());
         return S_OK;
@@ -142,7 +146,9 @@ int CMoxRenderBase::AdvanceChildren(std::int64_t target, std::int32_t count, std
     return succeeded;
 }
 
-HRESULT CMoxRenderBase::Advance(std::int32_t count, std::int32_t* done) {
+HRESULT CMoxRenderBase::Advance(std::int32_t count, std::int32_t* done) { return GenericAdvance(count, done); }
+
+HRESULT CMoxRenderBase::GenericAdvance(std::int32_t count, std::int32_t* done) {
     return MoxGuarded([&] {
         const std::int64_t newPosition = static_cast<std::int64_t>(m_nPosition) + count;
         const std::int64_t target = TimelineFrame(ReadOwnRange(), newPosition);
@@ -157,7 +163,9 @@ HRESULT CMoxRenderBase::Advance(std::int32_t count, std::int32_t* done) {
 
 std::int32_t CMoxRenderBase::GetPosition() { return m_nPosition; }
 
-HRESULT CMoxRenderBase::Close() {
+HRESULT CMoxRenderBase::Close() { return GenericClose(); }
+
+HRESULT CMoxRenderBase::GenericClose() {
     return MoxGuarded([&] {
         CloseAndDrop(m_endedRenders);
         CloseAndDrop(m_activeRenders);

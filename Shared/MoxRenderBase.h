@@ -109,6 +109,12 @@ protected:
     /// one draws.
     HRESULT PrepareChildren(IMoxFrame* target, const MoxChildFrames& frameOf);
     void RenderChildren(IMoxFrame* target, const MoxChildFrames& frameOf, const MoxChildRendered& rendered = {});
+    /// What this class's Prepare, Render, Advance and Close do, by a name a render further
+    /// down reaches past an intermediate base's override (the source's video render).
+    HRESULT GenericPrepare(IMoxFrame* target);
+    HRESULT GenericRender(IMoxFrame* target);
+    HRESULT GenericAdvance(std::int32_t count, std::int32_t* done);
+    HRESULT GenericClose();
     /// range.start + local, as a 64-bit timeline frame.
     std::int64_t TimelineFrame(const MoxRange& range, std::int64_t local) const { return range.start + local; }
 

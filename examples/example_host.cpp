@@ -3,8 +3,14 @@
 // frames 0-89 as WAV, and says why a file does not open.
 //   example_host [--module PATH/libMoxSource.so] OUTDIR FILE...
 // Without --module the timeline comes from MoxCommon::GetInterface, which looks in the
-// folders of MOX_MODULE_PATH and then in the registry (moxhost register).
+// folders of MOX_MODULE_PATH and then in the registry (moxhost register). On Windows the
+// arguments are taken from the wide command line as UTF-8, so any file name opens.
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+#else
 #include <dlfcn.h>
+#endif
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -18,12 +24,25 @@ namespace {
 
 using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
 
+// The module's DllGetClassObject, the module loaded (and kept loaded: the objects it makes
+// live in its code); null when it cannot be loaded or is no component module.
+GetClassObjectFn LoadClassObjectEntry(const char* modulePath) {
+#ifdef _WIN32
+    // Its own folder first for the DLLs the module needs, as the platform loads modules.
+    HMODULE module = LoadLibraryExW(MoxCommon::Text::FromUtf8(modulePath).c_str(), nullptr,
+                                    LOAD_WITH_ALTERED_SEARCH_PATH);
+    FARPROC entry = module ? GetProcAddress(module, "DllGetClassObject") : nullptr;
+    return reinterpret_cast<GetClassObjectFn>(reinterpret_cast<void*>(entry));
+#else
+    void* module = dlopen(modulePath, RTLD_NOW | RTLD_LOCAL);
+    return module ? reinterpret_cast<GetClassObjectFn>(dlsym(module, "DllGetClassObject")) : nullptr;
+#endif
+}
+
 // The in-process path by hand: load the module, ask it for the class factory, create.
-// The module stays loaded: the objects it makes live in its code.
 CMoxComPtr<IMoxTimelineBase> CreateFromModule(const char* modulePath) {
     CMoxComPtr<IMoxTimelineBase> timeline;
-    void* module = dlopen(modulePath, RTLD_NOW | RTLD_LOCAL);
-    auto getClassObject = module ? reinterpret_cast<GetClassObjectFn>(dlsym(module, "DllGetClassObject")) : nullptr;
+    GetClassObjectFn getClassObject = LoadClassObjectEntry(modulePath);
     IClassFactory* factory = nullptr;
     if (!getClassObject ||
         FAILED(getClassObject(CLSID_MoxSourceTimeline, IID_IClassFactory, reinterpret_cast<void**>(&factory))))
@@ -159,9 +178,30 @@ bool Process(const char* modulePath, const char* path, const std::string& prefix
     return ok;
 }
 
+// The arguments as UTF-8: argv itself on POSIX, the wide command line on Windows (argv
+// there is in the ANSI code page, which cannot name every file).
+std::vector<std::string> Arguments(int argc, char** argv) {
+#ifdef _WIN32
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide && count == argc) {
+        std::vector<std::string> args;
+        for (int i = 0; i < count; ++i) args.push_back(MoxCommon::Text::ToUtf8(wide[i]));
+        LocalFree(wide);
+        return args;
+    }
+    if (wide) LocalFree(wide);
+#endif
+    return std::vector<std::string>(argv, argv + argc);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<std::string> text = Arguments(argc, argv);
+    std::vector<char*> args;
+    for (std::string& arg : text) args.push_back(arg.data());
+    argv = args.data();
     int first = 1;
     const char* modulePath = nullptr;
     if (argc > 2 && std::strcmp(argv[1], "--module") == 0) modulePath = argv[2], first = 3;

@@ -7,12 +7,13 @@
 #
 # FILE limits the run to those files (paths from the repository root). clang-tidy
 # reads compile_commands.json from DIR (default build-lint, configured as a Release
-# tree when it has none yet). MOX_JOBS=N caps the parallel jobs.
+# tree when it is new; nothing is built). MOX_JOBS=N caps the parallel jobs; clang-tidy
+# results are cached per unit under MOX_TIDY_CACHE (default ~/.cache/mox/tidy).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-    sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -79,35 +80,20 @@ fi
 if ((run_tidy)); then
     tidy=$(tool clang-tidy)
     echo "== $tidy"
-    if [[ ! -f "$build/compile_commands.json" ]]; then
+    # Configured only (nothing is built): the compile commands are what clang-tidy needs.
+    # Run every time, so that a unit added since the last run is in the list.
+    if [[ -f "$build/CMakeCache.txt" ]]; then
+        cmake -S . -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+    else
         cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
     fi
     # Translation units only: the headers are checked through them (HeaderFilterRegex).
-    units=$(python3 - "$build/compile_commands.json" <<'EOF'
-import json, os, sys
-root = os.getcwd() + os.sep
-for entry in json.load(open(sys.argv[1])):
-    path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
-    if path.startswith(root):
-        print(path[len(root):])
-EOF
-)
-    if ((${#files[@]})); then
-        units=$(printf '%s\n' "${files[@]}" | grep -Fxf <(echo "$units") || true)
-    fi
-    logs=$LINT_LOGS/tidy
-    mkdir -p "$logs"
-    # Each unit writes its own log, so that parallel output does not interleave.
-    if ! echo "$units" | sort -u | grep . | xargs -r -P "$jobs" -I{} sh -c \
-        '"$0" -p "$1" --quiet --warnings-as-errors="*" "$2" >"$3/$(echo "$2" | tr / _).log" 2>&1' \
-        "$tidy" "$build" {} "$logs"; then
+    # Each unit's result is cached (MOX_TIDY_CACHE, default ~/.cache/mox/tidy) until the
+    # unit, a header it includes, its compile command, .clang-tidy or clang-tidy changes.
+    # The findings in scripts/tidy-known.txt are reported as known, not as failures.
+    if ! python3 scripts/lint-tidy.py --tidy "$tidy" --build "$build" --jobs "$jobs" \
+        --known scripts/tidy-known.txt ${files[@]+"${files[@]}"}; then
         status=1
-    fi
-    # A header seen by several units reports the same finding once.
-    found=$(cat "$logs"/*.log 2>/dev/null | grep -E '(warning|error): ' | sed "s|^$PWD/||" | sort -u || true)
-    if [[ -n "$found" ]]; then
-        echo "$found"
-        echo "clang-tidy: $(echo "$found" | wc -l) findings"
     fi
 fi
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Windows suite: builds with scripts/build-windows.sh, then runs the ctest suite of
 # that build under Wine, in the project's private prefix with one wineserver kept alive
-# for the whole run (started before ctest, stopped after).
+# for the whole run (started before ctest, stopped after). The suite holds the installed-
+# package test too: a MinGW-built host against `cmake --install` output, run under Wine,
+# finding the component through the registry and through MOX_MODULE_PATH.
 #   scripts/test-windows.sh [BUILD_DIR] [CTEST ARGS...]     (default build-windows/)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The project's test command: set-up, the Release build and its whole ctest suite,
-# then a clang build under AddressSanitizer + UndefinedBehaviorSanitizer with the
-# fuzz targets, then the concurrency tests under ThreadSanitizer.
+# The project's test command: set-up, the style and static checks over the whole tree
+# (scripts/lint.sh: clang-format, then clang-tidy with its per-unit result cache), the
+# Release build and its whole ctest suite, then a clang build under AddressSanitizer +
+# UndefinedBehaviorSanitizer with the fuzz targets, then the concurrency tests under
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -9,6 +11,9 @@ jobs=${MOX_JOBS:-$(nproc)}  # MOX_JOBS caps parallel jobs on a shared machine
 fixtures="$root/build/fixtures"
 
 bash scripts/setup.sh
+
+echo "== Lint (clang-format, clang-tidy)"
+MOX_JOBS=$jobs bash scripts/lint.sh
 
 echo "== Release build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOX_FIXTURE_DIR="$fixtures" >/dev/null

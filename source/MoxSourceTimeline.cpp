@@ -19,7 +19,7 @@ CMoxSourceTimeline::CMoxSourceTimeline(IUnknown* outer)
     : CMoxTimelineBase(outer),
       m_audioRender(static_cast<IMoxTimelineBase*>(this)),
       m_videoRender(static_cast<IMoxTimelineBase*>(this)) {
-    RegisterHandlers();
+    CMoxSourceTimeline::RegisterHandlers();  // this class's table: no derived part exists yet
 }
 
 // Members go in reverse order: the file name, the video render, the audio render; the

@@ -144,7 +144,7 @@ void CMoxSourceVideoRender::PrepareMouseEffect(IMoxFrame* target) {
     MoxMouseSample sample{};
     if (m_pMouseEffect->GetMouseSample(FrameNumberToPTS(m_nPosition, Fps()), &sample) == S_OK && m_bMouseDirty)
         UpdateMouseFilters(sample);
-    CMoxRenderBase::Prepare(target);  // the child renders (mouse filters) only
+    GenericPrepare(target);  // the child renders (mouse filters) only
     MoxOwnerProperties owner = GetOwnerProperties();
     if (!owner.Get()) return;
     double value = 0.0;
@@ -162,7 +162,7 @@ HRESULT CMoxSourceVideoRender::Render(IMoxFrame* target) {
         StampPicture(target);
         CMoxComPtr<IMoxFrameData> data = moxshared::FrameDataOf(target);
         const HRESULT hr = data ? data->SetSourceFrameNumber(m_nPosition) : E_NOINTERFACE;
-        CMoxRenderBase::Render(target);  // the child renders draw over the picture
+        GenericRender(target);  // the child renders draw over the picture
         if (m_pMouseEffect) m_pMouseEffect->MixInto(CMoxComPtr<IMoxFrame>(target));  // the cursor goes last
         m_bMouseDirty = 0;
         return hr;
@@ -204,7 +204,7 @@ HRESULT CMoxSourceVideoRender::Close() {
         m_pVideoStream.Reset();
         m_pMouseStream.Reset();
         if (m_pReader) m_pReader->EnableStream(MoxStreamType::kStreamType_Video, 0);
-        CMoxRenderBase::Close();
+        GenericClose();
         m_pImageProc.Reset();
         m_pRegionFrame.Reset();
         ResetTransition();

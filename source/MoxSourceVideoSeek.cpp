@@ -42,7 +42,7 @@ HRESULT CMoxSourceVideoRender::Advance(std::int32_t count, std::int32_t* done) {
         // render ends one step on, not two.
         m_nPosition = before;
         std::int32_t local = count;
-        CMoxRenderBase::Advance(count, &local);
+        GenericAdvance(count, &local);
         m_nPosition = SatInt32(static_cast<std::int64_t>(before) + count);
         if (done) *done = local;
         return S_OK;

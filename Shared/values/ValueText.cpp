@@ -133,8 +133,8 @@ void Codec<T>::Write(const T& value, std::wstring& text) {
     const TypeRow& row = RowOf<T>();
     T copy = value;
     std::apply(
-        [&](auto&... f) {
-            FormatGrowing(text, row.buffer, row.print, Wire<std::remove_cvref_t<decltype(f)>>::Print(f)...);
+        [&text, buffer = row.buffer, print = row.print](auto&... f) {
+            FormatGrowing(text, buffer, print, Wire<std::remove_cvref_t<decltype(f)>>::Print(f)...);
         },
         FieldsOf(copy));
 }

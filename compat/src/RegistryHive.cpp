@@ -280,9 +280,13 @@ bool RegistryTransaction::Commit() {
     return false;
 }
 
+namespace {
+// What RegistryPath hands out: one text per thread, kept until the thread's next call.
+thread_local std::string t_registryPath;
+}  // namespace
+
 const char* RegistryPath() {
-    thread_local std::string path;
-    path = hive::CurrentPath();
-    return path.c_str();
+    t_registryPath = hive::CurrentPath();
+    return t_registryPath.c_str();
 }
 }  // namespace compat

@@ -14,7 +14,13 @@ int RemoveFile(const std::string& path) { return std::remove(path.c_str()); }
 int ReadableKind(const std::string& path, FileKind* kind) {
     struct stat info {};
     if (::access(path.c_str(), R_OK) != 0 || ::stat(path.c_str(), &info) != 0) return errno;
-    *kind = S_ISREG(info.st_mode) ? FileKind::kFile : S_ISDIR(info.st_mode) ? FileKind::kFolder : FileKind::kOther;
+    *kind = S_ISREG(info.st_mode)    ? FileKind::kFile
+            : S_ISDIR(info.st_mode)  ? FileKind::kFolder
+            : S_ISFIFO(info.st_mode) ? FileKind::kFifo
+            : S_ISSOCK(info.st_mode) ? FileKind::kSocket
+            : S_ISCHR(info.st_mode)  ? FileKind::kCharDevice
+            : S_ISBLK(info.st_mode)  ? FileKind::kBlockDevice
+                                     : FileKind::kOther;
     return 0;
 }
 

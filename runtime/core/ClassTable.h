@@ -10,9 +10,9 @@ namespace moxrt {
 using CreateFunction = HRESULT (*)(REFIID iid, void** out);
 
 struct ClassRow {
-    const wchar_t* name;
-    const CLSID* clsid;
-    CreateFunction create;
+    const wchar_t* name = nullptr;
+    const CLSID* clsid = nullptr;
+    CreateFunction create = nullptr;
     /// A registered in-process server for the same class is used instead (a host may
     /// supply its own object of this class); the runtime's own is the fallback.
     bool replaceable = false;

@@ -1,10 +1,34 @@
 // The shared workers' queue and threads.
-#include "executor/Workers.h"
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <algorithm>
 #include <new>
 #include <system_error>
+#include "executor/Workers.h"
 
 namespace moxrt {
+namespace {
+
+#ifdef _WIN32
+// While a Windows process ends, the system has already ended every other thread before
+// the libraries' static objects go (DLL_PROCESS_DETACH): a task on a worker never
+// finishes then, and nobody may wait for it. RtlDllShutdownInProgress says so.
+bool ProcessEnding() {
+    using Query = unsigned char(__stdcall*)();
+    static const Query query = [] {
+        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        void* entry = ntdll ? reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlDllShutdownInProgress")) : nullptr;
+        return reinterpret_cast<Query>(entry);
+    }();
+    return query && query() != 0;
+}
+#else
+// Elsewhere the threads run on until the static objects are gone.
+bool ProcessEnding() { return false; }
+#endif
+
+}  // namespace
 
 Workers& Workers::Process() {
     static Workers workers(std::clamp<std::size_t>(std::thread::hardware_concurrency() / 4, 2, kMaxThreads));
@@ -14,6 +38,10 @@ Workers& Workers::Process() {
 Workers::Workers(std::size_t threads) : m_count(std::max<std::size_t>(threads, 1)) {}
 
 Workers::~Workers() {
+    if (ProcessEnding()) {
+        for (std::thread& t : m_threads) t.detach();  // the system ended them
+        return;
+    }
     std::vector<std::thread> threads;
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -81,7 +109,7 @@ bool TaskState::Finished() {
 
 void TaskState::Wait() {
     std::unique_lock<std::mutex> hold(m_lock);
-    m_done.wait(hold, [this] { return m_bFinished; });
+    m_done.wait(hold, [this] { return m_bFinished || ProcessEnding(); });
 }
 
 }  // namespace moxrt

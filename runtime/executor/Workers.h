@@ -4,7 +4,9 @@
 //
 // A task runs once, on one of the workers, in the order submitted. Whoever submits a
 // task owns its cancellation and waits for it (see Task below): the pool neither drops
-// nor interrupts work, and at the end of the process it runs what is queued, then joins.
+// nor interrupts work, and at the end of the process it runs what is queued, then joins
+// (on Windows, where the system has ended the threads by then, it lets them go and no
+// one waits for a task).
 #pragma once
 #include <atomic>
 #include <condition_variable>

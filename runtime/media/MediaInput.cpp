@@ -1,10 +1,10 @@
 // Container opening under the reader's input rules: "file" is the only protocol, and
 // the demuxers that would follow names inside a file are not on the format whitelist.
 #include "media/MediaInput.h"
-#include <sys/stat.h>
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include "compat/file.h"
 #include "mox/MoxResults.h"
 
 namespace moxrt::media {
@@ -37,21 +37,21 @@ const AVInputFormat* FormatByContent(const std::string& url, int* err) {
 /// Why the file at path cannot be read as media before FFmpeg opens it, or empty: only
 /// regular files are opened (a FIFO or a device would block or never end).
 std::string NotARegularFile(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return {};  // FFmpeg reports the missing file
-    if (S_ISREG(st.st_mode)) return {};
-#ifdef S_ISSOCK
-    const bool socket = S_ISSOCK(st.st_mode);
-#else
-    const bool socket = false;  // Windows file systems hold no sockets
-#endif
-    const char* kind = S_ISDIR(st.st_mode)    ? "a folder"
-                       : S_ISFIFO(st.st_mode) ? "a FIFO"
-                       : socket               ? "a socket"
-                       : S_ISCHR(st.st_mode)  ? "a character device"
-                       : S_ISBLK(st.st_mode)  ? "a block device"
-                                              : "a special file";
-    return std::string("not a regular file but ") + kind;
+    // Through the file-kind call that takes the path as UTF-8 on every system (the narrow
+    // stat reads it in the ANSI code page on Windows).
+    using compat::FileKind;
+    FileKind kind = FileKind::kFile;
+    if (compat::ReadableKind(path, &kind) != 0) return {};  // FFmpeg reports the missing or unreadable file
+    switch (kind) {
+        case FileKind::kFile: return {};
+        case FileKind::kFolder: return "not a regular file but a folder";
+        case FileKind::kFifo: return "not a regular file but a FIFO";
+        case FileKind::kSocket: return "not a regular file but a socket";
+        case FileKind::kCharDevice: return "not a regular file but a character device";
+        case FileKind::kBlockDevice: return "not a regular file but a block device";
+        case FileKind::kOther: break;
+    }
+    return "not a regular file but a special file";
 }
 
 }  // namespace

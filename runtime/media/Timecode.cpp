@@ -60,9 +60,11 @@ std::string GopTimecode(const std::uint8_t* data, std::size_t size) {
         std::uint32_t b = (std::uint32_t{data[i + 4]} << 24) | (std::uint32_t{data[i + 5]} << 16) |
                           (std::uint32_t{data[i + 6]} << 8) | data[i + 7];
         // drop_frame(1) hours(5) minutes(6) marker(1) seconds(6) pictures(6)
-        int m = (b >> 20) & 63, s = (b >> 13) & 63;
+        // Each field is masked to at most 6 bits, so every one fits an int.
+        auto field = [b](int shift, std::uint32_t mask) { return static_cast<int>((b >> shift) & mask); };
+        const int m = field(20, 63), s = field(13, 63);
         if (!((b >> 19) & 1) || m > 59 || s > 59) continue;  // no marker bit: not a GOP header
-        return Format((b >> 26) & 31, m, s, (b >> 7) & 63, (b >> 31) != 0);
+        return Format(field(26, 31), m, s, field(7, 63), (b >> 31) != 0);
     }
     return {};
 }

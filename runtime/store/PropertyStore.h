@@ -1,11 +1,13 @@
 // The platform property store (CLSID_MoxPropertyStore): values as (type name, text)
 // by key text, in insertion order, safe for concurrent readers and a writer.
 #pragma once
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+#include "compat/shared_mutex.h"
 #include "mox/IMoxProperties.h"
 #include "mox/MoxComObject.h"
 #include "mox/MoxResults.h"
@@ -59,7 +61,7 @@ private:
     // or copied (unlocked, a writer could drop the last reference first). Destination
     // SetValue and every Release run unlocked, after a snapshot or a swap, so a
     // destination may be this very store and a released object may call back.
-    mutable std::shared_mutex m_lock;
+    mutable compat::SharedMutex m_lock;
     std::vector<Entry> m_entries;  // insertion order
     std::unordered_map<std::wstring, std::size_t, KeyHash, std::equal_to<>> m_index;
 };

@@ -40,7 +40,8 @@ bool DecodeUnits(const char* encoded, std::wstring* out) {
     out->clear();
     for (std::int32_t i = 0; i < count; i += 4) {
         std::uint32_t unit = 0;
-        for (int b = 3; b >= 0; --b) unit = (unit << 8) | bytes[static_cast<std::size_t>(i + b)];
+        const auto at = static_cast<std::size_t>(i);  // count is at least 0, so is i
+        for (std::size_t b = 4; b-- > 0;) unit = (unit << 8) | bytes[at + b];
         compat::AppendCodePoint(*out, unit);
     }
     return true;

@@ -6,11 +6,15 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <shared_mutex>
 #include <thread>
+#include <vector>
 #include "TempHive.h"
 #include "compat/file.h"
 #include "compat/lock.h"
 #include "compat/path.h"
+#include "compat/shared_mutex.h"
 #include "compat/system.h"
 #include "compat/windows.h"
 #include "mox/MoxGuids.h"
@@ -62,7 +66,7 @@ TEST(Interlocked, ReturnsTheNewValue) {
 }
 
 TEST(CriticalSection, OwnerReentersOthersWaitUntilFullyLeft) {
-    CRITICAL_SECTION cs;
+    CRITICAL_SECTION cs{};
     InitializeCriticalSection(&cs);
     EnterCriticalSection(&cs);
     EXPECT_TRUE(TryEnterCriticalSection(&cs));  // recursive for the owner
@@ -99,6 +103,58 @@ TEST(CriticalSection, SectionLockHoldsForItsScopeAndNests) {
         EXPECT_FALSE(otherThreadGets());  // still held by the outer scope
     }
     EXPECT_TRUE(otherThreadGets());
+}
+
+// Readers share the lock, a writer holds it alone: under heavy contention no reader sees
+// half of a write and every thread gets through (the lock MinGW's std::shared_mutex rests
+// on did neither reliably).
+TEST(SharedMutex, ReadersNeverSeeHalfAWriteAndAllFinish) {
+    compat::SharedMutex lock;
+    long long first = 0, second = 0;  // always equal outside a write
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0}, reads{0};
+    // Each reader reads until the writes are done or it has read its share (a lock that
+    // prefers readers keeps the writer out while they overlap: then the writes end alone).
+    auto reader = [&] {
+        for (int i = 0; i < 1000000 && !done; ++i) {
+            std::shared_lock shared(lock);
+            if (first != second) ++torn;
+            ++reads;
+        }
+    };
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i) readers.emplace_back(reader);
+    while (reads.load() == 0) std::this_thread::yield();  // the writes meet readers
+    for (int n = 1; n <= 20000; ++n) {
+        std::unique_lock exclusive(lock);
+        first = n;
+        std::this_thread::yield();
+        second = n;
+    }
+    done = true;
+    for (std::thread& t : readers) t.join();
+    EXPECT_EQ(torn.load(), 0);
+    // What another thread gets while this one holds the lock shared, then alone.
+    auto otherGets = [&lock](bool shared) {
+        bool got = false;
+        std::thread([&] {
+            got = shared ? lock.try_lock_shared() : lock.try_lock();
+            if (got && shared) lock.unlock_shared();
+            if (got && !shared) lock.unlock();
+        }).join();
+        return got;
+    };
+    {
+        std::shared_lock held(lock);
+        EXPECT_TRUE(otherGets(true));
+        EXPECT_FALSE(otherGets(false));
+    }
+    {
+        std::unique_lock held(lock);
+        EXPECT_FALSE(otherGets(true));
+        EXPECT_FALSE(otherGets(false));
+    }
+    EXPECT_TRUE(otherGets(false));
 }
 
 #ifndef _WIN32  // the POSIX stand-ins for the loader's module names

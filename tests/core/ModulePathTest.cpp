@@ -56,13 +56,13 @@ protected:
 
     // A copy of the test server in a new folder under the test's folder.
     fs::path ServerIn(const std::string& folder) {
-        const fs::path dir = root.Path() / folder;
+        fs::path dir = root.Path() / folder;
         fs::create_directories(dir);
         fs::copy_file(MOX_TEST_SERVER, dir / kServerName, fs::copy_options::overwrite_existing);
         return dir;
     }
     fs::path EmptyFolder(const std::string& folder) {
-        const fs::path dir = root.Path() / folder;
+        fs::path dir = root.Path() / folder;
         fs::create_directories(dir);
         return dir;
     }

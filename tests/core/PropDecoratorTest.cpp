@@ -26,6 +26,7 @@ TEST(PropDecorator, ReleasesItsReferenceExactlyOnce) {
     {
         MoxPropDecorator holder(&a);
         MoxPropDecorator moved(std::move(holder));
+        // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move): checks the moved-from state
         EXPECT_EQ(holder.Get(), nullptr);
         EXPECT_EQ(moved.Get(), &a);
         EXPECT_EQ(a.refs, 1u);

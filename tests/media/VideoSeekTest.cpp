@@ -152,7 +152,8 @@ TEST(VideoVariableRate, ShowsTheLastPictureDueAtEachFrame) {
     for (; stream->GetCurrentTime() < stream->GetDuration() && frames < 200; ++frames) {
         TestFrame frame(128, 96);
         ASSERT_EQ(stream->ReadFrame(&frame), S_OK);
-        double due = (frame.Start() + frame.Duration() / 2) / 1e7;
+        const std::int64_t middle = frame.Start() + frame.Duration() / 2;  // 100 ns units
+        double due = static_cast<double>(middle) / 1e7;
         int expected = 0;
         while (expected + 1 < static_cast<int>(times.size()) && times[expected + 1] <= due + 1e-4) ++expected;
         std::vector<std::uint8_t> pixels = frame.Pixels();

@@ -364,7 +364,8 @@ TEST_F(Recording, TheSoundFileGivenIsTheOneHeard) {
     ASSERT_GT(Energy(heard), 1e9);
     int crossings = 0;  // 880 Hz: about 2 x 880 / 30 sign changes per channel in a frame
     for (std::size_t i = 2; i < heard.size(); i += 2) crossings += (heard[i] < 0) != (heard[i - 2] < 0);
-    EXPECT_NEAR(crossings, 2 * 880 / 30, 4);
+    const int expected = 2 * 880 / 30;  // whole sign changes
+    EXPECT_NEAR(crossings, expected, 4);
 }
 
 TEST_F(Recording, SavedFiltersLoadIntoANewTimelineInOrderAndACloneHasExactlyThem) {

@@ -316,7 +316,8 @@ public:
         int written = 0;
         for (int y = 0; y < m_h; ++y)
             for (int x = m_w * 4; x < m_stride; ++x)
-                written += m_bits[static_cast<std::size_t>(y * m_stride + x)] != 0x5A;
+                written += m_bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_stride) +
+                                  static_cast<std::size_t>(x)] != 0x5A;
         return written;
     }
     bool Touched() const {

@@ -2,6 +2,7 @@
 // ffmpeg's run of the documented chain gives them; the deinterlacer off by default and,
 // when a host turns it on, each picture deinterlaced alone (the same in any order).
 #include <gtest/gtest.h>
+#include <cstddef>
 extern "C" {
 #include <libavfilter/avfilter.h>
 }
@@ -54,7 +55,8 @@ TEST(Deinterlace, WhenOnEachPictureMatchesFfmpegsSequentialRunInAnyOrder) {
     const std::size_t bytes = 192u * 108 * 3;
     ASSERT_EQ(all.size(), bytes * 12);
     auto picture = [&](int n) {
-        return std::vector<std::uint8_t>(all.begin() + bytes * n, all.begin() + bytes * (n + 1));
+        const auto span = static_cast<std::ptrdiff_t>(bytes);
+        return std::vector<std::uint8_t>(all.begin() + span * n, all.begin() + span * (n + 1));
     };
     const auto plain = Reference("tff.mkv");
     int changed = 0;  // the filter changes the picture

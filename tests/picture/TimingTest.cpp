@@ -4,6 +4,7 @@
 // count from the pictures; Matroska counts its own track.
 #include <gtest/gtest.h>
 #include <cctype>
+#include <cstddef>
 #include <random>
 #include "PictureTestUtil.h"
 #include "mox/MoxFrmRateCalc.h"
@@ -17,7 +18,8 @@ constexpr int kW = 128, kH = 96;
 std::vector<std::uint8_t> PictureOf(const std::vector<std::uint8_t>& all, int n) {
     const std::size_t bytes = static_cast<std::size_t>(kW) * kH * 3;
     if (all.size() < bytes * (n + 1)) return {};
-    return std::vector<std::uint8_t>(all.begin() + bytes * n, all.begin() + bytes * (n + 1));
+    const auto span = static_cast<std::ptrdiff_t>(bytes);
+    return std::vector<std::uint8_t>(all.begin() + span * n, all.begin() + span * (n + 1));
 }
 
 std::int32_t FrameCount(IMoxMediaReader* reader) {

@@ -36,7 +36,8 @@ void ExpectMatchesFfmpeg(const std::vector<MoxPeak>& peaks, std::int32_t buckets
         for (std::int32_t b = 0; b < buckets; ++b) {
             const std::int64_t from = first + b * n / buckets, to = first + (b + 1) * n / buckets;
             const MoxPeak wide = Reference(ref, c, from - 1, to + 1), narrow = Reference(ref, c, from + 1, to - 1);
-            const MoxPeak& got = peaks[static_cast<std::size_t>(c * buckets + b)];
+            const MoxPeak& got =
+                peaks[static_cast<std::size_t>(c) * static_cast<std::size_t>(buckets) + static_cast<std::size_t>(b)];
             ASSERT_GE(got.min, wide.min) << "channel " << c << " bucket " << b;
             ASSERT_LE(got.min, narrow.min) << "channel " << c << " bucket " << b;
             ASSERT_LE(got.max, wide.max) << "channel " << c << " bucket " << b;

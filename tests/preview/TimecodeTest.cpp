@@ -2,6 +2,7 @@
 // one, and opening under the reader's input rules.
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include "PreviewTestUtil.h"
 #include "mox/MoxResults.h"
@@ -71,6 +72,29 @@ TEST(PreviewOpen, ListsThatNameOtherFilesAreRefusedAsByTheReader) {
     EXPECT_EQ(preview->Open(Wide(list).c_str()), E_ACCESSDENIED);
     EXPECT_NE(LastError(preview.Get()).find("refused format"), std::string::npos);
     std::remove(list.c_str());
+}
+
+// A folder is refused by its kind before FFmpeg sees it, and a file in it opens, whatever
+// characters the folder's name has (the kind is asked with the path as UTF-8 on every
+// system, not in the ANSI code page).
+TEST(PreviewOpen, AFolderIsRefusedByItsKindAndAFileInItOpensWhateverItsName) {
+    const auto native = [](const std::string& utf8) {
+        return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+    };
+    for (const std::string name : {"plain folder", "dossier \xc3\xa9t\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac"}) {
+        SCOPED_TRACE(name);
+        const std::string folder = ::testing::TempDir() + name;
+        std::filesystem::create_directories(native(folder));
+        std::filesystem::copy_file(native(Fixture("notc.mp4")), native(folder + "/clip.mp4"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        CMoxComPtr<IMoxPreview> preview = NewPreview();
+        EXPECT_EQ(preview->Open(Wide(folder).c_str()), MOX_E_MEDIA);
+        EXPECT_NE(LastError(preview.Get()).find("not a regular file but a folder"), std::string::npos)
+            << LastError(preview.Get());
+        EXPECT_EQ(preview->Open(Wide(folder + "/clip.mp4").c_str()), S_OK) << LastError(preview.Get());
+        preview.Reset();  // the file is closed before its folder goes
+        std::filesystem::remove_all(native(folder));
+    }
 }
 
 TEST(PreviewOpen, InfoDescribesTheStreams) {

@@ -74,7 +74,7 @@ TEST(ServiceHandlers, FirstFailureStopsTheWalk) {
 
 // A handler that registers another one while the walk runs: the walk is over a copy.
 struct Registering {
-    CMoxService* service;
+    CMoxService* service = nullptr;
     Recorder added;
     static HRESULT Handle(void* context, const wchar_t* key, const CMoxValue&) {
         auto* self = static_cast<Registering*>(context);
@@ -113,7 +113,7 @@ TEST(ServiceCounter, StepsPerOperation) {
         {"DeleteValue", [](CMoxService& s) { return s.DeleteValue(kPosition); }, 1},
         {"GetRange",
          [](CMoxService& s) {
-             MoxRange r;
+             MoxRange r{};
              return s.GetRange(L"range", &r);
          },
          0},

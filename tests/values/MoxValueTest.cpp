@@ -37,7 +37,7 @@ TEST(MoxValue, InterfaceValueHoldsOneReferencePerCopy) {
         EXPECT_EQ(a.PeekInterface(), &obj);
         EXPECT_EQ(obj.Refs(), 2);
         {
-            const CMoxValue b(a);
+            const CMoxValue b(a);  // NOLINT(performance-unnecessary-copy-initialization): its count is checked
             EXPECT_EQ(obj.Refs(), 3);
         }
         EXPECT_EQ(obj.Refs(), 2);
@@ -97,7 +97,7 @@ TEST(MoxValue, NullInterfaceValueHoldsNothing) {
     const CMoxValue v = InterfaceValue(nullptr);
     EXPECT_TRUE(v.IsInterface());
     EXPECT_EQ(v.PeekInterface(), nullptr);
-    const CMoxValue copy(v);
+    const CMoxValue copy(v);  // NOLINT(performance-unnecessary-copy-initialization): copying is what is checked
     EXPECT_EQ(copy.PeekInterface(), nullptr);
 }
 

@@ -11,8 +11,8 @@ namespace {
 
 struct TextRow {
     Written got;
-    const wchar_t* type;
-    const wchar_t* text;
+    const wchar_t* type = nullptr;
+    const wchar_t* text = nullptr;
 };
 
 template <class T>

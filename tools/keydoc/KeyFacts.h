@@ -7,9 +7,9 @@
 namespace keydoc {
 
 struct KeyFact {
-    const char* cppName;  // "MoxKey::Render::kRender_Size"
-    const char* type;     // the value's type name as the property store gives it
-    const char* writtenBy;
+    const char* cppName = nullptr;  // "MoxKey::Render::kRender_Size"
+    const char* type = nullptr;     // the value's type name as the property store gives it
+    const char* writtenBy = nullptr;
     const char* note = nullptr;  // what a host should know beyond type and writer
 };
 

@@ -61,7 +61,8 @@ bool CheckInput(const std::string& path, std::string* error) {
     compat::FileKind kind = compat::FileKind::kOther;
     if (const int why = compat::ReadableKind(path, &kind))
         return *error = "cannot read " + path + ": " + std::strerror(why), false;
-    if (kind == compat::FileKind::kOther) return *error = "cannot read " + path + ": not a file or folder", false;
+    if (kind != compat::FileKind::kFile && kind != compat::FileKind::kFolder)
+        return *error = "cannot read " + path + ": not a file or folder", false;
     return true;
 }
 

@@ -13,7 +13,8 @@ int RenameFile(const std::string& from, const std::string& to);
 /// Removes a file; 0 or -1.
 int RemoveFile(const std::string& path);
 
-enum class FileKind { kOther, kFile, kFolder };
+/// What a path names. kOther: a special file of no kind listed here.
+enum class FileKind { kOther, kFile, kFolder, kFifo, kSocket, kCharDevice, kBlockDevice };
 /// 0 when path can be read, with its kind; else the errno value that says why not.
 int ReadableKind(const std::string& path, FileKind* kind);
 

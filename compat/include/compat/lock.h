@@ -20,7 +20,7 @@ public:
     CRITICAL_SECTION* get() { return &m_section; }
 
 private:
-    CRITICAL_SECTION m_section;
+    CRITICAL_SECTION m_section{};  // zeroed, then initialised by the constructor
 };
 
 class SectionLock {

@@ -14,9 +14,20 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
     return _wfopen(FromUtf8(path).c_str(), FromUtf8(mode).c_str());
 }
 
+// Replacing a file that another process is replacing or has open at that moment is
+// refused (access denied, sharing violation) until that process lets go: such a refusal
+// is tried again for up to about a second before it counts.
 int RenameFile(const std::string& from, const std::string& to) {
-    if (MoveFileExW(FromUtf8(from).c_str(), FromUtf8(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
-    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
+    const std::wstring source = FromUtf8(from), target = FromUtf8(to);
+    constexpr int kAttempts = 50;
+    DWORD why = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (attempt > 0) Sleep(20);
+        if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
+        why = GetLastError();
+        if (why != ERROR_ACCESS_DENIED && why != ERROR_SHARING_VIOLATION) break;
+    }
+    errno = why == ERROR_ACCESS_DENIED || why == ERROR_SHARING_VIOLATION ? EACCES : ENOENT;
     return -1;
 }
 
@@ -26,9 +37,14 @@ int ReadableKind(const std::string& path, FileKind* kind) {
     const std::wstring wide = FromUtf8(path);
     struct _stat64 info {};
     if (_waccess(wide.c_str(), 4) != 0 || _wstat64(wide.c_str(), &info) != 0) return errno;
-    *kind = (info.st_mode & _S_IFREG)   ? FileKind::kFile
-            : (info.st_mode & _S_IFDIR) ? FileKind::kFolder
-                                        : FileKind::kOther;
+    // The file systems hold no sockets or block devices; a device (NUL, CON) is a
+    // character device, a pipe a FIFO.
+    const unsigned type = info.st_mode & _S_IFMT;
+    *kind = type == _S_IFREG   ? FileKind::kFile
+            : type == _S_IFDIR ? FileKind::kFolder
+            : type == _S_IFIFO ? FileKind::kFifo
+            : type == _S_IFCHR ? FileKind::kCharDevice
+                               : FileKind::kOther;
     return 0;
 }
 

@@ -14,7 +14,7 @@ public:
     virtual T* GetInterface() const { return m_p; }     // slot 1
     virtual T* Get() const { return m_p; }              // slot 2: same read
     virtual CMoxPtr& operator=(const CMoxPtr& other) {  // slot 3: copies, adds no reference
-        m_p = other.m_p;
+        if (&other != this) m_p = other.m_p;
         return *this;
     }
     T* operator->() const { return m_p; }
