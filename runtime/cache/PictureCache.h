@@ -99,7 +99,7 @@ private:
     using Tracks = std::map<TrackKey, Track>;
     struct Use {
         Tracks::iterator track;
-        std::int64_t time;
+        std::int64_t time = 0;
     };
     using Uses = std::list<Use>;
     using Frames = std::vector<std::shared_ptr<const AVFrame>>;

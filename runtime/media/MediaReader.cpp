@@ -3,6 +3,7 @@
 #include "media/MediaReader.h"
 #include <cwchar>
 #include <filesystem>
+#include "compat/path.h"
 #include "core/ClassTable.h"
 #include "media/MediaInfo.h"
 #include "media/MediaStreams.h"
@@ -71,7 +72,8 @@ HRESULT CMediaReader::Open(const wchar_t* path) {
         std::string utf8 = WideToUtf8(path);
         m_picture = ReadPictureSettings(m_pStore.Get());
         std::error_code ec;
-        return std::filesystem::is_directory(utf8, ec) ? OpenFolder(utf8) : OpenFile(utf8);
+        // The path as UTF-8 on every system (a narrow path is read in the ANSI code page on Windows).
+        return std::filesystem::is_directory(compat::PathFromUtf8(utf8), ec) ? OpenFolder(utf8) : OpenFile(utf8);
     });
 }
 

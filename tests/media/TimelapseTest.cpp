@@ -6,6 +6,7 @@
 #include <fstream>
 #include "MediaTestUtil.h"
 #include "TestFrame.h"
+#include "compat/path.h"
 #include "mox/MoxFrmRateCalc.h"
 #include "mox/MoxLogger.h"
 #include "mox/MoxResults.h"
@@ -201,6 +202,28 @@ TEST(Timelapse, OpensOnlyWhenAStillDecodes) {
     ASSERT_EQ(some.opened, S_OK);
     EXPECT_EQ(shown, (std::vector<int>{1, 1, 1, 1}));
     EXPECT_EQ(width, 200);  // the first readable still's size, not the cut one's 320
+}
+
+// A folder whose name is not ASCII opens as a timelapse on every system (the name reaches
+// the reader as UTF-8; Windows would read a narrow path in its ANSI code page).
+TEST(Timelapse, AFolderWhoseNameIsNotAsciiOpens) {
+    const std::string name = "mox_timelapse_\xC3\xA9t\xC3\xA9_\xE6\x97\xA5\xE6\x9C\xAC_" + std::to_string(::getpid());
+    const std::string folder = compat::Utf8FromPath(fs::temp_directory_path()) + "/" + name;
+    const fs::path dir = compat::PathFromUtf8(folder);
+    fs::create_directories(dir);
+    fs::copy_file(Fixture("stills/img1.jpg"), dir / "a1.jpg", fs::copy_options::overwrite_existing);
+    fs::copy_file(Fixture("stills/img4.png"), dir / "a2.png", fs::copy_options::overwrite_existing);
+    Timelapse t = OpenStills(L"", {320, 240}, folder);
+    std::int32_t total = 0;
+    CMoxComPtr<IMoxProperties> info;
+    if (t.opened == S_OK && t.reader->GetMediaInfo(info.Out()) == S_OK)
+        info->GetInt(MoxKey::Codec::Video::kTotalFrames, &total);
+    const std::wstring why = t.reader ? LastError(t.reader.Get()) : L"";
+    const HRESULT opened = t.opened;
+    t = Timelapse{};
+    fs::remove_all(dir);
+    EXPECT_EQ(opened, S_OK);
+    EXPECT_EQ(total, 2) << std::string(why.begin(), why.end());
 }
 
 }  // namespace

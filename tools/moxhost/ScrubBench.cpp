@@ -163,7 +163,8 @@ bool BenchScrub(Source& source, const std::string& pattern, std::string* error) 
         const bool judgedByFirst = kPatterns[p].run == Backwards;  // by its first 30 steps, as step-back
         const std::size_t counted = judgedByFirst ? std::min(ms.size(), static_cast<std::size_t>(kStepsBack))
                                                   : ms.size();
-        if (judgedByFirst) means[p] = Mean(std::vector<double>(ms.begin(), ms.begin() + counted));
+        if (judgedByFirst)
+            means[p] = Mean(std::vector<double>(ms.begin(), ms.begin() + static_cast<std::ptrdiff_t>(counted)));
         const double all = Mean(ms);
         const double laterMax = ms.size() > 1 ? *std::max_element(ms.begin() + 1, ms.end()) : 0;
         std::sort(ms.begin(), ms.end());
