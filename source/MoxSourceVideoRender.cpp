@@ -158,14 +158,19 @@ HRESULT CMoxSourceVideoRender::Render(IMoxFrame* target) {
         CMoxSingleLock lock(m_lock.get());
         if (!m_bStreamOk) return moxsource::StampUndecoded(target, m_nPosition, Fps());
         if (!EnsureStream()) return S_OK;  // this frame is neither decoded nor stamped
-        m_pVideoStream->ReadFrame(target);
+        // A frame the stream could not read (no picture decoded for it) fails, stamped as
+        // any other; S_FALSE (the last picture past the data, a disabled stream) stays a
+        // success, and a stream that gives no pictures at all (E_NOTIMPL: a sound track
+        // chosen as the video stream) leaves its frames undecoded, as a render without one.
+        HRESULT read = m_pVideoStream->ReadFrame(target);
+        if (read == E_NOTIMPL) read = S_OK;
         StampPicture(target);
         CMoxComPtr<IMoxFrameData> data = moxshared::FrameDataOf(target);
         const HRESULT hr = data ? data->SetSourceFrameNumber(m_nPosition) : E_NOINTERFACE;
         GenericRender(target);  // the child renders draw over the picture
         if (m_pMouseEffect) m_pMouseEffect->MixInto(CMoxComPtr<IMoxFrame>(target));  // the cursor goes last
         m_bMouseDirty = 0;
-        return hr;
+        return FAILED(read) ? read : hr;
     });
 }
 

@@ -9,6 +9,7 @@
 #include "media/VideoDecoder.h"
 #include "mox/MoxFrmRateCalc.h"
 #include "mox/MoxLogger.h"
+#include "mox/MoxResults.h"
 
 namespace moxrt::media {
 namespace {
@@ -68,7 +69,7 @@ public:
             if (!Enabled()) return S_FALSE;  // a disabled stream does no decoding work
             ShowCurrent();
             const AVFrame* picture = m_decoder.Picture();
-            if (!picture) return S_FALSE;  // nothing decodable yet: the target stays as it was
+            if (!picture) return NoPicture();  // the target stays as it was
             const ConvertedCopy::Of of{m_decoder.PictureSerial(), rows.width, rows.height};
             if (!m_copy.CopyTo(of, rows)) {
                 picture = Filtered(picture);
@@ -97,6 +98,19 @@ private:
         return picture;
     }
 
+    /// No picture could be decoded for the frame (none came out of the data on the way to
+    /// it): the frame fails, said once per stream in the log and the reader's error text.
+    HRESULT NoPicture() {
+        if (!m_bNoPictureNoted) {
+            m_bNoPictureNoted = true;
+            const std::string what = "video: no picture could be decoded for frame " + std::to_string(m_nFrame);
+            MOX_LOG(MoxLogLevel::kWarning, L"%s (%s)", Utf8ToWide(what).c_str(),
+                    Utf8ToWide(m_args.source.path).c_str());
+            Fail(what);
+        }
+        return MOX_E_MEDIA;
+    }
+
     void ShowCurrent() {
         HRESULT hr = m_decoder.Show(m_nFrame);
         if (FAILED(hr)) Fail("video decoding failed at frame " + std::to_string(m_nFrame));
@@ -121,7 +135,8 @@ private:
     ConvertedCopy m_copy;
     PictureFilter m_filter;
     bool m_bFilterFailed = false;
-    bool m_bChangeNoted = false;  // the check of the file against the one opened ran
+    bool m_bChangeNoted = false;     // the check of the file against the one opened ran
+    bool m_bNoPictureNoted = false;  // a frame without any picture was logged
     std::int32_t m_nFrame = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "TestFrame.h"
 #include "mox/MoxFrmRateCalc.h"
 #include "mox/MoxLogger.h"
+#include "mox/MoxResults.h"
 
 using namespace mediatest;
 
@@ -179,4 +180,45 @@ TEST(BadInput, AFileCutWhileOpenSaysSoOnce) {
     EXPECT_EQ(said, 1u);
     EXPECT_NE(error.find(L"changed while open"), std::wstring::npos) << Narrow(error);
     EXPECT_EQ(reopened, S_OK);
+}
+
+// A file that opens but none of whose pictures decode (the data zeroed, the headers
+// whole): every frame fails, whether sought, played on or read again, the target stays
+// as it was, and one log line and the error text say why. A whole file keeps S_OK.
+TEST(BadInput, AFileWithoutADecodablePictureFailsEveryFrame) {
+    HRESULT opened = S_OK;
+    auto reader = OpenFixture("undecodable.mp4", &opened);
+    ASSERT_EQ(opened, S_OK);
+    auto stream = OpenStream(reader.Get(), MoxStreamType::kStreamType_Video);
+    ASSERT_TRUE(stream);
+    std::vector<std::wstring> lines;
+    MoxSetLogSink([](void* to, std::int32_t, const wchar_t* text, const wchar_t*,
+                     std::int32_t) { static_cast<std::vector<std::wstring>*>(to)->push_back(text); },
+                  &lines);
+    std::vector<HRESULT> results;
+    bool untouched = true;
+    for (int n : {0, 30, 49, 10}) {
+        stream->SeekTo(FrameNumberToPTS(n, 25), 1);
+        for (int read = 0; read < 2; ++read) {  // sought, then played on (or read again)
+            TestFrame frame(128, 96);
+            results.push_back(stream->ReadFrame(&frame));
+            untouched = untouched && frame.Pixels() == std::vector<std::uint8_t>(128 * 96 * 4, 0x5A);
+            if (read == 0 && n != 49) stream->Skip(1, nullptr);
+        }
+    }
+    MoxSetLogSink(nullptr, nullptr);
+    EXPECT_EQ(results, std::vector<HRESULT>(8, MOX_E_MEDIA));
+    EXPECT_TRUE(untouched);
+    std::size_t said = 0;
+    for (const std::wstring& line : lines) said += line.find(L"no picture could be decoded") != std::wstring::npos;
+    EXPECT_EQ(said, 1u);
+    const std::wstring error = LastError(reader.Get());
+    EXPECT_NE(error.find(L"no picture could be decoded"), std::wstring::npos) << Narrow(error);
+    EXPECT_NE(error.find(L"undecodable.mp4"), std::wstring::npos) << Narrow(error);
+
+    auto whole = OpenFixture("h264.mp4");
+    auto good = OpenStream(whole.Get(), MoxStreamType::kStreamType_Video);
+    ASSERT_TRUE(good);
+    TestFrame frame(128, 96);
+    EXPECT_EQ(good->ReadFrame(&frame), S_OK);
 }

@@ -2,7 +2,7 @@
 # Generates the media fixtures of the reader tests with the ffmpeg command, once per
 # fixture directory (shared by build trees; a lock keeps parallel runs apart).
 set -euo pipefail
-version=13
+version=14
 source "$(dirname "$0")/../support/fixture_dir.sh" "$1/media" "$version"
 cd "$out"
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
@@ -79,6 +79,23 @@ open("corrupt.mkv", "wb").write(data)
 open("unknown.bin", "wb").write(bytes(random.randrange(256) for _ in range(65536)))
 PY
 : > empty.mp4
+# Headers whole, pictures gone: H.264 in MP4 with every byte of the data box zeroed, so
+# the file opens and ffmpeg decodes none of its 50 pictures.
+ff -f lavfi -i "$src:rate=25" -t 2 -c:v libx264 -g 25 -pix_fmt yuv420p undecodable.mp4
+python3 - <<'PY'
+import struct
+data = bytearray(open("undecodable.mp4", "rb").read())
+pos = 0
+while pos + 8 <= len(data):
+    size, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    if size < 8:
+        break
+    if kind == b"mdat":
+        data[pos + 8:pos + size] = bytes(size - 8)
+    pos += size
+open("undecodable.mp4", "wb").write(data)
+PY
+[ "$(ffmpeg -nostdin -v quiet -i undecodable.mp4 -f framecrc - | grep -vc '^#')" = 0 ]
 # Junk named as a picture: text, and a JPEG start marker followed by junk.
 echo "not a picture at all" > junk.jpg
 printf '\xff\xd8\xff\xe0 and then nothing a decoder can use' > junk-header.jpg

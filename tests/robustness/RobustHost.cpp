@@ -108,9 +108,8 @@ int main(int argc, char** argv) {
                 RenderAudio(renders.audio.Get(), frames);
         }
     }
-    // A picture that cannot be decoded leaves the previous one (the reader's rule), so
-    // a file of which no picture decodes at all leaves every target as it was: told
-    // apart (4) from a file that shows pictures and then fails to draw one (3).
+    // A success that draws nothing in a file of which no picture was drawn at all (4) is
+    // told apart from a file that shows pictures and then fails to draw one (3).
     if (g_false) return g_real ? 3 : 4;
     return 0;
 }

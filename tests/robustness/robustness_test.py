@@ -20,7 +20,6 @@ ENV = dict(os.environ, MOX_REGISTRY=os.path.join(WORK, "registry.db"), MOX_LOG_L
 # takes this long is hanging, not slow.
 WATCHDOG_S = 60
 failures = []
-undrawn = []  # files whose renders succeeded without any picture (see judge)
 
 
 def check(cond, what):
@@ -91,11 +90,8 @@ def judge(name, code, output):
     elif code == 3:
         check(False, f"{name}: a success without a real picture\n{output[-3000:]}")
     elif code == 4:
-        # Known: the reader reports success for a picture it cannot decode and leaves
-        # the previous one, so a file none of whose pictures decode gives successes
-        # that draw nothing. Make this a failure once the reader fails such frames.
-        print(f"PENDING: {name}: renders succeed although no picture of the file decodes", flush=True)
-        undrawn.append(name)
+        # A frame for which no picture decodes must fail, never report success.
+        check(False, f"{name}: renders succeed although no picture of the file decodes\n{output[-3000:]}")
     else:
         check(code == 0, f"{name}: exit {code}\n{output[-3000:]}")
 
@@ -114,7 +110,7 @@ def case_mutations():
     for path, code, output in results:
         judge(os.path.basename(path), code, output)
     opened = sum(1 for _, code, out in results if code == 0 and "open: 0x0000" in out)
-    print(f"{len(files)} files, {opened} opened, {len(undrawn)} without any decodable picture", flush=True)
+    print(f"{len(files)} files, {opened} opened", flush=True)
     check(opened >= 3, "not even the seeds opened")
 
 

@@ -235,4 +235,24 @@ TEST_F(VideoRender, PicturesAreScaledToTheTargetAndNullTargetsRefused) {
     ExpectStamp(frame.Get(), 0, 10000);
 }
 
+// A file that opens but none of whose pictures decode: every frame's Render fails with
+// the stream's MOX_E_MEDIA (stamped, the target left as it was), sought or played on;
+// past the last frame the render's result is that of any frame there.
+TEST_F(VideoRender, FramesWithoutADecodablePictureFail) {
+    Open("media/undecodable.mp4");
+    ASSERT_EQ(render->Seek(0, nullptr), S_OK);
+    for (std::int32_t n = 0; n < 3; ++n) {
+        CMoxComPtr<IMoxFrame> frame = NewVideoFrame(size.cx, size.cy);
+        EXPECT_EQ(render->Prepare(frame.Get()), S_OK);
+        EXPECT_EQ(render->Render(frame.Get()), MOX_E_MEDIA) << "frame " << n;
+        EXPECT_EQ(SourceFrameNumber(frame.Get()), n);
+        const std::vector<std::uint8_t> pixels = Pixels(frame.Get());
+        EXPECT_EQ(pixels, std::vector<std::uint8_t>(pixels.size(), 0)) << "frame " << n;
+        render->Advance(1, nullptr);
+    }
+    ASSERT_EQ(render->Seek(40, nullptr), S_OK);
+    CMoxComPtr<IMoxFrame> frame = NewVideoFrame(size.cx, size.cy);
+    EXPECT_EQ(render->Render(frame.Get()), MOX_E_MEDIA);
+}
+
 }  // namespace
