@@ -2,6 +2,7 @@
 // FFmpeg's messages.
 #include "media/AvUtil.h"
 #include <cerrno>
+#include "compat/registry.h"
 #include "compat/text.h"
 #include "mox/MoxResults.h"
 
@@ -18,7 +19,7 @@ HRESULT AvResult(int err, const char* what, std::string* message) {
     if (what && message) *message = std::string(what) + ": " + AvErrorText(err);
     switch (err) {
         case AVERROR(ENOMEM): return E_OUTOFMEMORY;
-        case AVERROR(ENOENT): return MakeHResult(0x80070002u);  // file not found
+        case AVERROR(ENOENT): return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
         case AVERROR(EACCES): return E_ACCESSDENIED;
         case AVERROR(EINVAL): return E_INVALIDARG;
         default: return MOX_E_MEDIA;

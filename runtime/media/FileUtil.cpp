@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include "compat/path.h"
+#include "compat/registry.h"
 #include "media/AvUtil.h"
 #include "media/RtObject.h"
 #include "mox/IMoxMedia.h"
@@ -33,7 +34,7 @@ public:
         if (!path || !out) return E_POINTER;
         std::error_code ec;
         auto size = std::filesystem::file_size(compat::PathFromUtf8(OnDisk(path)), ec);
-        if (ec) return MakeHResult(0x80070002u);
+        if (ec) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
         *out = static_cast<std::int64_t>(size);
         return S_OK;
     }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 #include "compat/path.h"
+#include "compat/registry.h"
 #include "media/AvUtil.h"
 #include "mox/IMoxProperties.h"
 #include "mox/MoxKeys.h"
@@ -76,7 +77,7 @@ HRESULT FromList(const fs::path& folder, const std::wstring& list, std::vector<s
         }
         if (!fs::is_regular_file(folder / rel, ec)) {
             *message = "a listed file is missing: " + name;
-            return MakeHResult(0x80070002u);
+            return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
         }
         files->push_back(compat::Utf8FromPath(folder / rel));
     }
@@ -156,7 +157,7 @@ HRESULT ListTimelapseFiles(const std::string& folder, const TimelapseSettings& s
     fs::path root = fs::weakly_canonical(compat::PathFromUtf8(folder), ec);
     if (ec || !fs::is_directory(root, ec)) {
         *message = "not a folder";
-        return MakeHResult(0x80070003u);  // path not found
+        return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     }
     files->clear();
     bool listed = settings.fileList.find_first_not_of(L" \t\r\n") != std::wstring::npos;

@@ -13,6 +13,10 @@
 #include "TempHive.h"
 #include "compat/windows.h"
 
+// The missing-file and missing-folder results the media reader gives keep these numbers.
+static_assert(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) == MakeHResult(0x80070002u), "file not found");
+static_assert(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND) == MakeHResult(0x80070003u), "path not found");
+
 namespace {
 
 class RegistryTest : public ::testing::Test {
