@@ -3,7 +3,6 @@
 #include "media/AvUtil.h"
 #include <cerrno>
 #include "compat/registry.h"
-#include "compat/text.h"
 #include "mox/MoxResults.h"
 
 namespace moxrt::media {
@@ -25,9 +24,5 @@ HRESULT AvResult(int err, const char* what, std::string* message) {
         default: return MOX_E_MEDIA;
     }
 }
-
-std::string WideToUtf8(const std::wstring& text) { return compat::ToUtf8(text); }
-
-std::wstring Utf8ToWide(const std::string& text) { return compat::FromUtf8(text); }
 
 }  // namespace moxrt::media

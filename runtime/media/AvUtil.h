@@ -64,8 +64,4 @@ inline std::int64_t To100ns(std::int64_t ts, AVRational tb) { return av_rescale_
 /// Timestamp in time base tb of a time in 100-nanosecond units.
 inline std::int64_t From100ns(std::int64_t t, AVRational tb) { return av_rescale_q(t, AVRational{1, 10000000}, tb); }
 
-/// UTF-32 wide text to UTF-8 (invalid code points become U+FFFD) and back.
-std::string WideToUtf8(const std::wstring& text);
-std::wstring Utf8ToWide(const std::string& text);
-
 }  // namespace moxrt::media

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include "compat/path.h"
 #include "compat/registry.h"
+#include "compat/text.h"
 #include "media/AvUtil.h"
 #include "media/RtObject.h"
 #include "mox/IMoxMedia.h"
@@ -42,14 +43,14 @@ public:
     HRESULT ConvertPath(const std::wstring& path, std::wstring* out) override {
         if (!out) return E_POINTER;
         return Guarded([&] {
-            *out = Utf8ToWide(OnDisk(path.c_str()));
+            *out = compat::FromUtf8(OnDisk(path.c_str()));
             return S_OK;
         });
     }
 
 private:
     static std::string OnDisk(const wchar_t* path) {
-        std::string p = WideToUtf8(path);
+        std::string p = compat::ToUtf8(path);
         for (char& c : p)
             if (c == '\\') c = '/';
         const char* home = std::getenv("HOME");

@@ -3,6 +3,7 @@
 #include "media/MediaInfo.h"
 #include <cwchar>
 #include <iterator>
+#include "compat/text.h"
 #include "media/AvUtil.h"
 #include "mox/IMoxMedia.h"
 #include "mox/MoxCommon.h"
@@ -32,18 +33,18 @@ HRESULT WriteCodec(const StreamDesc& s, const CodecKeys& k, IMoxProperties* out)
     HRESULT hr = out->SetInt(*k.id, s.codecId);
     if (SUCCEEDED(hr)) hr = out->SetInt(*k.fourCC, static_cast<std::int32_t>(s.fourCC));
     if (SUCCEEDED(hr)) hr = out->SetInt(*k.state, s.state);
-    if (SUCCEEDED(hr)) hr = out->SetString(*k.name, Utf8ToWide(s.name).c_str());
-    if (SUCCEEDED(hr)) hr = out->SetString(*k.description, Utf8ToWide(s.description).c_str());
+    if (SUCCEEDED(hr)) hr = out->SetString(*k.name, compat::FromUtf8(s.name).c_str());
+    if (SUCCEEDED(hr)) hr = out->SetString(*k.description, compat::FromUtf8(s.description).c_str());
     if (SUCCEEDED(hr)) hr = out->SetInt(*k.bitrate, Clamp32(s.bitrate));
     return hr;
 }
 
 HRESULT WriteColour(const PictureColour& c, IMoxProperties* out) {
     namespace S = MoxKey::Source;
-    HRESULT hr = out->SetString(S::kSource_ColorMatrix, Utf8ToWide(MatrixName(c)).c_str());
-    if (SUCCEEDED(hr)) hr = out->SetString(S::kSource_ColorRange, Utf8ToWide(RangeName(c)).c_str());
-    if (SUCCEEDED(hr)) hr = out->SetString(S::kSource_ColorPrimaries, Utf8ToWide(PrimariesName(c)).c_str());
-    if (SUCCEEDED(hr)) hr = out->SetString(S::kSource_ColorTransfer, Utf8ToWide(TransferName(c)).c_str());
+    HRESULT hr = out->SetString(S::kSource_ColorMatrix, compat::FromUtf8(MatrixName(c)).c_str());
+    if (SUCCEEDED(hr)) hr = out->SetString(S::kSource_ColorRange, compat::FromUtf8(RangeName(c)).c_str());
+    if (SUCCEEDED(hr)) hr = out->SetString(S::kSource_ColorPrimaries, compat::FromUtf8(PrimariesName(c)).c_str());
+    if (SUCCEEDED(hr)) hr = out->SetString(S::kSource_ColorTransfer, compat::FromUtf8(TransferName(c)).c_str());
     return hr;
 }
 
@@ -106,7 +107,7 @@ HRESULT WriteFlat(const FileDesc& file, IMoxProperties* info) {
     if (SUCCEEDED(hr) && file.firstAudio >= 0)
         hr = WriteAudio(file.streams[static_cast<std::size_t>(file.firstAudio)], info);
     if (SUCCEEDED(hr) && !file.timecode.empty())
-        hr = info->SetString(MoxKey::Source::kSource_Timecode, Utf8ToWide(file.timecode).c_str());
+        hr = info->SetString(MoxKey::Source::kSource_Timecode, compat::FromUtf8(file.timecode).c_str());
     return hr;
 }
 

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <filesystem>
 #include "compat/path.h"
+#include "compat/text.h"
 #include "core/ClassTable.h"
 #include "media/MediaInfo.h"
 #include "media/MediaStreams.h"
@@ -46,7 +47,7 @@ HRESULT CMediaReader::QueryInterface(REFIID iid, void** out) {
 }
 
 HRESULT CMediaReader::Fail(HRESULT hr, const std::string& message, const std::string& path) {
-    std::wstring text = Utf8ToWide(message + (path.empty() ? "" : " (" + path + ")"));
+    std::wstring text = compat::FromUtf8(message + (path.empty() ? "" : " (" + path + ")"));
     // The caller reports the failure (the source timeline logs it at error level): this
     // line only traces it.
     MOX_LOG(MoxLogLevel::kInfo, L"media reader: %s [0x%x]", text.c_str(), static_cast<unsigned>(hr));
@@ -69,7 +70,7 @@ HRESULT CMediaReader::Open(const wchar_t* path) {
         std::lock_guard<std::mutex> hold(m_lock);
         Reset();
         if (!path || !*path) return Fail(E_INVALIDARG, "no path given", "");
-        std::string utf8 = WideToUtf8(path);
+        std::string utf8 = compat::ToUtf8(path);
         m_picture = ReadPictureSettings(m_pStore.Get());
         std::error_code ec;
         // The path as UTF-8 on every system (a narrow path is read in the ANSI code page on Windows).
@@ -205,7 +206,7 @@ HRESULT CMediaReader::GetStream(std::int32_t index, IMoxMediaStream** out) {
             std::string message;
             HRESULT hr = images->Open(m_stills, m_timelapse, m_shared->Counters(0), &message);
             if (FAILED(hr)) {
-                m_shared->SetError(Utf8ToWide(message));
+                m_shared->SetError(compat::FromUtf8(message));
                 return hr;
             }
             return CreateTimelapseStream(args, std::move(images), out);

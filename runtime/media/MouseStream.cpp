@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+#include "compat/text.h"
 #include "media/DecodedSample.h"
 #include "media/MediaStreams.h"
 #include "mox/MoxLogger.h"
@@ -111,7 +112,7 @@ private:
         if (m_events.empty()) return AvResult(err);
         // Damage part way: the events before it are still the recording's.
         MOX_LOG(MoxLogLevel::kWarning, L"mouse track: demux error after %zu events (%s); the events before it are kept",
-                m_events.size(), Utf8ToWide(AvErrorText(err)).c_str());
+                m_events.size(), compat::FromUtf8(AvErrorText(err)).c_str());
         return S_OK;
     }
 

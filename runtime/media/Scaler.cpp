@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include "compat/text.h"
 #include "mox/MoxLogger.h"
 extern "C" {
 #include <libavutil/opt.h>
@@ -115,8 +116,9 @@ HRESULT Scaler::Rebuild(AVPixelFormat format, int width, int height, const Pictu
                                  1 << 16);
     }
     if (!colour.fallback.empty())
-        MOX_LOG(MoxLogLevel::kWarning, L"picture colour: %s; converted as %s %s", Utf8ToWide(colour.fallback).c_str(),
-                Utf8ToWide(MatrixName(colour)).c_str(), Utf8ToWide(RangeName(colour)).c_str());
+        MOX_LOG(MoxLogLevel::kWarning, L"picture colour: %s; converted as %s %s",
+                compat::FromUtf8(colour.fallback).c_str(), compat::FromUtf8(MatrixName(colour)).c_str(),
+                compat::FromUtf8(RangeName(colour)).c_str());
     m_srcFormat = format;
     m_srcW = width;
     m_srcH = height;

@@ -1,4 +1,5 @@
 // The shared stream slots.
+#include "compat/text.h"
 #include "media/MediaStreams.h"
 #include "mox/MoxFrmRateCalc.h"
 #include "mox/MoxGuids.h"
@@ -47,7 +48,7 @@ HRESULT StreamBase::Stamp(IMoxFrame* frame, std::int32_t n, double fps) {
 }
 
 void StreamBase::Fail(const std::string& message) const {
-    m_args.shared->SetError(Utf8ToWide(message + " (" + m_args.source.path + ")"));
+    m_args.shared->SetError(compat::FromUtf8(message + " (" + m_args.source.path + ")"));
 }
 
 }  // namespace moxrt::media

@@ -2,6 +2,7 @@
 // still cannot reach other files or protocols), fitted into the output size.
 #include "media/TimelapseImages.h"
 #include <algorithm>
+#include "compat/text.h"
 #include "mox/IMoxMedia.h"
 #include "mox/MoxLogger.h"
 #include "mox/MoxResults.h"
@@ -168,7 +169,7 @@ HRESULT TimelapseImages::GetExact(std::int32_t index, const BgraPicture** out, s
         if (message) *message = why;
         if (hr == E_OUTOFMEMORY) return hr;
         m_unreadable.insert(index);
-        MOX_LOG(MoxLogLevel::kWarning, L"timelapse: %s; the still before it is shown", Utf8ToWide(why).c_str());
+        MOX_LOG(MoxLogLevel::kWarning, L"timelapse: %s; the still before it is shown", compat::FromUtf8(why).c_str());
         return hr;
     }
     m_cache.emplace_front(index, std::move(picture));

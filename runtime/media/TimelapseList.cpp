@@ -7,6 +7,7 @@
 #include <system_error>
 #include "compat/path.h"
 #include "compat/registry.h"
+#include "compat/text.h"
 #include "media/AvUtil.h"
 #include "mox/IMoxProperties.h"
 #include "mox/MoxKeys.h"
@@ -49,7 +50,7 @@ std::vector<std::string> Split(const std::string& text, const char* separators) 
 }
 
 std::vector<std::string> Extensions(const std::wstring& imageType) {
-    std::string text = imageType.empty() ? kDefaultTypes : WideToUtf8(imageType);
+    std::string text = imageType.empty() ? kDefaultTypes : compat::ToUtf8(imageType);
     std::vector<std::string> exts;
     for (std::string e : Split(text, ";, ")) {
         e.erase(0, e.find_first_not_of("*."));
@@ -68,7 +69,7 @@ bool Inside(const fs::path& folder, const fs::path& candidate) {
 
 HRESULT FromList(const fs::path& folder, const std::wstring& list, std::vector<std::string>* files,
                  std::string* message) {
-    for (const std::string& name : Split(WideToUtf8(list), "\n")) {
+    for (const std::string& name : Split(compat::ToUtf8(list), "\n")) {
         const fs::path rel = compat::PathFromUtf8(name);
         std::error_code ec;
         if (rel.is_absolute() || rel.has_root_name() || !Inside(folder, folder / rel)) {

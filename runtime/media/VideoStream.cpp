@@ -2,6 +2,7 @@
 // decode eagerly (so a seek made ahead of time leaves the picture ready), and pictures
 // converted straight into the target frame's image.
 #include <algorithm>
+#include "compat/text.h"
 #include "media/ConvertedCopy.h"
 #include "media/MediaStreams.h"
 #include "media/PictureFilter.h"
@@ -93,7 +94,7 @@ private:
         if (chain.Empty()) return picture;
         if (SUCCEEDED(m_filter.Apply(m_decoder.Previous(), picture, m_decoder.Next(), chain, &out))) return out;
         if (!m_bFilterFailed)
-            MOX_LOG(MoxLogLevel::kWarning, L"picture filter failed: %s", Utf8ToWide(chain.text).c_str());
+            MOX_LOG(MoxLogLevel::kWarning, L"picture filter failed: %s", compat::FromUtf8(chain.text).c_str());
         m_bFilterFailed = true;
         return picture;
     }
@@ -104,8 +105,8 @@ private:
         if (!m_bNoPictureNoted) {
             m_bNoPictureNoted = true;
             const std::string what = "video: no picture could be decoded for frame " + std::to_string(m_nFrame);
-            MOX_LOG(MoxLogLevel::kWarning, L"%s (%s)", Utf8ToWide(what).c_str(),
-                    Utf8ToWide(m_args.source.path).c_str());
+            MOX_LOG(MoxLogLevel::kWarning, L"%s (%s)", compat::FromUtf8(what).c_str(),
+                    compat::FromUtf8(m_args.source.path).c_str());
             Fail(what);
         }
         return MOX_E_MEDIA;
@@ -126,7 +127,7 @@ private:
         if (cache::FileIdentity::Of(m_args.source.path) == *opened) return;  // cut before it was opened
         const std::string what = "the file changed while open: frames past the data left show its last picture";
         MOX_LOG(MoxLogLevel::kWarning, L"video: %s (%s); setting the path again opens it anew",
-                Utf8ToWide(what).c_str(), Utf8ToWide(m_args.source.path).c_str());
+                compat::FromUtf8(what).c_str(), compat::FromUtf8(m_args.source.path).c_str());
         Fail(what);
     }
 

@@ -3,6 +3,7 @@
 #include "preview/Preview.h"
 #include <algorithm>
 #include <cwchar>
+#include "compat/text.h"
 #include "core/ClassTable.h"
 #include "media/AudioDecoder.h"
 #include "media/Timecode.h"
@@ -46,7 +47,7 @@ void* CMoxPreview::Answer(REFIID iid) {
 }
 
 HRESULT CMoxPreview::Fail(HRESULT hr, const std::string& message) {
-    m_error = media::Utf8ToWide(message + (m_source.path.empty() ? "" : " (" + m_source.path + ")"));
+    m_error = compat::FromUtf8(message + (m_source.path.empty() ? "" : " (" + m_source.path + ")"));
     MOX_LOG(MoxLogLevel::kError, L"preview: %s [0x%x]", m_error.c_str(), static_cast<unsigned>(hr));
     return hr;
 }
@@ -61,7 +62,7 @@ HRESULT CMoxPreview::Open(const wchar_t* path) {
         m_timecode.clear();
         m_source = media::MediaSource{};
         if (!path || !*path) return Fail(E_INVALIDARG, "no path given");
-        return OpenFile(media::WideToUtf8(path));
+        return OpenFile(compat::ToUtf8(path));
     });
 }
 
@@ -183,7 +184,7 @@ HRESULT CMoxPreview::GetTimecode(wchar_t* buffer, std::uint32_t count) {
     return MoxGuarded([&] {
         std::lock_guard<std::mutex> hold(m_lock);
         if (!m_probe) return Fail(E_FAIL, "no file is open");
-        HRESULT hr = CopyText(media::Utf8ToWide(m_timecode), buffer, count);
+        HRESULT hr = CopyText(compat::FromUtf8(m_timecode), buffer, count);
         return FAILED(hr) ? hr : m_timecode.empty() ? S_FALSE : S_OK;
     });
 }
