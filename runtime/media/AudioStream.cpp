@@ -5,6 +5,7 @@
 #include "media/AudioDecoder.h"
 #include "media/DecodedSample.h"
 #include "media/MediaStreams.h"
+#include "mox/MoxGuard.h"
 
 namespace moxrt::media {
 namespace {
@@ -34,7 +35,7 @@ public:
     HRESULT ReadSample(IMoxDecodedSample** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
-        return Guarded([&] {
+        return MoxGuarded([&] {
             std::lock_guard<std::mutex> hold(m_lock);
             if (!m_pSample || !m_pSample->Exclusive())
                 m_pSample = CMoxComPtr<CDecodedSample>::Attach(new CDecodedSample());

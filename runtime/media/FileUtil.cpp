@@ -9,6 +9,7 @@
 #include "media/AvUtil.h"
 #include "media/RtObject.h"
 #include "mox/IMoxMedia.h"
+#include "mox/MoxGuard.h"
 #include "mox/MoxGuids.h"
 
 namespace moxrt::media {
@@ -42,7 +43,7 @@ public:
 
     HRESULT ConvertPath(const std::wstring& path, std::wstring* out) override {
         if (!out) return E_POINTER;
-        return Guarded([&] {
+        return MoxGuarded([&] {
             *out = compat::FromUtf8(OnDisk(path.c_str()));
             return S_OK;
         });
@@ -69,7 +70,7 @@ namespace moxrt {
 HRESULT CreateFileUtil(REFIID iid, void** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
-    return media::Guarded([&] {
+    return MoxGuarded([&] {
         auto* util = new media::CFileUtil();
         HRESULT hr = util->QueryInterface(iid, out);
         util->Release();

@@ -10,6 +10,7 @@
 #include "media/MediaStreams.h"
 #include "media/Timecode.h"
 #include "media/TimelapseImages.h"
+#include "mox/MoxGuard.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxLogger.h"
 #include "mox/MoxResults.h"
@@ -25,7 +26,7 @@ std::wstring CounterKey(int stream, const wchar_t* name) {
 HRESULT CMediaReader::Create(REFIID iid, void** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
-    return Guarded([&] {
+    return MoxGuarded([&] {
         CMoxComPtr<CMediaReader> reader = CMoxComPtr<CMediaReader>::Attach(new CMediaReader());
         reader->m_pStore = NewPropertySet();
         if (!reader->m_pStore) return E_OUTOFMEMORY;
@@ -66,7 +67,7 @@ void CMediaReader::Reset() {
 }
 
 HRESULT CMediaReader::Open(const wchar_t* path) {
-    return Guarded([&] {
+    return MoxGuarded([&] {
         std::lock_guard<std::mutex> hold(m_lock);
         Reset();
         if (!path || !*path) return Fail(E_INVALIDARG, "no path given", "");
@@ -130,7 +131,7 @@ HRESULT CMediaReader::OpenFolder(const std::string& path) {
 
 HRESULT CMediaReader::GetLastErrorText(wchar_t* buffer, std::uint32_t count) {
     if (!buffer || count == 0) return E_INVALIDARG;
-    return Guarded([&] {
+    return MoxGuarded([&] {
         std::shared_ptr<ReaderShared> shared;
         {
             std::lock_guard<std::mutex> hold(m_lock);
@@ -160,7 +161,7 @@ HRESULT CMediaReader::Close() {
 }
 
 HRESULT CMediaReader::EnableStream(std::int32_t streamType, std::int32_t enable) {
-    return Guarded([&] {
+    return MoxGuarded([&] {
         std::lock_guard<std::mutex> hold(m_lock);
         m_enables.emplace_back(streamType, enable != 0);
         if (m_enables.size() > 64) m_enables.erase(m_enables.begin());
@@ -187,7 +188,7 @@ HRESULT CMediaReader::GetStreamInfo(std::int32_t index, IMoxProperties** out) {
 HRESULT CMediaReader::GetStream(std::int32_t index, IMoxMediaStream** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
-    return Guarded([&] {
+    return MoxGuarded([&] {
         std::lock_guard<std::mutex> hold(m_lock);
         if (!m_bOpen) return Fail(E_FAIL, "no file is open", "");
         if (index < 0 || static_cast<std::size_t>(index) >= m_file.streams.size()) {

@@ -10,6 +10,7 @@
 #include "media/Scaler.h"
 #include "mox/IMoxMedia.h"
 #include "mox/IMoxProperties.h"
+#include "mox/MoxGuard.h"
 
 namespace moxrt::media {
 
@@ -29,7 +30,7 @@ struct StreamOpenArgs {
 /// Makes a stream of class T over args and opens it; *out gets the one reference.
 template <class T>
 HRESULT CreateOpenedStream(const StreamOpenArgs& args, IMoxMediaStream** out) {
-    return Guarded([&] {
+    return MoxGuarded([&] {
         auto* stream = new T(args);
         const HRESULT hr = stream->Open();
         if (FAILED(hr)) {

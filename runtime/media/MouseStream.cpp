@@ -7,6 +7,7 @@
 #include "compat/text.h"
 #include "media/DecodedSample.h"
 #include "media/MediaStreams.h"
+#include "mox/MoxGuard.h"
 #include "mox/MoxLogger.h"
 #include "mox/MoxMouseText.h"
 
@@ -48,7 +49,7 @@ public:
     HRESULT ReadSample(IMoxDecodedSample** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
-        return Guarded([&] {
+        return MoxGuarded([&] {
             std::lock_guard<std::mutex> hold(m_lock);
             if (m_nPos >= m_events.size()) return S_FALSE;
             const MouseEvent& e = m_events[m_nPos];

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <new>
 #include "compat/windows.h"
-#include "core/RtComObject.h"
 
 namespace moxrt::media {
 
@@ -33,11 +32,5 @@ private:
 #define MOXRT_REFCOUNT                               \
     ULONG AddRef() override { return AddRefImpl(); } \
     ULONG Release() override { return ReleaseImpl(); }
-
-/// Runs an interface operation's body: no exception leaves it (the runtime's one rule).
-template <class F>
-HRESULT Guarded(F&& body) noexcept {
-    return RtGuard(static_cast<F&&>(body));
-}
 
 }  // namespace moxrt::media

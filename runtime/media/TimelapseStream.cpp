@@ -7,6 +7,7 @@
 #include "media/TimelapseImages.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxFrmRateCalc.h"
+#include "mox/MoxGuard.h"
 
 namespace moxrt::media {
 namespace {
@@ -38,7 +39,7 @@ public:
     std::int64_t GetDuration() override { return FrameNumberToPTS(m_images->Count(), m_fps); }
 
     HRESULT ReadFrame(IMoxFrame* target) override {
-        return Guarded([&] {
+        return MoxGuarded([&] {
             std::lock_guard<std::mutex> hold(m_lock);
             CMoxComPtr<IMoxImage> image;
             BgraTarget rows;
@@ -81,7 +82,7 @@ private:
 
 HRESULT CreateTimelapseStream(const StreamOpenArgs& args, std::unique_ptr<TimelapseImages> images,
                               IMoxMediaStream** out) {
-    return Guarded([&] {
+    return MoxGuarded([&] {
         *out = new CTimelapseStream(args, std::move(images));
         return S_OK;
     });

@@ -9,6 +9,7 @@
 #include "media/Scaler.h"
 #include "media/VideoDecoder.h"
 #include "mox/MoxFrmRateCalc.h"
+#include "mox/MoxGuard.h"
 #include "mox/MoxLogger.h"
 #include "mox/MoxResults.h"
 
@@ -41,7 +42,7 @@ public:
         m_decoder.PlayBackwards((flag & MoxSeekFlag::kSeek_Backward) != 0);
         m_nFrame = std::clamp(PTSToFrameNumber(std::max<std::int64_t>(time, 0), m_decoder.Fps()), 0, LastFrame());
         if (Enabled())
-            Guarded([this] {
+            MoxGuarded([this] {
                 ShowCurrent();
                 return S_OK;
             });  // decode now, ahead of ReadFrame
@@ -60,7 +61,7 @@ public:
     std::int64_t GetDuration() override { return FrameNumberToPTS(m_args.desc.frameCount, m_decoder.Fps()); }
 
     HRESULT ReadFrame(IMoxFrame* target) override {
-        return Guarded([&] {
+        return MoxGuarded([&] {
             std::lock_guard<std::mutex> hold(m_lock);
             CMoxComPtr<IMoxImage> image;
             BgraTarget rows;
