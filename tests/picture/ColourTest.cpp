@@ -40,12 +40,7 @@ class Colour : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P(Colour, MatchesFfmpegsOwnConversionWithinThree) {
     const ColourCase& c = GetParam();
-    HRESULT hr = E_FAIL;
-    auto reader = Open(c.name, &hr);
-    ASSERT_EQ(hr, S_OK) << c.name;
-    auto reference = Reference(c.name);
-    ASSERT_EQ(reference.size(), static_cast<std::size_t>(c.width) * c.height * 3);
-    EXPECT_LE(MaxDifference(Picture(reader.Get(), c.width, c.height), reference), 3) << c.name;
+    ExpectFirstPictureMatchesFfmpeg(c.name, c.name, c.width, c.height);
 }
 
 TEST_P(Colour, PublishesTheDescriptionItConvertsWith) {
@@ -57,12 +52,8 @@ TEST_P(Colour, PublishesTheDescriptionItConvertsWith) {
     EXPECT_EQ(Text(info.Get(), S::kSource_ColorTransfer), c.transfer);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Colour, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string n = info.param.name;
-    for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Files, Colour, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return CaseName(info.param.name); });
 
 TEST(HdrColour, PublishesTheTransferAndPrimaries) {
     const struct {

@@ -35,12 +35,7 @@ class Turn : public ::testing::TestWithParam<TurnCase> {};
 
 TEST_P(Turn, PicturesAreUprightAndMatchFfmpeg) {
     const TurnCase& c = GetParam();
-    HRESULT hr = E_FAIL;
-    auto reader = Open(c.name, &hr);
-    ASSERT_EQ(hr, S_OK) << c.name;
-    auto reference = Reference(c.reference);
-    ASSERT_EQ(reference.size(), static_cast<std::size_t>(c.width) * c.height * 3);
-    EXPECT_LE(MaxDifference(Picture(reader.Get(), c.width, c.height), reference), 3) << c.name;
+    ExpectFirstPictureMatchesFfmpeg(c.name, c.reference, c.width, c.height);
 }
 
 TEST_P(Turn, PublishesTheUprightSizeAndTheRotation) {
@@ -55,12 +50,8 @@ TEST_P(Turn, PublishesTheUprightSizeAndTheRotation) {
     EXPECT_EQ(display.cy, c.height);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Turn, ::testing::ValuesIn(kTurns), [](const auto& info) {
-    std::string n = info.param.name;
-    for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Files, Turn, ::testing::ValuesIn(kTurns),
+                         [](const auto& info) { return CaseName(info.param.name); });
 
 TEST(Geometry, AutoRotateOffKeepsTheStoredOrientation) {
     auto reader = mediatest::NewReader();

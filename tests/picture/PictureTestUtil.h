@@ -1,7 +1,9 @@
 // Helpers of the picture tests: fixture paths, the first picture of a file as the reader
 // converts it, and the largest channel difference against ffmpeg's rgb24 conversion.
 #pragma once
+#include <gtest/gtest.h>
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -74,6 +76,24 @@ inline std::vector<std::uint8_t> Reference(const std::string& name) {
     for (std::size_t i = 0; i < rgb.size(); ++i)
         rgb[i] = static_cast<std::uint8_t>((wide[2 * i] + 256 * wide[2 * i + 1] + 128) / 257);
     return rgb;
+}
+
+/// Opens a fixture and expects its first picture, at the upright size given, within 3 of
+/// ffmpeg's conversion of `reference` (the fixture itself, or another file showing it).
+inline void ExpectFirstPictureMatchesFfmpeg(const std::string& name, const std::string& reference, int width,
+                                            int height) {
+    HRESULT hr = E_FAIL;
+    auto reader = Open(name, &hr);
+    ASSERT_EQ(hr, S_OK) << name;
+    auto rgb = Reference(reference);
+    ASSERT_EQ(rgb.size(), static_cast<std::size_t>(width) * height * 3);
+    EXPECT_LE(MaxDifference(Picture(reader.Get(), width, height), rgb), 3) << name;
+}
+
+/// A fixture name as a test name: everything but letters and digits becomes '_'.
+inline std::string CaseName(std::string name) {
+    for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
 }
 
 }  // namespace picturetest

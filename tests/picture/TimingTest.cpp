@@ -57,11 +57,7 @@ TEST_P(ReorderedPictures, FrameNIsPictureNInOrderAndAfterSeeks) {
 
 INSTANTIATE_TEST_SUITE_P(Files, ReorderedPictures,
                          ::testing::Values("xvid.avi", "h264.avi", "elementary.m2v", "elementary.m4v"),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+                         [](const auto& info) { return CaseName(info.param); });
 
 class PictureDelays : public ::testing::TestWithParam<const char*> {};
 
