@@ -1,30 +1,11 @@
-// Test helpers: a private registry hive and a private folder for each test.
+// Test helpers: a private registry hive and a private folder (TempDir.h) for each test.
 #pragma once
-#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include "TempDir.h"
 
 namespace moxtest {
-
-/// A fresh folder under the system temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mox-test-XXXXXX").string();
-        if (mkdtemp(pattern.data())) m_path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 /// Points MOX_REGISTRY at a new, empty hive for the life of the object.
 class TempHive {
