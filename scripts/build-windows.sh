@@ -145,22 +145,14 @@ build_ffmpeg() {
   echo "$prefix"
 }
 
-build_pugixml() {
-  echo "build-windows: pugixml (log: $cache/logs/pugixml.log)" >&2
-  local v prefix
-  v=$(pick pugixml) && prefix=$(prefix_of pugixml "$v")
-  built pugixml "$v" && { echo "$prefix"; return; }
-  cmake_dep "$(unpack pugixml "$v")" "$prefix" -DBUILD_SHARED_LIBS=OFF -DPUGIXML_BUILD_TESTS=OFF >>"$cache/logs/$FUNCNAME.log" 2>&1
-  touch "$prefix/.complete"
-  echo "$prefix"
-}
-
-build_gtest() {
-  echo "build-windows: gtest (log: $cache/logs/gtest.log)" >&2
-  local v prefix
-  v=$(pick googletest) && prefix=$(prefix_of googletest "$v")
-  built googletest "$v" && { echo "$prefix"; return; }
-  cmake_dep "$(unpack googletest "$v")" "$prefix" -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=ON >>"$cache/logs/$FUNCNAME.log" 2>&1
+# A library built with CMake: its Debian source package, then its CMake options.
+build_cmake_package() {
+  local package=$1 v prefix
+  shift
+  echo "build-windows: $package (log: $cache/logs/build_$package.log)" >&2
+  v=$(pick "$package") && prefix=$(prefix_of "$package" "$v")
+  built "$package" "$v" && { echo "$prefix"; return; }
+  cmake_dep "$(unpack "$package" "$v")" "$prefix" "$@" >>"$cache/logs/build_$package.log" 2>&1
   touch "$prefix/.complete"
   echo "$prefix"
 }
@@ -171,8 +163,8 @@ start=$(date +%s)
 zlib=$(build_zlib)
 x264=$(build_x264)
 ffmpeg=$(build_ffmpeg "$zlib" "$x264")
-pugixml=$(build_pugixml)
-gtest=$(build_gtest)
+pugixml=$(build_cmake_package pugixml -DBUILD_SHARED_LIBS=OFF -DPUGIXML_BUILD_TESTS=OFF)
+gtest=$(build_cmake_package googletest -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=ON)
 echo "build-windows: libraries ready in $(( $(date +%s) - start )) s ($cache)"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
