@@ -84,7 +84,7 @@ cmake_dep() {  # cmake_dep SRC PREFIX ARGS...: a CMake library cross-built and i
 }
 
 build_zlib() {
-  echo "build-windows: zlib (log: $cache/logs/zlib.log)" >&2
+  echo "build-windows: zlib" >&2
   local v src prefix
   v=$(pick zlib) && prefix=$(prefix_of zlib "$v")
   built zlib "$v" && { echo "$prefix"; return; }
@@ -104,7 +104,7 @@ build_zlib() {
 }
 
 build_x264() {
-  echo "build-windows: x264 (log: $cache/logs/x264.log)" >&2
+  echo "build-windows: x264 (log: $cache/logs/build_x264.log)" >&2
   local v src prefix
   v=$(pick x264) && prefix=$(prefix_of x264 "$v")
   built x264 "$v" && { echo "$prefix"; return; }
@@ -125,7 +125,7 @@ build_x264() {
 # not cross-built: the runtime then leaves HDR pictures untone-mapped.
 ffmpeg_filters=buffer,buffersink,format,scale,bwdif,tonemap
 build_ffmpeg() {
-  echo "build-windows: ffmpeg (log: $cache/logs/ffmpeg.log)" >&2
+  echo "build-windows: ffmpeg (log: $cache/logs/build_ffmpeg.log)" >&2
   local v src prefix zlib=$1 x264=$2
   # The filter list is part of the key: a different list is a different build.
   v=$(pick ffmpeg) && prefix=$(prefix_of ffmpeg "$v")-$(basename "$x264")-filters-${ffmpeg_filters//,/-}
