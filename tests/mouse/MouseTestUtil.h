@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include "../support/TempDir.h"
 #include "../support/TestFixture.h"
 #include "../support/TestText.h"
 #include "Recording.h"
@@ -23,18 +24,12 @@ namespace mousetest {
 /// Bytes of a path (UTF-8, or any bytes) as the wide text the platform turns back into them.
 using moxtest::Wide;
 
-/// A folder unique to this process, removed at exit.
+/// A folder unique to this run of the program, removed at exit. Never named by the process
+/// id alone: ids come back (quickly under Wine), and a folder a run could not remove would
+/// hand its files to the next.
 inline const std::filesystem::path& TempDir() {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("mox-mouse-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(TempDir(), ec);
-        });
-        return d;
-    }();
-    return dir;
+    static const moxtest::TempDir dir;
+    return dir.Path();
 }
 
 /// A file the mouse fixtures hold (made by make_fixtures.sh before the tests run).
