@@ -6,10 +6,10 @@
 #include "media/FileProbe.h"
 #include "media/MediaInput.h"
 #include "media/ReaderShared.h"
-#include "media/RtObject.h"
 #include "media/Scaler.h"
 #include "mox/IMoxMedia.h"
 #include "mox/IMoxProperties.h"
+#include "mox/MoxComObject.h"
 #include "mox/MoxGuard.h"
 
 namespace moxrt::media {
@@ -32,6 +32,7 @@ template <class T>
 HRESULT CreateOpenedStream(const StreamOpenArgs& args, IMoxMediaStream** out) {
     return MoxGuarded([&] {
         auto* stream = new T(args);
+        stream->AddRef();  // the one reference *out gets
         const HRESULT hr = stream->Open();
         if (FAILED(hr)) {
             stream->Release();
@@ -52,10 +53,9 @@ HRESULT CreateTimelapseStream(const StreamOpenArgs& args, std::unique_ptr<Timela
 
 /// The common part of the stream objects: identity, information, the slots a kind does
 /// not offer, and the stream lock (every operation of a stream holds it).
-class StreamBase : protected RtObject, public IMoxMediaStream {
+class StreamBase : public MoxComObject<StreamBase, IMoxMediaStream> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override;
-    MOXRT_REFCOUNT
+    void* Answer(REFIID iid);
     std::int32_t GetStreamType() override { return m_args.desc.type; }
     HRESULT ReadSample(IMoxDecodedSample** out) override;
     HRESULT SetFrameBytes(std::int32_t bytes, std::int64_t startOffset) override;
@@ -64,6 +64,9 @@ public:
 
 protected:
     explicit StreamBase(const StreamOpenArgs& args) : m_args(args) {}
+    /// Each kind of stream is deleted through this base when its count falls to 0.
+    virtual ~StreamBase() = default;
+    friend class MoxComObject<StreamBase, IMoxMediaStream>;
     bool Enabled() const { return m_args.shared->IsEnabled(m_args.desc.type); }
     /// The target frame's image as BGRA rows (image holds the reference while writing).
     static HRESULT TargetOf(IMoxFrame* frame, CMoxComPtr<IMoxImage>* image, BgraTarget* target);

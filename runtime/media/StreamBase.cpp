@@ -6,13 +6,9 @@
 
 namespace moxrt::media {
 
-HRESULT StreamBase::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IMoxMediaStream)) return E_NOINTERFACE;
-    *out = static_cast<IMoxMediaStream*>(this);
-    AddRef();
-    return S_OK;
+void* StreamBase::Answer(REFIID iid) {
+    return IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMoxMediaStream) ? static_cast<IMoxMediaStream*>(this)
+                                                                                 : nullptr;
 }
 
 HRESULT StreamBase::ReadSample(IMoxDecodedSample** out) {

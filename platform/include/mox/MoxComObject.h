@@ -34,6 +34,8 @@ protected:
     MoxComObject(const MoxComObject&) = delete;
     MoxComObject& operator=(const MoxComObject&) = delete;
     ~MoxComObject() = default;
+    /// The count right now (1: only the creator holds the object).
+    std::int32_t RefCount() const { return m_cRef.load(); }
 
 private:
     std::atomic<std::int32_t> m_cRef{0};
