@@ -49,6 +49,9 @@ public:
             else
                 std::fill(data, data + m_nFrameBytes, std::uint8_t{0});
             if (FAILED(hr)) Fail("audio decoding failed");
+            const std::int64_t end = std::min(m_nOffset + m_nFrameBytes, ByteOffsetOfTime(GetDuration()));
+            if (enabled && m_decoder.RanOutBefore(end))
+                NoteChangedFile(m_decoder.OpenedFile(), "audio", "sound past the data left is silence");
             m_pSample->AddRef();
             *out = m_pSample.Get();
             return S_OK;

@@ -12,6 +12,10 @@
 #include "mox/MoxComObject.h"
 #include "mox/MoxGuard.h"
 
+namespace moxrt::cache {
+struct FileIdentity;
+}
+
 namespace moxrt::media {
 
 class TimelapseImages;
@@ -74,9 +78,16 @@ protected:
     static HRESULT Stamp(IMoxFrame* frame, std::int32_t n, double fps);
     /// Records a failure in the reader's error text.
     void Fail(const std::string& message) const;
+    /// The data ended early: when the file is no longer the one opened (deleted, cut or
+    /// rewritten under the reader), says so once per stream, in the log and the reader's
+    /// error text (`effect`: what the host gets past the data left). The check runs once.
+    void NoteChangedFile(const cache::FileIdentity* opened, const char* kind, const char* effect);
 
     StreamOpenArgs m_args;
     std::mutex m_lock;
+
+private:
+    bool m_bChangeChecked = false;  // the file was compared with the one opened
 };
 
 }  // namespace moxrt::media

@@ -3,11 +3,13 @@
 // an error text, or decoding leaves the previous picture or silence: never a crash.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "../support/TempDir.h"
 #include "MediaTestUtil.h"
 #include "TestFrame.h"
 #include "mox/MoxFrmRateCalc.h"
@@ -180,6 +182,58 @@ TEST(BadInput, AFileCutWhileOpenSaysSoOnce) {
     EXPECT_EQ(said, 1u);
     EXPECT_NE(error.find(L"changed while open"), std::wstring::npos) << Narrow(error);
     EXPECT_EQ(reopened, S_OK);
+}
+
+// The same for sound: a file cut under an open audio stream gives silence past the data
+// left, and one log line and the error text say the file changed; the end of a whole file
+// says nothing.
+TEST(BadInput, ASoundFileCutWhileOpenSaysSoOnce) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the test cuts a file another handle has open, which Windows may refuse";
+#endif
+    namespace fs = std::filesystem;
+    moxtest::TempDir dir;
+    const fs::path copy = dir.Path() / "noise.wav";
+    fs::copy_file(Fixture("noise.wav"), copy);
+    auto reader = NewReader();
+    ASSERT_EQ(reader->Open(Wide(copy.string()).c_str()), S_OK);
+    auto stream = OpenStream(reader.Get(), MoxStreamType::kStreamType_Audio);
+    ASSERT_TRUE(stream);
+    std::vector<std::wstring> lines;
+    MoxSetLogSink([](void* to, std::int32_t, const wchar_t* text, const wchar_t*,
+                     std::int32_t) { static_cast<std::vector<std::wstring>*>(to)->push_back(text); },
+                  &lines);
+    constexpr std::int32_t kFrameBytes = 7056;  // 1/25 s of 44100 Hz stereo 16-bit
+    auto readAt = [&](std::int64_t seconds, bool* silent) {
+        stream->SeekTo(seconds * 10000000, 1);
+        stream->SetFrameBytes(kFrameBytes, -1);
+        CMoxComPtr<IMoxDecodedSample> sample;
+        const HRESULT hr = stream->ReadSample(sample.Out());
+        *silent = sample && std::all_of(sample->GetData(), sample->GetData() + sample->GetByteCount(),
+                                        [](std::uint8_t b) { return b == 0; });
+        return hr;
+    };
+    bool silent = false;
+    const HRESULT lastWhole = readAt(stream->GetDuration() / 10000000 - 1, &silent);
+    const bool wholeSaidNothing = lines.empty();
+    EXPECT_FALSE(silent);
+    fs::resize_file(copy, 100000);
+    std::vector<HRESULT> results;
+    std::vector<bool> silence;
+    for (std::int64_t at : {20, 30, 10}) {
+        results.push_back(readAt(at, &silent));
+        silence.push_back(silent);
+    }
+    MoxSetLogSink(nullptr, nullptr);
+    const std::wstring error = LastError(reader.Get());
+    EXPECT_EQ(lastWhole, S_OK);
+    EXPECT_TRUE(wholeSaidNothing);
+    EXPECT_EQ(results, (std::vector<HRESULT>{S_OK, S_OK, S_OK}));
+    EXPECT_EQ(silence, (std::vector<bool>{true, true, true}));
+    std::size_t said = 0;
+    for (const std::wstring& line : lines) said += line.find(L"changed while open") != std::wstring::npos;
+    EXPECT_EQ(said, 1u);
+    EXPECT_NE(error.find(L"changed while open"), std::wstring::npos) << Narrow(error);
 }
 
 // A file that opens but none of whose pictures decode (the data zeroed, the headers
