@@ -37,7 +37,8 @@ public:
         *out = nullptr;
         return MoxGuarded([&] {
             std::lock_guard<std::mutex> hold(m_lock);
-            if (!m_pSample || !m_pSample->Exclusive()) m_pSample = CMoxComPtr<CDecodedSample>(new CDecodedSample());
+            if (!m_pSample || !m_pSample->Exclusive())
+                m_pSample = CMoxComPtr<CDecodedSample>::Attach(MoxNewHeld<CDecodedSample>());
             std::int64_t start = TimeOfByteOffset(m_nOffset);
             std::int64_t duration = TimeOfByteOffset(m_nOffset + m_nFrameBytes) - start;
             bool enabled = Enabled();

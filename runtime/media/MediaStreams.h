@@ -35,8 +35,7 @@ struct StreamOpenArgs {
 template <class T>
 HRESULT CreateOpenedStream(const StreamOpenArgs& args, IMoxMediaStream** out) {
     return MoxGuarded([&] {
-        auto* stream = new T(args);
-        stream->AddRef();  // the one reference *out gets
+        T* stream = MoxNewHeld<T>(args);
         const HRESULT hr = stream->Open();
         if (FAILED(hr)) {
             stream->Release();
