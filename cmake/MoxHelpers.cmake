@@ -6,6 +6,18 @@
 add_library(MoxWarnings INTERFACE)
 target_compile_options(MoxWarnings INTERFACE -Wall -Wextra -Werror)
 
+# mox_add_child_folders(): adds, in name order, every child folder of the current source
+# folder that has a CMakeLists.txt of its own (a folder joins the build by having one).
+function(mox_add_child_folders)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
 # mox_platform_sources(VAR): a folder's `win32/` subfolder holds the Windows versions
 # of the files of the same name beside it. On Windows each replaces its POSIX file;
 # elsewhere the win32/ files are left out.
