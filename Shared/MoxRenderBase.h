@@ -77,13 +77,9 @@ public:
     HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
 
     // IMoxRender
-    HRESULT Prepare(IMoxFrame* target) override;
-    HRESULT Render(IMoxFrame* target) override;
-    HRESULT Seek(std::int32_t frame, std::int32_t* reached) override;
-    HRESULT Advance(std::int32_t count, std::int32_t* done) override;
-    std::int32_t GetPosition() override;
-    HRESULT Close() override;
-    HRESULT Control(std::int32_t code, std::intptr_t parameter, std::uint32_t* result) override;
+#define MOX_RENDER_OP(result, name, params) result name params override;
+#include "mox/IMoxRenderOps.h"
+#undef MOX_RENDER_OP
 
     /// Set by the owning timeline when its clip set changes; read and cleared by RefreshRenders.
     void SetClipsChanged(bool changed) { m_bClipsChanged = changed; }

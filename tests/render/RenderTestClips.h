@@ -34,13 +34,9 @@ class CColourVideoRender : public CMoxVideoRenderBase {
 public:
     CColourVideoRender(IUnknown* outer, std::uint32_t colour) : CMoxVideoRenderBase(outer), m_nColour(colour) {}
     HRESULT WillRender(IMoxFrame* frame) override;
-    HRESULT Prepare(IMoxFrame* target) override;
-    HRESULT Render(IMoxFrame* target) override;
-    HRESULT Seek(std::int32_t frame, std::int32_t* reached) override;
-    HRESULT Advance(std::int32_t count, std::int32_t* done) override;
-    std::int32_t GetPosition() override;
-    HRESULT Close() override;
-    HRESULT Control(std::int32_t code, std::intptr_t parameter, std::uint32_t* result) override;
+#define MOX_RENDER_OP(result, name, params) result name params override;
+#include "mox/IMoxRenderOps.h"
+#undef MOX_RENDER_OP
 
     CallCounts calls;
 

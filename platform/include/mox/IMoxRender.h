@@ -21,11 +21,8 @@ constexpr std::int32_t kControl_SetId = 0x1008;  // parameter points to 16 bytes
 }  // namespace MoxControl
 
 struct IMoxRender : IUnknown {
-    virtual HRESULT Prepare(IMoxFrame* target) = 0;                                                  // 3
-    virtual HRESULT Render(IMoxFrame* target) = 0;                                                   // 4
-    virtual HRESULT Seek(std::int32_t frame, std::int32_t* reached) = 0;                             // 5
-    virtual HRESULT Advance(std::int32_t count, std::int32_t* done) = 0;                             // 6
-    virtual std::int32_t GetPosition() = 0;                                                          // 7
-    virtual HRESULT Close() = 0;                                                                     // 8
-    virtual HRESULT Control(std::int32_t code, std::intptr_t parameter, std::uint32_t* result) = 0;  // 9
+    // Slots 3 .. 9: IMoxRenderOps.h.
+#define MOX_RENDER_OP(result, name, params) virtual result name params = 0;
+#include "mox/IMoxRenderOps.h"
+#undef MOX_RENDER_OP
 };
