@@ -2,7 +2,6 @@
 // audio stream, Render and the decoder seek; every message of this render is written here.
 #include "MoxSourceAudioRender.h"
 #include <cstring>
-#include <utility>
 #include "MoxSourceStreams.h"
 #include "mox/IMoxRender.h"
 #include "mox/MoxAudioBytes.h"
@@ -69,21 +68,11 @@ void CMoxSourceAudioRender::SetRenderRate(const MoxRational& rate) {
 HRESULT CMoxSourceAudioRender::OpenAudioStream() {
     if (!m_pReader) return E_FAIL;
     IMoxMediaReader* reader = m_pReader.Get();
-    MoxOwnerProperties owner = GetOwnerProperties();
-    moxsource::EnableStreams(reader, owner.Get());
     std::int32_t index = -1;
-    HRESULT hr = moxsource::ChooseStream(reader, owner.Get(),
-                                         MoxKey::SourceRender::kSourceRender_CurrentAudioStreamIndex,
-                                         MoxStreamType::kStreamType_Audio, &index);
+    HRESULT hr = moxsource::OpenChosenStream(reader, GetOwnerProperties().Get(),
+                                             MoxKey::SourceRender::kSourceRender_CurrentAudioStreamIndex,
+                                             MoxStreamType::kStreamType_Audio, L"audio", &index, &m_pAudioStream);
     if (FAILED(hr)) return hr;
-    CMoxComPtr<IMoxMediaStream> stream;
-    hr = reader->GetStream(index, stream.Out());
-    if (FAILED(hr) || !stream) {
-        MOX_LOG(MoxLogLevel::kWarning, L"can't get source audio stream[0x%x, %s]", static_cast<unsigned>(hr),
-                moxsource::LastErrorText(reader).c_str());
-        return E_FAIL;
-    }
-    m_pAudioStream = std::move(stream);
     // A render that was never sought stands before frame 0: start at the beginning.
     const std::int64_t frame = m_nPosition < 0 ? 0 : m_nPosition;
     hr = m_pAudioStream->SetFrameBytes(MoxAudioBytes::FrameBytes(frame, m_nBytesPerSecond, Fps()), FrameBytesAt(frame));

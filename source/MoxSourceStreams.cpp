@@ -1,11 +1,13 @@
 // Stream choice, enable flags, the mouse-effect object and undecoded frames for the
 // source renders.
 #include "MoxSourceStreams.h"
+#include <utility>
 #include "MoxRenderUtil.h"
 #include "mox/MoxCommon.h"
 #include "mox/MoxFrmRateCalc.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
+#include "mox/MoxLogger.h"
 
 namespace moxsource {
 
@@ -37,6 +39,23 @@ HRESULT ChooseStream(IMoxMediaReader* reader, IMoxProperties* owner, const wchar
     const HRESULT hr = reader->GetStreamInfo(chosen, info.Out());
     if (FAILED(hr)) return hr;
     return StreamTypeOf(info.Get()) == type ? S_OK : E_FAIL;
+}
+
+HRESULT OpenChosenStream(IMoxMediaReader* reader, IMoxProperties* owner, const wchar_t* indexKey, std::int32_t type,
+                         const wchar_t* what, std::int32_t* index, CMoxComPtr<IMoxMediaStream>* out) {
+    EnableStreams(reader, owner);
+    *index = -1;
+    HRESULT hr = ChooseStream(reader, owner, indexKey, type, index);
+    if (FAILED(hr)) return hr;
+    CMoxComPtr<IMoxMediaStream> stream;
+    hr = reader->GetStream(*index, stream.Out());
+    if (FAILED(hr) || !stream) {
+        MOX_LOG(MoxLogLevel::kWarning, L"can't get source %s stream[0x%x, %s]", what, static_cast<unsigned>(hr),
+                LastErrorText(reader).c_str());
+        return E_FAIL;
+    }
+    *out = std::move(stream);
+    return hr;
 }
 
 void EnableStreams(IMoxMediaReader* reader, IMoxProperties* owner) {

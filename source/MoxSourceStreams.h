@@ -21,6 +21,14 @@ HRESULT FindFirstStream(IMoxMediaReader* reader, std::int32_t type, std::int32_t
 HRESULT ChooseStream(IMoxMediaReader* reader, IMoxProperties* owner, const wchar_t* indexKey, std::int32_t type,
                      std::int32_t* index);
 
+/// Opens the stream a source render plays: passes the owner's enable flags to the reader,
+/// chooses the stream (ChooseStream) into *index and gets it from the reader into *out.
+/// A stream the reader does not give is logged as "can't get source <what> stream" with
+/// the result and the reader's error text, and answers E_FAIL; otherwise the result is
+/// that of the reader's GetStream. *out is written only on success.
+HRESULT OpenChosenStream(IMoxMediaReader* reader, IMoxProperties* owner, const wchar_t* indexKey, std::int32_t type,
+                         const wchar_t* what, std::int32_t* index, CMoxComPtr<IMoxMediaStream>* out);
+
 /// EnableStream(audio, kRender_AudioEnable) then EnableStream(video, kRender_VideoEnable).
 void EnableStreams(IMoxMediaReader* reader, IMoxProperties* owner);
 

@@ -1,7 +1,6 @@
 // CMoxSourceVideoRender: construction, reader hand-over, opening the video stream and
 // the host-facing operations; every message of this render is written here.
 #include "MoxSourceVideoRender.h"
-#include <utility>
 #include "MoxSourceStreams.h"
 #include "mox/MoxFrmRateCalc.h"
 #include "mox/MoxGuard.h"
@@ -54,21 +53,11 @@ HRESULT CMoxSourceVideoRender::AttachReader(CMoxComPtr<IMoxMediaReader> reader) 
 HRESULT CMoxSourceVideoRender::OpenVideoStream() {
     if (!m_pReader) return E_FAIL;
     IMoxMediaReader* reader = m_pReader.Get();
-    MoxOwnerProperties owner = GetOwnerProperties();
-    moxsource::EnableStreams(reader, owner.Get());
     std::int32_t index = -1;
-    HRESULT hr = moxsource::ChooseStream(reader, owner.Get(),
-                                         MoxKey::SourceRender::kSourceRender_CurrentVideoStreamIndex,
-                                         MoxStreamType::kStreamType_Video, &index);
+    const HRESULT hr = moxsource::OpenChosenStream(reader, GetOwnerProperties().Get(),
+                                                   MoxKey::SourceRender::kSourceRender_CurrentVideoStreamIndex,
+                                                   MoxStreamType::kStreamType_Video, L"video", &index, &m_pVideoStream);
     if (FAILED(hr)) return hr;
-    CMoxComPtr<IMoxMediaStream> stream;
-    hr = reader->GetStream(index, stream.Out());
-    if (FAILED(hr) || !stream) {
-        MOX_LOG(MoxLogLevel::kWarning, L"can't get source video stream[0x%x, %s]", static_cast<unsigned>(hr),
-                moxsource::LastErrorText(reader).c_str());
-        return E_FAIL;
-    }
-    m_pVideoStream = std::move(stream);
     const HRESULT found = FindMouseStream(reader, index);
     return FAILED(found) ? found : hr;
 }
