@@ -194,15 +194,9 @@ HRESULT CMoxAudioRenderBase::Render(IMoxFrame* target) {
 }
 
 HRESULT CMoxAudioRenderBase::Seek(std::int32_t frame, std::int32_t* reached) {
-    std::int32_t local = 0;
-    const HRESULT hr = CMoxRenderBase::Seek(frame, &local);
-    if (reached) *reached = local;
-    return hr;
+    return WithLocalOut(reached, [&](std::int32_t* local) { return CMoxRenderBase::Seek(frame, local); });
 }
 
 HRESULT CMoxAudioRenderBase::Advance(std::int32_t count, std::int32_t* done) {
-    std::int32_t local = 0;
-    const HRESULT hr = CMoxRenderBase::Advance(count, &local);
-    if (done) *done = local;
-    return hr;
+    return WithLocalOut(done, [&](std::int32_t* local) { return CMoxRenderBase::Advance(count, local); });
 }

@@ -111,6 +111,16 @@ protected:
     HRESULT GenericRender(IMoxFrame* target);
     HRESULT GenericAdvance(std::int32_t count, std::int32_t* done);
     HRESULT GenericClose();
+    /// Calls op with a local out value, 0 to start with, and hands that value on to out when
+    /// the caller asked for one, whatever op answers: the video and audio bases' Seek and
+    /// Advance, so that the common base and the children always get an out value.
+    template <class Op>
+    static HRESULT WithLocalOut(std::int32_t* out, Op op) {
+        std::int32_t local = 0;
+        const HRESULT hr = op(&local);
+        if (out) *out = local;
+        return hr;
+    }
     /// range.start + local, as a 64-bit timeline frame.
     std::int64_t TimelineFrame(const MoxRange& range, std::int64_t local) const { return range.start + local; }
 
