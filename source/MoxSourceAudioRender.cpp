@@ -96,12 +96,7 @@ HRESULT CMoxSourceAudioRender::FindMouseStream(IMoxMediaReader* reader) {
 }
 
 bool CMoxSourceAudioRender::EnsureStream() {
-    if (!m_bStreamOk) return false;
-    if (m_pAudioStream) return true;
-    if (SUCCEEDED(OpenAudioStream()) && m_pAudioStream) return true;
-    m_pAudioStream.Reset();
-    m_bStreamOk = 0;
-    return false;
+    return moxsource::EnsureOpen(&m_pAudioStream, &m_bStreamOk, [this] { return OpenAudioStream(); });
 }
 
 HRESULT CMoxSourceAudioRender::Render(IMoxFrame* target) {

@@ -29,6 +29,18 @@ HRESULT ChooseStream(IMoxMediaReader* reader, IMoxProperties* owner, const wchar
 HRESULT OpenChosenStream(IMoxMediaReader* reader, IMoxProperties* owner, const wchar_t* indexKey, std::int32_t type,
                          const wchar_t* what, std::int32_t* index, CMoxComPtr<IMoxMediaStream>* out);
 
+/// Whether a render's stream is open, opening it with open() when it is not; an open that
+/// fails or leaves no stream drops what it left and clears *ok for good.
+template <class Open>
+bool EnsureOpen(CMoxComPtr<IMoxMediaStream>* stream, std::int32_t* ok, Open open) {
+    if (!*ok) return false;
+    if (*stream) return true;
+    if (SUCCEEDED(open()) && *stream) return true;
+    stream->Reset();
+    *ok = 0;
+    return false;
+}
+
 /// EnableStream(audio, kRender_AudioEnable) then EnableStream(video, kRender_VideoEnable).
 void EnableStreams(IMoxMediaReader* reader, IMoxProperties* owner);
 

@@ -84,12 +84,7 @@ HRESULT CMoxSourceVideoRender::FindMouseStream(IMoxMediaReader* reader, std::int
 }
 
 bool CMoxSourceVideoRender::EnsureStream() {
-    if (!m_bStreamOk) return false;
-    if (m_pVideoStream) return true;
-    if (SUCCEEDED(OpenVideoStream()) && m_pVideoStream) return true;
-    m_pVideoStream.Reset();
-    m_bStreamOk = 0;
-    return false;
+    return moxsource::EnsureOpen(&m_pVideoStream, &m_bStreamOk, [this] { return OpenVideoStream(); });
 }
 
 // frame is a render frame; the decoder counts the file's own frames.
