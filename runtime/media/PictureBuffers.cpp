@@ -1,0 +1,140 @@
+// get_buffer2 over the picture pool, and the tasks that fill its reserve.
+#include "media/PictureBuffers.h"
+#include <atomic>
+#include <cstdint>
+#include "cache/PictureCache.h"
+#include "cache/PicturePool.h"
+#include "executor/Workers.h"
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace moxrt::media {
+namespace {
+constexpr std::size_t kAlign = 64;                 // of every plane's start (FFmpeg's largest SIMD alignment)
+constexpr std::size_t kPadding = 16 + kAlign - 1;  // after every plane, as FFmpeg's own pool adds
+constexpr std::size_t kPage = 4096;
+constexpr int kFillers = 3;        // tasks faulting the reserve in at once
+constexpr int kBlocksPerStep = 4;  // a filling task yields its worker after this many blocks
+constexpr unsigned kUnhandled = AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM;
+
+std::size_t Up(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+
+struct Layout {
+    int linesize[4] = {};
+    std::size_t offset[4] = {};
+    std::size_t block = 0;  // 0: not for the pool
+};
+
+bool Handles(const AVCodecContext* c, int format) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+    return c->codec && (c->codec->capabilities & AV_CODEC_CAP_DR1) && !c->hw_frames_ctx && !c->hwaccel &&
+           c->codec_type == AVMEDIA_TYPE_VIDEO && format == c->pix_fmt && desc && !(desc->flags & kUnhandled);
+}
+
+// FFmpeg's default layout: the codec's aligned dimensions, the narrowest width at or past
+// them whose every line size is a multiple of the codec's line alignment, each plane's
+// rows from there; every plane on a 64-byte boundary with the default's padding after it.
+Layout LayOut(AVCodecContext* c, int format, int width, int height) {
+    Layout out;
+    if (width <= 0 || height <= 0 || !Handles(c, format)) return out;
+    const auto fmt = static_cast<AVPixelFormat>(format);
+    int w = width, h = height;
+    int strideAlign[AV_NUM_DATA_POINTERS] = {};
+    avcodec_align_dimensions2(c, &w, &h, strideAlign);
+    for (bool unaligned = true; unaligned;) {
+        if (av_image_fill_linesizes(out.linesize, fmt, w) < 0 || w <= 0) return Layout{};
+        w += w & ~(w - 1);
+        unaligned = false;
+        for (int i = 0; i < 4; ++i) unaligned |= strideAlign[i] > 0 && out.linesize[i] % strideAlign[i] != 0;
+    }
+    const ptrdiff_t lines[4] = {out.linesize[0], out.linesize[1], out.linesize[2], out.linesize[3]};
+    std::size_t sizes[4] = {};
+    if (av_image_fill_plane_sizes(sizes, fmt, h, lines) < 0) return Layout{};
+    std::size_t at = 0;
+    for (int i = 0; i < 4 && sizes[i]; ++i) {
+        out.offset[i] = at;
+        at = Up(at + sizes[i] + kPadding, kAlign);
+    }
+    out.block = at > 0 ? Up(at, kPage) : 0;
+    return out;
+}
+
+void GiveBack(void* opaque, std::uint8_t* data) {
+    cache::PicturePool::Process().Give(data, reinterpret_cast<std::uintptr_t>(opaque));
+}
+
+int GetBuffer(AVCodecContext* c, AVFrame* frame, int flags) {
+    const Layout layout = LayOut(c, frame->format, frame->width, frame->height);
+    if (!layout.block) return avcodec_default_get_buffer2(c, frame, flags);
+    std::uint8_t* block = cache::PicturePool::Process().Take(layout.block);
+    if (!block) return AVERROR(ENOMEM);
+    frame->buf[0] = av_buffer_create(block, layout.block, GiveBack,
+                                     reinterpret_cast<void*>(static_cast<std::uintptr_t>(layout.block)), 0);
+    if (!frame->buf[0]) {
+        cache::PicturePool::Process().Give(block, layout.block);
+        return AVERROR(ENOMEM);
+    }
+    for (int i = 0; i < AV_NUM_DATA_POINTERS; ++i) {
+        const bool plane = i < 4 && layout.linesize[i] > 0 && (i == 0 || layout.offset[i] > 0);
+        frame->data[i] = plane ? block + layout.offset[i] : nullptr;
+        frame->linesize[i] = plane ? layout.linesize[i] : 0;
+    }
+    frame->extended_data = frame->data;
+    return 0;
+}
+
+std::atomic<int> g_fillers{0};
+
+// Faults a few blocks in, then queues itself again while more are wanted: other tasks
+// (a stream reading ahead) get a worker between steps.
+void FillStep(std::size_t size) {
+    bool more = true;
+    for (int i = 0; i < kBlocksPerStep && more; ++i) more = cache::PicturePool::Process().FillOne(size);
+    if (more && cache::PicturePool::Process().Short(size) && Workers::Process().Submit([size] { FillStep(size); }))
+        return;
+    g_fillers.fetch_sub(1);
+}
+
+void Fill(std::size_t size) {
+    for (int running = g_fillers.load(); running < kFillers && cache::PicturePool::Process().Short(size);) {
+        if (!g_fillers.compare_exchange_weak(running, running + 1)) continue;
+        if (!Workers::Process().Submit([size] { FillStep(size); })) {
+            g_fillers.fetch_sub(1);
+            return;
+        }
+        ++running;
+    }
+}
+}  // namespace
+
+void UsePicturePool(AVCodecContext* codec) {
+    if (cache::PictureCache::Process().Statistics().capacity == 0) return;
+    codec->get_buffer2 = GetBuffer;
+}
+
+std::size_t PictureBlockSize(const AVCodecContext* codec) {
+    // Decoders size their pictures by the coded size where it is larger (1080p H.264
+    // decodes 1088 lines).
+    auto* c = const_cast<AVCodecContext*>(codec);
+    return LayOut(c, c->pix_fmt, FFMAX(c->width, c->coded_width), FFMAX(c->height, c->coded_height)).block;
+}
+
+PictureReserve::~PictureReserve() {
+    if (m_count) cache::PicturePool::Process().Unwant(m_size, m_count);
+}
+
+void PictureReserve::Ask(std::size_t size, std::size_t count) {
+    if (size == 0 || count == 0) return;
+    cache::PicturePool& pool = cache::PicturePool::Process();
+    if (size != m_size || count != m_count) {
+        if (m_count) pool.Unwant(m_size, m_count);
+        pool.Want(size, count);
+        m_size = size;
+        m_count = count;
+    }
+    Fill(size);
+}
+
+}  // namespace moxrt::media
