@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t kAlign = 64;                 // of every plane's start (FFmpeg's largest SIMD alignment)
 constexpr std::size_t kPadding = 16 + kAlign - 1;  // after every plane, as FFmpeg's own pool adds
 constexpr std::size_t kPage = 4096;
-constexpr int kFillers = 3;        // tasks faulting the reserve in at once
+constexpr int kFillers = 2;        // tasks faulting the reserve in at once (more slow the decoders down)
 constexpr int kBlocksPerStep = 4;  // a filling task yields its worker after this many blocks
 constexpr unsigned kUnhandled = AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM;
 

@@ -321,7 +321,8 @@ void VideoDecoder::ReadBackAhead(std::int64_t playhead) {
 
 // A stream that keeps what it decodes (a seek, a jump, a step back, playing backwards)
 // is about to take a group of fresh pictures: memory for them is faulted in ahead on the
-// platform's workers (a group's worth, two played backwards: the one read ahead too).
+// platform's workers, a group's worth (played backwards, each step asks again, so the
+// reserve refills while the pictures of the group read ahead are shown).
 void VideoDecoder::Reserve(std::int64_t time) {
     if (!UsesCache()) return;
     const std::size_t size = PictureBlockSize(m_decoder.Codec());
@@ -333,7 +334,7 @@ void VideoDecoder::Reserve(std::int64_t time) {
                                                        kMaxReserveSpan);
     const auto pictures = static_cast<std::size_t>(static_cast<double>(span) * m_fps / kSecond) + 2;
     const std::uint64_t fit = cache::PictureCache::Process().Statistics().capacity / size;
-    m_reserve.Ask(size, std::min<std::size_t>(pictures * (m_bBackwards ? 2 : 1), fit / 2));
+    m_reserve.Ask(size, std::min<std::size_t>(pictures, fit / 2));
 }
 
 }  // namespace moxrt::media
