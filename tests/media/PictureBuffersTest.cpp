@@ -1,0 +1,136 @@
+// Decoders taking their pictures from the process's picture pool give the bytes the
+// default allocator gives, frame by frame, for odd sizes, high bit depths and chroma
+// layouts; formats the pool does not lay out (palettes) go to the default allocator; and
+// pictures let go come back as the next pictures' memory.
+#include <gtest/gtest.h>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+#include "../support/TempDir.h"
+#include "cache/PicturePool.h"
+#include "media/AvUtil.h"
+#include "media/PictureBuffers.h"
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+namespace {
+using namespace moxrt::media;
+
+struct Case {
+    const char* name;
+    const char* encode;  // ffmpeg output options
+    const char* file;
+    bool pooled;  // the pool lays these pictures out (not the default allocator)
+};
+// clang-format off
+const Case kCases[] = {
+    {"h264 odd size, frame threads", "-c:v libx264 -pix_fmt yuv420p -bf 2 -s 38x22", "a.mp4", true},
+    {"hevc 10-bit", "-c:v libx265 -pix_fmt yuv420p10le -s 72x40 -x265-params log-level=error", "b.mkv", true},
+    {"prores 4:2:2 10-bit", "-c:v prores_ks -profile:v 3 -pix_fmt yuv422p10le -s 50x30", "c.mov", true},
+    {"ffv1 4:4:4 with alpha", "-c:v ffv1 -pix_fmt yuva444p -s 33x17", "d.mkv", true},
+    {"png palette", "-c:v png -pix_fmt pal8 -s 31x15", "e.mkv", false},
+};
+// clang-format on
+
+std::string Make(const moxtest::TempDir& dir, const Case& c) {
+    const std::string path = (dir.Path() / c.file).string();
+    const std::string command = std::string(
+                                    "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=96x54:rate=25 -t 0.8 ") +
+                                c.encode + " " + path;
+    return std::system(command.c_str()) == 0 ? path : std::string();
+}
+
+// Every picture of the file's video, each packed without padding.
+std::vector<std::vector<std::uint8_t>> Decode(const std::string& path, bool pool, bool* allPooled) {
+    std::vector<std::vector<std::uint8_t>> pictures;
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return pictures;
+    FormatPtr format(raw);
+    avformat_find_stream_info(format.get(), nullptr);
+    const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0) return pictures;
+    const AVCodecParameters* par = format->streams[index]->codecpar;
+    CodecPtr codec(avcodec_alloc_context3(avcodec_find_decoder(par->codec_id)));
+    avcodec_parameters_to_context(codec.get(), par);
+    codec->thread_count = 4;
+    if (pool) UsePicturePool(codec.get());
+    if (avcodec_open2(codec.get(), codec->codec, nullptr) < 0) return pictures;
+    PacketPtr packet = NewPacket();
+    FramePtr frame = NewFrame();
+    *allPooled = true;
+    const auto drain = [&] {
+        while (avcodec_receive_frame(codec.get(), frame.get()) >= 0) {
+            const auto fmt = static_cast<AVPixelFormat>(frame->format);
+            const int size = av_image_get_buffer_size(fmt, frame->width, frame->height, 1);
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(size, 0)));
+            av_image_copy_to_buffer(bytes.data(), size, frame->data, frame->linesize, fmt, frame->width, frame->height,
+                                    1);
+            pictures.push_back(std::move(bytes));
+            // A pooled picture is one block for all planes.
+            *allPooled = *allPooled && frame->buf[0] && !frame->buf[1];
+            av_frame_unref(frame.get());
+        }
+    };
+    while (av_read_frame(format.get(), packet.get()) >= 0) {
+        if (packet->stream_index == index) avcodec_send_packet(codec.get(), packet.get());
+        av_packet_unref(packet.get());
+        drain();
+    }
+    avcodec_send_packet(codec.get(), nullptr);
+    drain();
+    return pictures;
+}
+
+TEST(PictureBuffers, PooledPicturesAreTheBytesOfTheDefaultAllocator) {
+    moxtest::TempDir dir;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Make(dir, c);
+        ASSERT_FALSE(path.empty());
+        bool pooled = false, unused = false;
+        const moxrt::cache::PoolStatistics before = moxrt::cache::PicturePool::Process().Statistics();
+        const auto fresh = Decode(path, false, &unused);
+        const auto mine = Decode(path, true, &pooled);
+        const moxrt::cache::PoolStatistics after = moxrt::cache::PicturePool::Process().Statistics();
+        ASSERT_EQ(fresh.size(), 20u);
+        ASSERT_EQ(mine.size(), fresh.size());
+        for (std::size_t i = 0; i < fresh.size(); ++i) EXPECT_TRUE(mine[i] == fresh[i]) << "picture " << i;
+        EXPECT_EQ(pooled, c.pooled);
+        const std::uint64_t taken = (after.fresh + after.reused) - (before.fresh + before.reused);
+        if (c.pooled) {
+            // Twenty pictures let go one after another: once the decoder's threads and
+            // references are served, the next pictures come from blocks let go before.
+            EXPECT_GE(taken, fresh.size());
+            EXPECT_GT(after.reused - before.reused, 0u);
+            EXPECT_LT(after.fresh - before.fresh, taken);
+        } else {
+            EXPECT_EQ(taken, 0u);
+        }
+    }
+}
+
+TEST(PictureBuffers, AReserveIsFilledAheadWithinTheBound) {
+    AVCodecContext* raw = avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_H264));
+    CodecPtr codec(raw);
+    codec->width = 64;
+    codec->height = 36;
+    codec->pix_fmt = AV_PIX_FMT_YUV420P;
+    const std::size_t size = PictureBlockSize(codec.get());
+    ASSERT_GT(size, 0u);
+    moxrt::cache::PicturePool& pool = moxrt::cache::PicturePool::Process();
+    const std::uint64_t idle = pool.Statistics().idleBytes;
+    {
+        PictureReserve reserve;
+        reserve.Ask(size, 12);
+        for (int i = 0; i < 2000 && pool.Short(size); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_FALSE(pool.Short(size));
+        EXPECT_GE(pool.Statistics().idleBytes, idle + 12 * size);
+    }
+    // Taken back: no more than a few blocks of that size stay.
+    EXPECT_LE(pool.Statistics().idleBytes, idle + 4 * size);
+}
+
+}  // namespace
