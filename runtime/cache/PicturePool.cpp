@@ -1,5 +1,5 @@
-// The pool's bookkeeping: idle blocks by size, the sizes wanted ready, and the byte
-// count, under one leaf lock; memory is mapped, faulted in and unmapped outside it.
+// The pool's bookkeeping: idle blocks by size and the byte count, under one leaf lock;
+// memory is mapped and unmapped outside it.
 #include "cache/PicturePool.h"
 #include <algorithm>
 #include <new>
@@ -12,10 +12,6 @@
 
 namespace moxrt::cache {
 namespace {
-// Idle blocks of a size kept past what is wanted once a wish is taken back: the few
-// pictures a decoder playing on cycles through.
-constexpr std::size_t kSpareBlocks = 4;
-
 using Blocks = std::vector<std::pair<std::uint8_t*, std::size_t>>;
 
 void UnmapAll(const Blocks& blocks) {
@@ -24,17 +20,13 @@ void UnmapAll(const Blocks& blocks) {
 }  // namespace
 
 #ifdef _WIN32
-std::uint8_t* MapBlock(std::size_t size, bool populate) {
-    auto* block = static_cast<std::uint8_t*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    if (block && populate)
-        for (std::size_t at = 0; at < size; at += 4096) block[at] = 0;
-    return block;
+std::uint8_t* MapBlock(std::size_t size) {
+    return static_cast<std::uint8_t*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
 }
 void UnmapBlock(std::uint8_t* block, std::size_t) { VirtualFree(block, 0, MEM_RELEASE); }
 #else
-std::uint8_t* MapBlock(std::size_t size, bool populate) {
-    const int flags = MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0);
-    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, flags, -1, 0);
+std::uint8_t* MapBlock(std::size_t size) {
+    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return block == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(block);
 }
 void UnmapBlock(std::uint8_t* block, std::size_t size) { munmap(block, size); }
@@ -73,7 +65,7 @@ std::uint8_t* PicturePool::Take(std::size_t size) {
         }
         ++m_stats.fresh;
     }
-    return MapBlock(size, false);
+    return MapBlock(size);
 }
 
 bool PicturePool::FitsLocked(std::size_t size, std::uint64_t room) const { return m_stats.idleBytes + size <= room; }
@@ -86,6 +78,7 @@ void PicturePool::Give(std::uint8_t* block, std::size_t size) {
         std::lock_guard<std::mutex> hold(m_lock);
         // Blocks of other sizes are a picture format no decoder asks for now: they go
         // first, so that the size in use stays warm.
+        m_lastGiven = size;
         if (!FitsLocked(size, room)) TrimLocked(room > size ? room - size : 0, size, &freed);
         bool kept = false;
         if (FitsLocked(size, room)) {
@@ -104,64 +97,6 @@ void PicturePool::Give(std::uint8_t* block, std::size_t size) {
     UnmapAll(freed);
 }
 
-void PicturePool::Want(std::size_t size, std::size_t count) {
-    std::lock_guard<std::mutex> hold(m_lock);
-    try {
-        m_sizes[size].wanted += count;
-        m_lastWanted = size;
-    } catch (const std::bad_alloc&) {
-    }
-}
-
-void PicturePool::Unwant(std::size_t size, std::size_t count) {
-    Blocks freed;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        auto at = m_sizes.find(size);
-        if (at == m_sizes.end()) return;
-        Size& s = at->second;
-        s.wanted -= std::min(count, s.wanted);
-        while (s.idle.size() > s.wanted + kSpareBlocks) {
-            freed.emplace_back(s.idle.back(), size);
-            s.idle.pop_back();
-            m_stats.idleBytes -= size;
-            ++m_stats.released;
-        }
-    }
-    UnmapAll(freed);
-}
-
-bool PicturePool::Short(std::size_t size) {
-    const std::uint64_t room = m_room();
-    std::lock_guard<std::mutex> hold(m_lock);
-    auto at = m_sizes.find(size);
-    return at != m_sizes.end() && at->second.idle.size() < at->second.wanted && FitsLocked(size, room);
-}
-
-bool PicturePool::FillOne(std::size_t size) {
-    if (!Short(size)) return false;
-    std::uint8_t* block = MapBlock(size, true);
-    if (!block) return false;
-    const std::uint64_t room = m_room();
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        ++m_stats.reserved;
-        Size& s = m_sizes[size];  // present: Short found it, and sizes are never erased
-        // Another filler may have met the wish meanwhile: then this block goes.
-        if (s.idle.size() < s.wanted && FitsLocked(size, room)) {
-            try {
-                s.idle.push_back(block);
-                m_stats.idleBytes += size;
-                return true;
-            } catch (const std::bad_alloc&) {
-            }
-        }
-        ++m_stats.released;
-    }
-    UnmapBlock(block, size);
-    return false;
-}
-
 void PicturePool::TrimLocked(std::uint64_t keep, std::size_t spare, Blocks* out) {
     const auto drain = [&](std::size_t size, Size& s) {
         while (m_stats.idleBytes > keep && !s.idle.empty()) {
@@ -172,7 +107,7 @@ void PicturePool::TrimLocked(std::uint64_t keep, std::size_t spare, Blocks* out)
         }
     };
     for (auto& [size, s] : m_sizes)
-        if (size != spare && size != m_lastWanted) drain(size, s);
+        if (size != spare && size != m_lastGiven) drain(size, s);
     for (auto& [size, s] : m_sizes)
         if (size != spare) drain(size, s);
     for (auto& [size, s] : m_sizes) drain(size, s);

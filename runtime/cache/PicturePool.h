@@ -1,9 +1,8 @@
 // Memory for decoded pictures, shared by every decoder of the process: a picture's block,
 // once its last reference goes, is kept warm for the next picture of the same size
-// instead of going back to the system, and a reserve of blocks already faulted in can be
-// filled ahead of need (by the platform's workers, in parallel). Fresh memory costs far
-// more than the decoding that writes it (the kernel faults every page in on first touch),
-// so a decoder that keeps a whole group of pictures runs at the speed of its memory.
+// instead of going back to the system. Fresh memory costs far more than the decoding that
+// writes it (the kernel faults every page in on first touch), and FFmpeg's own pool zeroes
+// every buffer it makes and cannot take back the memory of pictures the cache let go.
 //
 // The blocks kept idle count in the picture cache's byte bound: the pool keeps a block
 // only while the cached pictures and the idle blocks together stay within it, and lets
@@ -23,7 +22,6 @@ struct PoolStatistics {
     std::uint64_t idleBytes = 0;  ///< bytes of the blocks kept for reuse
     std::uint64_t reused = 0;     ///< blocks handed out warm
     std::uint64_t fresh = 0;      ///< blocks taken from the system when none was idle
-    std::uint64_t reserved = 0;   ///< blocks faulted in ahead of need
     std::uint64_t released = 0;   ///< blocks given back to the system
 };
 
@@ -46,25 +44,14 @@ public:
     /// A block from Take, no longer used: kept idle when there is room, else freed.
     void Give(std::uint8_t* block, std::size_t size);
 
-    /// Asks for `count` idle blocks of `size` to be ready (added to what was asked for
-    /// that size before); Unwant takes such a wish back.
-    void Want(std::size_t size, std::size_t count);
-    void Unwant(std::size_t size, std::size_t count);
-    /// Faults one block of a wanted size in and keeps it idle: false when no more are
-    /// wanted, there is no room, or memory ran out (what a filling task loops on).
-    bool FillOne(std::size_t size);
-    /// Whether idle blocks of `size` are fewer than wanted (and there is room for more).
-    bool Short(std::size_t size);
-
     /// Lets idle blocks go until at most `keep` bytes stay idle (other sizes than the
-    /// most recently wanted first).
+    /// one last given back first).
     void Trim(std::uint64_t keep);
     PoolStatistics Statistics() const;
 
 private:
     struct Size {
         std::vector<std::uint8_t*> idle;
-        std::size_t wanted = 0;
     };
     bool FitsLocked(std::size_t size, std::uint64_t room) const;
     void TrimLocked(std::uint64_t keep, std::size_t spare, std::vector<std::pair<std::uint8_t*, std::size_t>>* out);
@@ -72,13 +59,13 @@ private:
     Room m_room;
     mutable std::mutex m_lock;  // a leaf: memory is mapped and unmapped outside it
     std::map<std::size_t, Size> m_sizes;
-    std::size_t m_lastWanted = 0;
+    std::size_t m_lastGiven = 0;  // the size in use
     PoolStatistics m_stats;
 };
 
-/// Maps `size` bytes of fresh, zeroed memory (64-byte aligned); with `populate`, its pages
-/// are faulted in before it returns. Null when the system has none.
-std::uint8_t* MapBlock(std::size_t size, bool populate);
+/// Maps `size` bytes of fresh, zeroed memory (64-byte aligned, pages faulted in as they
+/// are first touched). Null when the system has none.
+std::uint8_t* MapBlock(std::size_t size);
 void UnmapBlock(std::uint8_t* block, std::size_t size);
 
 }  // namespace moxrt::cache

@@ -1,10 +1,8 @@
-// get_buffer2 over the picture pool, and the tasks that fill its reserve.
+// get_buffer2 over the picture pool.
 #include "media/PictureBuffers.h"
-#include <atomic>
 #include <cstdint>
 #include "cache/PictureCache.h"
 #include "cache/PicturePool.h"
-#include "executor/Workers.h"
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
@@ -15,8 +13,6 @@ namespace {
 constexpr std::size_t kAlign = 64;                 // of every plane's start (FFmpeg's largest SIMD alignment)
 constexpr std::size_t kPadding = 16 + kAlign - 1;  // after every plane, as FFmpeg's own pool adds
 constexpr std::size_t kPage = 4096;
-constexpr int kFillers = 2;        // tasks faulting the reserve in at once (more slow the decoders down)
-constexpr int kBlocksPerStep = 4;  // a filling task yields its worker after this many blocks
 constexpr unsigned kUnhandled = AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM;
 
 std::size_t Up(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
@@ -85,56 +81,11 @@ int GetBuffer(AVCodecContext* c, AVFrame* frame, int flags) {
     return 0;
 }
 
-std::atomic<int> g_fillers{0};
-
-// Faults a few blocks in, then queues itself again while more are wanted: other tasks
-// (a stream reading ahead) get a worker between steps.
-void FillStep(std::size_t size) {
-    bool more = true;
-    for (int i = 0; i < kBlocksPerStep && more; ++i) more = cache::PicturePool::Process().FillOne(size);
-    if (more && cache::PicturePool::Process().Short(size) && Workers::Process().Submit([size] { FillStep(size); }))
-        return;
-    g_fillers.fetch_sub(1);
-}
-
-void Fill(std::size_t size) {
-    for (int running = g_fillers.load(); running < kFillers && cache::PicturePool::Process().Short(size);) {
-        if (!g_fillers.compare_exchange_weak(running, running + 1)) continue;
-        if (!Workers::Process().Submit([size] { FillStep(size); })) {
-            g_fillers.fetch_sub(1);
-            return;
-        }
-        ++running;
-    }
-}
 }  // namespace
 
 void UsePicturePool(AVCodecContext* codec) {
     if (cache::PictureCache::Process().Statistics().capacity == 0) return;
     codec->get_buffer2 = GetBuffer;
-}
-
-std::size_t PictureBlockSize(const AVCodecContext* codec) {
-    // Decoders size their pictures by the coded size where it is larger (1080p H.264
-    // decodes 1088 lines).
-    auto* c = const_cast<AVCodecContext*>(codec);
-    return LayOut(c, c->pix_fmt, FFMAX(c->width, c->coded_width), FFMAX(c->height, c->coded_height)).block;
-}
-
-PictureReserve::~PictureReserve() {
-    if (m_count) cache::PicturePool::Process().Unwant(m_size, m_count);
-}
-
-void PictureReserve::Ask(std::size_t size, std::size_t count) {
-    if (size == 0 || count == 0) return;
-    cache::PicturePool& pool = cache::PicturePool::Process();
-    if (size != m_size || count != m_count) {
-        if (m_count) pool.Unwant(m_size, m_count);
-        pool.Want(size, count);
-        m_size = size;
-        m_count = count;
-    }
-    Fill(size);
 }
 
 }  // namespace moxrt::media

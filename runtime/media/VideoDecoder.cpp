@@ -14,7 +14,6 @@ namespace moxrt::media {
 namespace {
 constexpr std::int64_t kSecond = 10000000;
 constexpr std::int64_t kForwardWithoutIndex = 2 * kSecond;  // decode this far ahead rather than seek
-constexpr std::int64_t kMaxReserveSpan = 10 * kSecond;      // the longest group memory is reserved for
 }  // namespace
 
 HRESULT VideoDecoder::Open(const MediaSource& source, int index, const AVCodecParameters* params, std::int64_t timeZero,
@@ -180,7 +179,6 @@ HRESULT VideoDecoder::Show(std::int32_t frame) {
     std::int64_t time = FrameNumberToPTS(frame, m_fps);
     std::int64_t bound = time + FrameNumberToPTS(1, m_fps) / 2;
     m_bPastEnd = bound > m_dataEnd;
-    if (frame != m_shown + 1 || m_bBackwards) Reserve(time);
     if (!m_bPastEnd && m_bBackwards && ShowBackwards(frame, time, bound)) return S_OK;
     if (!m_bPastEnd && ShowCached(frame, bound)) return S_OK;
     m_bKeeping = frame != m_shown + 1;
@@ -317,24 +315,6 @@ void VideoDecoder::ReadBackAhead(std::int64_t playhead) {
     const std::int64_t span = std::max<std::int64_t>(start - from, FrameNumberToPTS(1, m_fps));
     if (playhead - start >= 2 * span || !RoomFor(playhead, from)) return;  // enough ready, or no room
     m_back.Start(from, start);
-}
-
-// A stream that keeps what it decodes (a seek, a jump, a step back, playing backwards)
-// is about to take a group of fresh pictures: memory for them is faulted in ahead on the
-// platform's workers, a group's worth (played backwards, each step asks again, so the
-// reserve refills while the pictures of the group read ahead are shown).
-void VideoDecoder::Reserve(std::int64_t time) {
-    if (!UsesCache()) return;
-    const std::size_t size = PictureBlockSize(m_decoder.Codec());
-    if (size == 0) return;
-    AVStream* st = m_decoder.Stream();
-    const std::int64_t key = m_decoder.KeyframeBefore(From100ns(time + m_timeZero, st->time_base));
-    const std::int64_t start = key == AV_NOPTS_VALUE ? time : To100ns(key, st->time_base) - m_timeZero;
-    const std::int64_t span = std::clamp<std::int64_t>(start - KeyframeBeforeGroup(start), FrameNumberToPTS(1, m_fps),
-                                                       kMaxReserveSpan);
-    const auto pictures = static_cast<std::size_t>(static_cast<double>(span) * m_fps / kSecond) + 2;
-    const std::uint64_t fit = cache::PictureCache::Process().Statistics().capacity / size;
-    m_reserve.Ask(size, std::min<std::size_t>(pictures, fit / 2));
 }
 
 }  // namespace moxrt::media

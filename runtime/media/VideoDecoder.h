@@ -22,7 +22,6 @@
 #include "cache/PictureCache.h"
 #include "media/BackwardReader.h"
 #include "media/ForwardReader.h"
-#include "media/PictureBuffers.h"
 #include "media/PictureJudge.h"
 #include "media/StreamDecoder.h"
 
@@ -82,7 +81,6 @@ private:
     std::int64_t KeyframeBeforeGroup(std::int64_t time) const;
     void ReadGroupBeforeAhead(std::int64_t time);
     bool RoomFor(std::int64_t playhead, std::int64_t from) const;
-    void Reserve(std::int64_t time);
 
     StreamDecoder m_decoder;
     FramePtr m_prev, m_cur, m_next;
@@ -114,7 +112,6 @@ private:
     ForwardReader m_ahead;       // after m_decoder: its task is waited for before the decoder goes
     std::uint64_t m_serial = 0;  // counts the pictures made current
     bool m_bBackwards = false;   // the caller plays backwards
-    PictureReserve m_reserve;    // pictures faulted in ahead for the runs this stream keeps
     BackwardReader m_back;       // last member: its task is stopped and waited for first
 };
 

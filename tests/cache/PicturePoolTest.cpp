@@ -1,6 +1,5 @@
 // The picture pool: blocks let go come back warm, idle blocks stay within the room the
-// cache leaves (other sizes go first), a reserve is filled only while wanted and while
-// there is room, and a wish taken back lets its blocks go.
+// cache leaves, and blocks of a size no longer in use go first.
 #include <gtest/gtest.h>
 #include <cstring>
 #include "cache/PicturePool.h"
@@ -38,7 +37,6 @@ TEST(PicturePool, IdleBlocksStayWithinTheRoomLeft) {
     // A block of the size in use returns while the room is taken by an older size: the
     // older size goes.
     std::uint8_t* wide = pool.Take(2 * kBlock);
-    pool.Want(2 * kBlock, 1);
     pool.Give(wide, 2 * kBlock);
     EXPECT_EQ(pool.Statistics().idleBytes, 3 * kBlock);
     EXPECT_EQ(pool.Take(2 * kBlock), wide);
@@ -46,24 +44,6 @@ TEST(PicturePool, IdleBlocksStayWithinTheRoomLeft) {
     room = kBlock;  // the cache took the room: trimming to it keeps at most that
     pool.Trim(room);
     EXPECT_LE(pool.Statistics().idleBytes, kBlock);
-}
-
-TEST(PicturePool, AReserveFillsOnlyWhatIsWantedAndFits) {
-    std::uint64_t room = 5 * kBlock;
-    PicturePool pool([&room] { return room; });
-    EXPECT_FALSE(pool.FillOne(kBlock));  // nothing wanted
-    pool.Want(kBlock, 8);
-    int filled = 0;
-    while (pool.FillOne(kBlock)) ++filled;
-    EXPECT_EQ(filled, 5);  // the room, not the wish, stopped it
-    EXPECT_FALSE(pool.Short(kBlock));
-    room = 1 << 30;
-    EXPECT_TRUE(pool.Short(kBlock));
-    while (pool.FillOne(kBlock)) ++filled;
-    EXPECT_EQ(filled, 8);
-    EXPECT_EQ(pool.Statistics().reserved, 8u);
-    pool.Unwant(kBlock, 8);  // taken back: a few spare blocks stay
-    EXPECT_LE(pool.Statistics().idleBytes, 4 * kBlock);
 }
 
 }  // namespace

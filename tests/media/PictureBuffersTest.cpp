@@ -3,10 +3,8 @@
 // layouts; formats the pool does not lay out (palettes) go to the default allocator; and
 // pictures let go come back as the next pictures' memory.
 #include <gtest/gtest.h>
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 #include "../support/TempDir.h"
 #include "cache/PicturePool.h"
@@ -110,27 +108,6 @@ TEST(PictureBuffers, PooledPicturesAreTheBytesOfTheDefaultAllocator) {
             EXPECT_EQ(taken, 0u);
         }
     }
-}
-
-TEST(PictureBuffers, AReserveIsFilledAheadWithinTheBound) {
-    AVCodecContext* raw = avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_H264));
-    CodecPtr codec(raw);
-    codec->width = 64;
-    codec->height = 36;
-    codec->pix_fmt = AV_PIX_FMT_YUV420P;
-    const std::size_t size = PictureBlockSize(codec.get());
-    ASSERT_GT(size, 0u);
-    moxrt::cache::PicturePool& pool = moxrt::cache::PicturePool::Process();
-    const std::uint64_t idle = pool.Statistics().idleBytes;
-    {
-        PictureReserve reserve;
-        reserve.Ask(size, 12);
-        for (int i = 0; i < 2000 && pool.Short(size); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_FALSE(pool.Short(size));
-        EXPECT_GE(pool.Statistics().idleBytes, idle + 12 * size);
-    }
-    // Taken back: no more than a few blocks of that size stay.
-    EXPECT_LE(pool.Statistics().idleBytes, idle + 4 * size);
 }
 
 }  // namespace
