@@ -31,6 +31,7 @@ HRESULT AudioDecoder::Open(const MediaSource& source, int index, const AVCodecPa
     m_timeZero = timeZero;
     m_frame = NewFrame();
     if (!m_frame) return E_OUTOFMEMORY;
+    if (!source.path.empty()) m_opened = cache::FileIdentity::Of(source.path);
     return m_decoder.Open(source, index, params, std::move(counters), message);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "cache/PictureKey.h"
 #include "media/StreamDecoder.h"
 
 namespace moxrt::media {
@@ -29,6 +30,10 @@ public:
     /// (silence past the end and where decoding fails).
     HRESULT Read(std::int64_t offset, std::uint32_t count, std::uint8_t* dst);
     StreamCounters& Counters() { return m_decoder.Counters(); }
+    /// Whether the data ran out before byte offset `offset` (the last Read found its end there).
+    bool RanOutBefore(std::int64_t offset) const { return m_bEnd && BufferEnd() < offset; }
+    /// The file as it was opened; null for a source in memory.
+    const cache::FileIdentity* OpenedFile() const { return m_opened.path.empty() ? nullptr : &m_opened; }
 
 private:
     HRESULT Reposition(std::int64_t offset);
@@ -53,6 +58,7 @@ private:
     bool m_bSynced = false, m_bEnd = false, m_bFlushed = false;
     bool m_bAnchor = false;  // after a seek: start the fresh resampler on the sequential read's phase
     std::int64_t m_timeZero = 0;
+    cache::FileIdentity m_opened;  // path empty for a source in memory
 };
 
 }  // namespace moxrt::media

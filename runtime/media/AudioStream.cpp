@@ -38,7 +38,7 @@ public:
         return MoxGuarded([&] {
             std::lock_guard<std::mutex> hold(m_lock);
             if (!m_pSample || !m_pSample->Exclusive())
-                m_pSample = CMoxComPtr<CDecodedSample>::Attach(new CDecodedSample());
+                m_pSample = CMoxComPtr<CDecodedSample>::Attach(MoxNewHeld<CDecodedSample>());
             std::int64_t start = TimeOfByteOffset(m_nOffset);
             std::int64_t duration = TimeOfByteOffset(m_nOffset + m_nFrameBytes) - start;
             bool enabled = Enabled();
@@ -50,6 +50,9 @@ public:
             else
                 std::fill(data, data + m_nFrameBytes, std::uint8_t{0});
             if (FAILED(hr)) Fail("audio decoding failed");
+            const std::int64_t end = std::min(m_nOffset + m_nFrameBytes, ByteOffsetOfTime(GetDuration()));
+            if (enabled && m_decoder.RanOutBefore(end))
+                NoteChangedFile(m_decoder.OpenedFile(), "audio", "sound past the data left is silence");
             m_pSample->AddRef();
             *out = m_pSample.Get();
             return S_OK;

@@ -4,13 +4,10 @@
 
 namespace moxrt::media {
 
-HRESULT CDecodedSample::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IMoxDecodedSample)) return E_NOINTERFACE;
-    *out = static_cast<IMoxDecodedSample*>(this);
-    AddRef();
-    return S_OK;
+void* CDecodedSample::Answer(REFIID iid) {
+    return IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMoxDecodedSample)
+               ? static_cast<IMoxDecodedSample*>(this)
+               : nullptr;
 }
 
 std::int32_t CDecodedSample::GetKind() { return m_kind; }

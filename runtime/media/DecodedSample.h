@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 #include <vector>
-#include "media/RtObject.h"
 #include "mox/IMoxMedia.h"
+#include "mox/MoxComObject.h"
 
 namespace moxrt::media {
 
@@ -13,10 +13,9 @@ namespace SampleFlags {
 constexpr std::int32_t kSilenceOnly = 1;  ///< the stream is disabled: no sound decoded
 }
 
-class CDecodedSample final : public RtObject, public IMoxDecodedSample {
+class CDecodedSample final : public MoxComObject<CDecodedSample, IMoxDecodedSample> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override;
-    MOXRT_REFCOUNT
+    void* Answer(REFIID iid);
     std::int32_t GetKind() override;
     HRESULT GetTime(std::int64_t* start, std::int64_t* duration) override;
     HRESULT GetFlags(std::int32_t* out) override;

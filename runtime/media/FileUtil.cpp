@@ -7,25 +7,20 @@
 #include "compat/registry.h"
 #include "compat/text.h"
 #include "media/AvUtil.h"
-#include "media/RtObject.h"
 #include "mox/IMoxMedia.h"
+#include "mox/MoxComObject.h"
 #include "mox/MoxGuard.h"
 #include "mox/MoxGuids.h"
 
 namespace moxrt::media {
 namespace {
 
-class CFileUtil final : public RtObject, public IMoxFileUtil {
+class CFileUtil final : public MoxComObject<CFileUtil, IMoxFileUtil> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IMoxFileUtil)) return E_NOINTERFACE;
-        *out = static_cast<IMoxFileUtil*>(this);
-        AddRef();
-        return S_OK;
+    void* Answer(REFIID iid) {
+        return IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMoxFileUtil) ? static_cast<IMoxFileUtil*>(this)
+                                                                                  : nullptr;
     }
-    MOXRT_REFCOUNT
 
     std::int32_t FileExists(const wchar_t* path) override {
         std::error_code ec;
@@ -67,14 +62,5 @@ private:
 }  // namespace moxrt::media
 
 namespace moxrt {
-HRESULT CreateFileUtil(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    return MoxGuarded([&] {
-        auto* util = new media::CFileUtil();
-        HRESULT hr = util->QueryInterface(iid, out);
-        util->Release();
-        return hr;
-    });
-}
+HRESULT CreateFileUtil(REFIID iid, void** out) { return MoxCreate<media::CFileUtil>(iid, out); }
 }  // namespace moxrt

@@ -27,24 +27,18 @@ HRESULT CMediaReader::Create(REFIID iid, void** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
     return MoxGuarded([&] {
-        CMoxComPtr<CMediaReader> reader = CMoxComPtr<CMediaReader>::Attach(new CMediaReader());
+        CMoxComPtr<CMediaReader> reader = CMoxComPtr<CMediaReader>(new CMediaReader());
         reader->m_pStore = NewPropertySet();
         if (!reader->m_pStore) return E_OUTOFMEMORY;
         return reader->QueryInterface(iid, out);
     });
 }
 
-HRESULT CMediaReader::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
+void* CMediaReader::Answer(REFIID iid) {
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMoxMediaReader))
-        *out = static_cast<IMoxMediaReader*>(this);
-    else if (IsEqualIID(iid, IID_IMoxProperties))
-        *out = static_cast<IMoxProperties*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
+        return static_cast<IMoxMediaReader*>(this);
+    if (IsEqualIID(iid, IID_IMoxProperties)) return static_cast<IMoxProperties*>(this);
+    return nullptr;
 }
 
 HRESULT CMediaReader::Fail(HRESULT hr, const std::string& message, const std::string& path) {

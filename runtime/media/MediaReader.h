@@ -9,9 +9,9 @@
 #include "media/ForwardingProperties.h"
 #include "media/MediaInput.h"
 #include "media/ReaderShared.h"
-#include "media/RtObject.h"
 #include "media/TimelapseList.h"
 #include "mox/IMoxMedia.h"
+#include "mox/MoxComObject.h"
 
 namespace moxrt::media {
 
@@ -19,13 +19,12 @@ namespace moxrt::media {
 /// "MediaReader.Stream_<i>.Seeks", ".Packets", ".Decoded", ".Converted".
 std::wstring CounterKey(int stream, const wchar_t* name);
 
-class CMediaReader final : public RtObject, public IMoxMediaReader, public ForwardingProperties {
+class CMediaReader final : public MoxComObject<CMediaReader, IMoxMediaReader, ForwardingProperties> {
 public:
     /// Creates the reader with its own (empty) property set.
     static HRESULT Create(REFIID iid, void** out);
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
-    MOXRT_REFCOUNT
+    void* Answer(REFIID iid);
 
     HRESULT Open(const wchar_t* path) override;
     HRESULT GetLastErrorText(wchar_t* buffer, std::uint32_t count) override;

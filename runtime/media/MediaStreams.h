@@ -6,11 +6,15 @@
 #include "media/FileProbe.h"
 #include "media/MediaInput.h"
 #include "media/ReaderShared.h"
-#include "media/RtObject.h"
 #include "media/Scaler.h"
 #include "mox/IMoxMedia.h"
 #include "mox/IMoxProperties.h"
+#include "mox/MoxComObject.h"
 #include "mox/MoxGuard.h"
+
+namespace moxrt::cache {
+struct FileIdentity;
+}
 
 namespace moxrt::media {
 
@@ -31,7 +35,7 @@ struct StreamOpenArgs {
 template <class T>
 HRESULT CreateOpenedStream(const StreamOpenArgs& args, IMoxMediaStream** out) {
     return MoxGuarded([&] {
-        auto* stream = new T(args);
+        T* stream = MoxNewHeld<T>(args);
         const HRESULT hr = stream->Open();
         if (FAILED(hr)) {
             stream->Release();
@@ -52,10 +56,9 @@ HRESULT CreateTimelapseStream(const StreamOpenArgs& args, std::unique_ptr<Timela
 
 /// The common part of the stream objects: identity, information, the slots a kind does
 /// not offer, and the stream lock (every operation of a stream holds it).
-class StreamBase : protected RtObject, public IMoxMediaStream {
+class StreamBase : public MoxComObject<StreamBase, IMoxMediaStream> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override;
-    MOXRT_REFCOUNT
+    void* Answer(REFIID iid);
     std::int32_t GetStreamType() override { return m_args.desc.type; }
     HRESULT ReadSample(IMoxDecodedSample** out) override;
     HRESULT SetFrameBytes(std::int32_t bytes, std::int64_t startOffset) override;
@@ -64,6 +67,9 @@ public:
 
 protected:
     explicit StreamBase(const StreamOpenArgs& args) : m_args(args) {}
+    /// Each kind of stream is deleted through this base when its count falls to 0.
+    virtual ~StreamBase() = default;
+    friend class MoxComObject<StreamBase, IMoxMediaStream>;
     bool Enabled() const { return m_args.shared->IsEnabled(m_args.desc.type); }
     /// The target frame's image as BGRA rows (image holds the reference while writing).
     static HRESULT TargetOf(IMoxFrame* frame, CMoxComPtr<IMoxImage>* image, BgraTarget* target);
@@ -71,9 +77,16 @@ protected:
     static HRESULT Stamp(IMoxFrame* frame, std::int32_t n, double fps);
     /// Records a failure in the reader's error text.
     void Fail(const std::string& message) const;
+    /// The data ended early: when the file is no longer the one opened (deleted, cut or
+    /// rewritten under the reader), says so once per stream, in the log and the reader's
+    /// error text (`effect`: what the host gets past the data left). The check runs once.
+    void NoteChangedFile(const cache::FileIdentity* opened, const char* kind, const char* effect);
 
     StreamOpenArgs m_args;
     std::mutex m_lock;
+
+private:
+    bool m_bChangeChecked = false;  // the file was compared with the one opened
 };
 
 }  // namespace moxrt::media

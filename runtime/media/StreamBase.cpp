@@ -1,18 +1,16 @@
 // The shared stream slots.
+#include "cache/PictureKey.h"
 #include "compat/text.h"
 #include "media/MediaStreams.h"
 #include "mox/MoxFrmRateCalc.h"
 #include "mox/MoxGuids.h"
+#include "mox/MoxLogger.h"
 
 namespace moxrt::media {
 
-HRESULT StreamBase::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IMoxMediaStream)) return E_NOINTERFACE;
-    *out = static_cast<IMoxMediaStream*>(this);
-    AddRef();
-    return S_OK;
+void* StreamBase::Answer(REFIID iid) {
+    return IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMoxMediaStream) ? static_cast<IMoxMediaStream*>(this)
+                                                                                 : nullptr;
 }
 
 HRESULT StreamBase::ReadSample(IMoxDecodedSample** out) {
@@ -49,6 +47,17 @@ HRESULT StreamBase::Stamp(IMoxFrame* frame, std::int32_t n, double fps) {
 
 void StreamBase::Fail(const std::string& message) const {
     m_args.shared->SetError(compat::FromUtf8(message + " (" + m_args.source.path + ")"));
+}
+
+void StreamBase::NoteChangedFile(const cache::FileIdentity* opened, const char* kind, const char* effect) {
+    if (m_bChangeChecked || !opened) return;
+    m_bChangeChecked = true;
+    if (cache::FileIdentity::Of(m_args.source.path) == *opened) return;  // cut before it was opened
+    const std::string what = std::string("the file changed while open: ") + effect;
+    const std::wstring line = compat::FromUtf8(std::string(kind) + ": " + what + " (" + m_args.source.path +
+                                               "); setting the path again opens it anew");
+    MOX_LOG(MoxLogLevel::kWarning, L"%s", line.c_str());
+    Fail(what);
 }
 
 }  // namespace moxrt::media

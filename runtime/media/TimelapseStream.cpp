@@ -83,7 +83,7 @@ private:
 HRESULT CreateTimelapseStream(const StreamOpenArgs& args, std::unique_ptr<TimelapseImages> images,
                               IMoxMediaStream** out) {
     return MoxGuarded([&] {
-        *out = new CTimelapseStream(args, std::move(images));
+        *out = MoxNewHeld<CTimelapseStream>(args, std::move(images));
         return S_OK;
     });
 }

@@ -211,16 +211,21 @@ HRESULT VideoDecoder::Show(std::int32_t frame) {
 
 // The decoder ran out of data with the target past the end of the last picture.
 // Decoding ran from the start: that picture is where the data ends. After a seek it may
-// not be (the decoder can drop the last pictures of an open group), so decode from the
-// start once to find out.
+// not be: the decoder can drop the last pictures of an open group, whose references lie
+// in the group before. So decode from the group before, and if that still ends short of
+// the end the data is known to have (or the end is not known yet), from the start.
 HRESULT VideoDecoder::NoteEnd(std::int64_t time, std::int64_t bound) {
-    const bool ranOut = m_bHasCur && !m_bHasNext && m_bEnd && bound > CurrentEnd();
-    if (!ranOut || m_dataEnd != kNoEnd) return S_OK;
+    const bool known = m_dataEnd != kNoEnd;
+    auto shortOfTarget = [&] {
+        return m_bHasCur && !m_bHasNext && m_bEnd && bound > CurrentEnd() && (!known || CurrentEnd() < m_dataEnd);
+    };
+    if (!shortOfTarget()) return S_OK;
     if (!m_bFromStart) {
-        HRESULT hr = SeekAndDecode(0, time);
-        if (FAILED(hr) || !m_bHasCur || m_bHasNext || !m_bEnd) return hr;
+        HRESULT hr = SeekAndDecode(KeyframeBeforeGroup(time), time);
+        if (SUCCEEDED(hr) && shortOfTarget()) hr = SeekAndDecode(0, time);
+        if (FAILED(hr) || !shortOfTarget()) return hr;
     }
-    MarkDataEnd();
+    if (!known) MarkDataEnd();
     return S_OK;
 }
 

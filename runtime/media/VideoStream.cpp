@@ -116,20 +116,8 @@ private:
     void ShowCurrent() {
         HRESULT hr = m_decoder.Show(m_nFrame);
         if (FAILED(hr)) Fail("video decoding failed at frame " + std::to_string(m_nFrame));
-        if (m_decoder.PastEnd()) NoteChangedFile();
-    }
-
-    /// The data ended early: when the file is no longer the one opened (deleted, cut or
-    /// rewritten under the reader), say so once, in the log and the reader's error text.
-    void NoteChangedFile() {
-        const cache::FileIdentity* opened = m_decoder.OpenedFile();
-        if (m_bChangeNoted || !opened) return;
-        m_bChangeNoted = true;
-        if (cache::FileIdentity::Of(m_args.source.path) == *opened) return;  // cut before it was opened
-        const std::string what = "the file changed while open: frames past the data left show its last picture";
-        MOX_LOG(MoxLogLevel::kWarning, L"video: %s (%s); setting the path again opens it anew",
-                compat::FromUtf8(what).c_str(), compat::FromUtf8(m_args.source.path).c_str());
-        Fail(what);
+        if (m_decoder.PastEnd())
+            NoteChangedFile(m_decoder.OpenedFile(), "video", "frames past the data left show its last picture");
     }
 
     VideoDecoder m_decoder;
@@ -137,7 +125,6 @@ private:
     ConvertedCopy m_copy;
     PictureFilter m_filter;
     bool m_bFilterFailed = false;
-    bool m_bChangeNoted = false;     // the check of the file against the one opened ran
     bool m_bNoPictureNoted = false;  // a frame without any picture was logged
     std::int32_t m_nFrame = 0;
 };

@@ -3,11 +3,13 @@
 // an error text, or decoding leaves the previous picture or silence: never a crash.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "../support/TempDir.h"
 #include "MediaTestUtil.h"
 #include "TestFrame.h"
 #include "mox/MoxFrmRateCalc.h"
@@ -109,21 +111,40 @@ void CollectLine(void* context, std::int32_t level, const wchar_t* text, const w
     static_cast<std::vector<LogLine>*>(context)->push_back({level, text});
 }
 
+/// The log lines written while it lives (or until Stop).
+class LogCapture {
+public:
+    LogCapture() { MoxSetLogSink(&CollectLine, &m_lines); }
+    ~LogCapture() { Stop(); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    void Stop() { MoxSetLogSink(nullptr, nullptr); }
+    const std::vector<LogLine>& Lines() const { return m_lines; }
+    /// How many lines hold `part`.
+    std::size_t Count(const wchar_t* part) const {
+        return static_cast<std::size_t>(std::count_if(m_lines.begin(), m_lines.end(), [&](const LogLine& line) {
+            return line.text.find(part) != std::wstring::npos;
+        }));
+    }
+
+private:
+    std::vector<LogLine> m_lines;
+};
+
 TEST(BadInput, AFailedOpenIsTracedAtInfoLevelOnly) {
     // The caller reports the failure at error level; the reader's own line must not repeat it there.
     IMoxLogger* logger = MoxGetDefaultLogger();
     ASSERT_TRUE(logger);
     const std::int32_t threshold = logger->GetThreshold();
-    std::vector<LogLine> lines;
     logger->SetThreshold(MoxLogLevel::kDebug);
-    MoxSetLogSink(&CollectLine, &lines);
+    LogCapture log;
     HRESULT hr = S_OK;
     auto reader = OpenFixture("nothing-here.mp4", &hr);
-    MoxSetLogSink(nullptr, nullptr);
+    log.Stop();
     logger->SetThreshold(threshold);
     EXPECT_LT(hr, 0);
     int traced = 0;
-    for (const LogLine& line : lines) {
+    for (const LogLine& line : log.Lines()) {
         if (line.text.rfind(L"media reader: ", 0) != 0) continue;
         ++traced;
         EXPECT_EQ(line.level, MoxLogLevel::kInfo) << Narrow(line.text);
@@ -151,17 +172,14 @@ TEST(BadInput, AFileCutWhileOpenSaysSoOnce) {
     TestFrame frame(128, 96);
     ASSERT_EQ(stream->ReadFrame(&frame), S_OK);
     fs::resize_file(copy, 4000);
-    std::vector<std::wstring> lines;
-    MoxSetLogSink([](void* to, std::int32_t, const wchar_t* text, const wchar_t*,
-                     std::int32_t) { static_cast<std::vector<std::wstring>*>(to)->push_back(text); },
-                  &lines);
+    LogCapture log;
     std::vector<HRESULT> results;
     for (int n : {60, 120, 149, 90}) {
         stream->SeekTo(FrameNumberToPTS(n, 25), 1);
         TestFrame f(128, 96);
         results.push_back(stream->ReadFrame(&f));
     }
-    MoxSetLogSink(nullptr, nullptr);
+    log.Stop();
     const std::wstring error = LastError(reader.Get());
     // The file comes back whole: opened again, it reads past the old cut.
     fs::copy_file(Fixture("mpeg4.mkv"), copy, fs::copy_options::overwrite_existing);
@@ -175,11 +193,56 @@ TEST(BadInput, AFileCutWhileOpenSaysSoOnce) {
     }
     fs::remove(copy);
     EXPECT_EQ(results, (std::vector<HRESULT>{S_FALSE, S_FALSE, S_FALSE, S_FALSE}));
-    std::size_t said = 0;
-    for (const std::wstring& line : lines) said += line.find(L"changed while open") != std::wstring::npos;
-    EXPECT_EQ(said, 1u);
+    EXPECT_EQ(log.Count(L"changed while open"), 1u);
     EXPECT_NE(error.find(L"changed while open"), std::wstring::npos) << Narrow(error);
     EXPECT_EQ(reopened, S_OK);
+}
+
+// The same for sound: a file cut under an open audio stream gives silence past the data
+// left, and one log line and the error text say the file changed; the end of a whole file
+// says nothing.
+TEST(BadInput, ASoundFileCutWhileOpenSaysSoOnce) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the test cuts a file another handle has open, which Windows may refuse";
+#endif
+    namespace fs = std::filesystem;
+    moxtest::TempDir dir;
+    const fs::path copy = dir.Path() / "noise.wav";
+    fs::copy_file(Fixture("noise.wav"), copy);
+    auto reader = NewReader();
+    ASSERT_EQ(reader->Open(Wide(copy.string()).c_str()), S_OK);
+    auto stream = OpenStream(reader.Get(), MoxStreamType::kStreamType_Audio);
+    ASSERT_TRUE(stream);
+    LogCapture log;
+    constexpr std::int32_t kFrameBytes = 7056;  // 1/25 s of 44100 Hz stereo 16-bit
+    auto readAt = [&](std::int64_t seconds, bool* silent) {
+        stream->SeekTo(seconds * 10000000, 1);
+        stream->SetFrameBytes(kFrameBytes, -1);
+        CMoxComPtr<IMoxDecodedSample> sample;
+        const HRESULT hr = stream->ReadSample(sample.Out());
+        *silent = sample && std::all_of(sample->GetData(), sample->GetData() + sample->GetByteCount(),
+                                        [](std::uint8_t b) { return b == 0; });
+        return hr;
+    };
+    bool silent = false;
+    const HRESULT lastWhole = readAt(stream->GetDuration() / 10000000 - 1, &silent);
+    const bool wholeSaidNothing = log.Lines().empty();
+    EXPECT_FALSE(silent);
+    fs::resize_file(copy, 100000);
+    std::vector<HRESULT> results;
+    std::vector<bool> silence;
+    for (std::int64_t at : {20, 30, 10}) {
+        results.push_back(readAt(at, &silent));
+        silence.push_back(silent);
+    }
+    log.Stop();
+    const std::wstring error = LastError(reader.Get());
+    EXPECT_EQ(lastWhole, S_OK);
+    EXPECT_TRUE(wholeSaidNothing);
+    EXPECT_EQ(results, (std::vector<HRESULT>{S_OK, S_OK, S_OK}));
+    EXPECT_EQ(silence, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(log.Count(L"changed while open"), 1u);
+    EXPECT_NE(error.find(L"changed while open"), std::wstring::npos) << Narrow(error);
 }
 
 // A file that opens but none of whose pictures decode (the data zeroed, the headers
@@ -191,10 +254,7 @@ TEST(BadInput, AFileWithoutADecodablePictureFailsEveryFrame) {
     ASSERT_EQ(opened, S_OK);
     auto stream = OpenStream(reader.Get(), MoxStreamType::kStreamType_Video);
     ASSERT_TRUE(stream);
-    std::vector<std::wstring> lines;
-    MoxSetLogSink([](void* to, std::int32_t, const wchar_t* text, const wchar_t*,
-                     std::int32_t) { static_cast<std::vector<std::wstring>*>(to)->push_back(text); },
-                  &lines);
+    LogCapture log;
     std::vector<HRESULT> results;
     bool untouched = true;
     for (int n : {0, 30, 49, 10}) {
@@ -206,12 +266,10 @@ TEST(BadInput, AFileWithoutADecodablePictureFailsEveryFrame) {
             if (read == 0 && n != 49) stream->Skip(1, nullptr);
         }
     }
-    MoxSetLogSink(nullptr, nullptr);
+    log.Stop();
     EXPECT_EQ(results, std::vector<HRESULT>(8, MOX_E_MEDIA));
     EXPECT_TRUE(untouched);
-    std::size_t said = 0;
-    for (const std::wstring& line : lines) said += line.find(L"no picture could be decoded") != std::wstring::npos;
-    EXPECT_EQ(said, 1u);
+    EXPECT_EQ(log.Count(L"no picture could be decoded"), 1u);
     const std::wstring error = LastError(reader.Get());
     EXPECT_NE(error.find(L"no picture could be decoded"), std::wstring::npos) << Narrow(error);
     EXPECT_NE(error.find(L"undecodable.mp4"), std::wstring::npos) << Narrow(error);

@@ -135,12 +135,10 @@ protected:
         auto at = fresh.begin() + static_cast<std::ptrdiff_t>(kFrameBytes * (n + (seeked ? frames : 0)));
         return std::vector<std::uint8_t>(at, at + static_cast<std::ptrdiff_t>(kFrameBytes));
     }
-    // The picture of frame n is what a fresh decode shows there: the sequential one, or,
-    // where a seek shows another (the last picture of an open-GOP H.264 file, which the
-    // decoder drops after a seek into that group), that one.
+    // The picture of frame n is what a fresh sequential decode shows there.
     ::testing::AssertionResult IsFresh(const std::vector<std::uint8_t>& pixels, int n) const {
-        if (pixels == Fresh(n) || pixels == Fresh(n, true)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "neither the sequential nor the seeked picture";
+        if (pixels == Fresh(n)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "not the sequential picture";
     }
     void ExpectFreshInOrder(IMoxMediaStream* s, const std::vector<int>& order, const char* what) {
         for (int n : order) {
@@ -153,6 +151,14 @@ protected:
     CMoxComPtr<IMoxMediaReader> reader;
     CMoxComPtr<IMoxMediaStream> stream;
 };
+
+// Without the cache, a frame reached by a seek from elsewhere shows the picture sequential
+// reading shows there, the last frame of an open-GOP file included (its group's leading
+// pictures need the group before, and the decoder dropped that picture when it started
+// at the group's own keyframe).
+TEST_P(CacheServing, ASeekShowsWhatSequentialReadingShows) {
+    for (int n = 0; n < frames; ++n) EXPECT_TRUE(Fresh(n, true) == Fresh(n)) << GetParam() << " frame " << n;
+}
 
 TEST_P(CacheServing, ServesTheBytesOfAFreshDecodeInAnyOrder) {
     std::vector<int> forward(static_cast<std::size_t>(frames));
