@@ -86,6 +86,15 @@ int GetBuffer(AVCodecContext* c, AVFrame* frame, int flags) {
 void UsePicturePool(AVCodecContext* codec) {
     if (cache::PictureCache::Process().Statistics().capacity == 0) return;
     codec->get_buffer2 = GetBuffer;
+#if LIBAVCODEC_VERSION_MAJOR < 60
+    // The pool may be called from any thread. Without saying so, a frame-threaded decoder
+    // of this FFmpeg asks its main thread for every picture and holds back the pictures
+    // its threads let go until that thread runs again.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    codec->thread_safe_callbacks = 1;
+#pragma GCC diagnostic pop
+#endif
 }
 
 }  // namespace moxrt::media
