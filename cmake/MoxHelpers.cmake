@@ -49,6 +49,24 @@ function(mox_add_gtest name)
   endif()
 endfunction()
 
+# mox_ffmpeg_fixtures(NAME [WARN WHAT]): the media files the current test folder's
+# make_fixtures.sh makes with ffmpeg into MOX_FIXTURE_DIR, as the ctest fixture NAME: a test
+# of that name sets it up, once a run, and the folder's tests name it in FIXTURES_REQUIRED.
+# Without ffmpeg MOX_FFMPEG is false and no fixture is made: WARN then says that WHAT are
+# not built, and the caller leaves out what needs the files.
+function(mox_ffmpeg_fixtures name)
+  cmake_parse_arguments(F "" "WARN" "" ${ARGN})
+  find_program(MOX_FFMPEG ffmpeg)
+  if(NOT MOX_FFMPEG)
+    if(F_WARN)
+      message(WARNING "ffmpeg not found: ${F_WARN} are not built")
+    endif()
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/make_fixtures.sh ${MOX_FIXTURE_DIR})
+  set_tests_properties(${name} PROPERTIES FIXTURES_SETUP ${name} TIMEOUT 300)
+endfunction()
+
 # mox_add_fuzzer(NAME SOURCES ... LIBS ... [SEEDS dir]): built only with MOX_FUZZ (clang);
 # runs for MOX_FUZZ_SECONDS under ctest with label "fuzz".
 function(mox_add_fuzzer name)

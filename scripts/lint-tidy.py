@@ -1,5 +1,11 @@
 #!/usr/bin/env python3
-"""clang-tidy over the translation units of a compile database, each result kept in a cache.
+"""clang-tidy over the translation units of compile databases, each result kept in a cache.
+
+Every unit of the first database is checked. A later database (another configuration: the
+fuzz targets' clang build, a cross build) adds the units the earlier ones lack and, with
+--branches REGEX after it, enough of its other units that every project file matching REGEX (a
+platform's own branches) is seen at least once in that configuration. A database named with
+--covered is one another run checks: its units count as had, and none of them is checked.
 
 A unit's result is reused when nothing it depends on has changed: the clang-tidy version,
 the .clang-tidy files that apply to it, its compile commands and the contents of the unit
@@ -89,15 +95,81 @@ def parse_make_deps(text, directory):
     return deps
 
 
-def dependencies(tool, database, jobs):
+def dependencies(tool, database, commands, jobs):
     """{object file: [paths]} for every command of the database; {} when the tool is missing."""
-    if not tool:
+    if not tool or not commands:
         return {}
     run = subprocess.run([tool, "-compilation-database", database, "-j", str(jobs)], capture_output=True, text=True)
     # Each command's rule names its object file relative to the command's own folder; the
     # database is CMake's, so every command runs in the build folder.
-    folder = os.path.dirname(os.path.abspath(database))
-    return parse_make_deps(run.stdout, folder)
+    return parse_make_deps(run.stdout, commands[0]["directory"])
+
+
+class Database:
+    """One compile database: its units (repository paths) and what each one includes."""
+
+    def __init__(self, root, folder, branches, covered, scan, jobs):
+        self.folder = folder
+        self.branches = re.compile(branches) if branches else None
+        self.covered = covered
+        path = os.path.join(folder, "compile_commands.json")
+        with open(path, encoding="utf-8") as f:
+            commands = json.load(f)
+        self.units = {}
+        for entry in commands:
+            unit = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
+            if root.inside(unit):
+                self.units.setdefault(root.relative(unit), []).append(entry)
+        self.deps = dependencies(scan, path, commands, jobs)
+
+    def reaches(self, root, unit):
+        """The repository files a unit reads (itself and its project headers)."""
+        found = {unit}
+        for entry in self.units[unit]:
+            found |= {root.relative(p) for p in self.deps.get(output_of(entry) or "", []) if root.inside(p)}
+        return found
+
+
+def matching(path, pattern, memo):
+    if path not in memo:
+        try:
+            with open(path, encoding="utf-8", errors="replace") as f:
+                memo[path] = bool(pattern.search(f.read()))
+        except OSError:
+            memo[path] = False
+    return memo[path]
+
+
+def branch_cover(root, database, pattern, taken, memo):
+    """Units of the database, fewest first, until each project file it reads that matches
+    the pattern is read by one of them (or by a unit already taken from it)."""
+    reach = {unit: database.reaches(root, unit) for unit in database.units}
+    wanted = {p for files in reach.values() for p in files if matching(p, pattern, memo)}
+    for unit in taken:
+        wanted -= reach[unit]
+    chosen = []
+    while wanted:
+        # The unit reading most of what is left; by name among equals, so every run agrees.
+        best = max(sorted(reach), key=lambda u: len(reach[u] & wanted))
+        if not reach[best] & wanted:
+            break
+        chosen.append(best)
+        wanted -= reach[best]
+    return chosen
+
+
+def select(root, databases):
+    """[(database, unit)]: every unit of the first database; of each later one the units no
+    earlier one has, and with a branch pattern those that cover its matching files."""
+    picked, seen, memo = [], set(), {}
+    for index, database in enumerate(databases):
+        new = [u for u in sorted(database.units) if u not in seen]
+        if index and database.branches:
+            new += [u for u in branch_cover(root, database, database.branches, new, memo) if u not in new]
+        if not database.covered:
+            picked += [(database, u) for u in new]
+        seen |= set(database.units)
+    return picked
 
 
 class Hashes:
@@ -192,59 +264,81 @@ class Cache:
 
 
 def check(tidy, build, root, unit):
+    """clang-tidy over one unit with the compile commands of the folder build."""
     run = subprocess.run([tidy, "-p", build, *TIDY_ARGS, unit], capture_output=True, text=True, errors="replace")
     return run.returncode, (run.stdout + run.stderr).replace(root.prefix, "")
 
 
-def read_known(path):
-    if not path or not os.path.isfile(path):
-        return set()
-    with open(path, encoding="utf-8") as f:
-        return {line.rstrip("\n") for line in f if line.strip() and not line.startswith("#")}
+def read_known(paths):
+    known = set()
+    for path in paths or []:
+        if os.path.isfile(path):
+            with open(path, encoding="utf-8") as f:
+                known |= {line.rstrip("\n") for line in f if line.strip() and not line.startswith("#")}
+    return known
+
+
+class AddBuild(argparse.Action):
+    """--build DIR and --covered DIR append [DIR, None, covered]; --branches REGEX fills in
+    the last one's pattern."""
+
+    def __call__(self, parser, namespace, value, option=None):
+        builds = getattr(namespace, "build", None) or []
+        if option in ("--build", "--covered"):
+            builds.append([value, None, option == "--covered"])
+        elif builds:
+            builds[-1][1] = value
+        else:
+            parser.error("--branches goes after the --build it applies to")
+        namespace.build = builds
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--tidy", required=True, help="the clang-tidy program")
-    parser.add_argument("--build", required=True, help="the folder holding compile_commands.json")
+    parser.add_argument("--build", action=AddBuild,
+                        help="a folder holding compile_commands.json; again for each further configuration")
+    parser.add_argument("--covered", action=AddBuild, dest="build",
+                        help="a folder whose units another run checks: counted as had, not checked")
+    parser.add_argument("--branches", action=AddBuild, dest="build",
+                        help="after a further --build: a pattern marking that configuration's own code")
     parser.add_argument("--jobs", type=int, default=os.cpu_count())
-    parser.add_argument("--known", help="file of known findings, one exact line each")
+    parser.add_argument("--known", action="append", help="a file of known findings, one exact line each")
     parser.add_argument("--cache", default=os.environ.get("MOX_TIDY_CACHE") or default_cache())
     parser.add_argument("files", nargs="*", help="limit the run to these units")
     options = parser.parse_args()
 
     root = Root(os.getcwd())
-    database = os.path.join(options.build, "compile_commands.json")
-    with open(database, encoding="utf-8") as f:
-        commands = json.load(f)
-    units = {}
-    for entry in commands:
-        path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
-        if root.inside(path):
-            units.setdefault(root.relative(path), []).append(entry)
+    started = time.monotonic()
+    scan = scan_deps_tool(options.tidy)
+    if not options.build or all(covered for _, _, covered in options.build):
+        parser.error("no --build to check")
+    databases = [Database(root, *build, scan, options.jobs) for build in options.build]
+    units = select(root, databases)
     if options.files:
         wanted = {os.path.normpath(p) for p in options.files}
-        units = {u: e for u, e in units.items() if u in wanted}
+        units = [(d, u) for d, u in units if u in wanted]
 
-    started = time.monotonic()
     version = tool_version(options.tidy)
-    deps = dependencies(scan_deps_tool(options.tidy), database, options.jobs)
     hashes = Hashes()
-    keys = {unit: unit_key(root, unit, entries, deps, hashes, version) for unit, entries in units.items()}
+    keys = {(d.folder, u): unit_key(root, u, d.units[u], d.deps, hashes, version) for d, u in units}
     cache = Cache(options.cache)
     results, misses = {}, []
-    for unit in sorted(units):
-        stored = cache.get(keys[unit]) if keys[unit] else None
+    for database, unit in units:
+        key = keys[(database.folder, unit)]
+        stored = cache.get(key) if key else None
         if stored:
-            results[unit] = stored
+            results[(database.folder, unit)] = stored
         else:
-            misses.append(unit)
+            misses.append((database, unit))
 
-    def run(unit):
-        rc, log = check(options.tidy, options.build, root, unit)
-        if keys[unit] and rc in (0, 1):  # a crash is not a result
-            cache.put(keys[unit], rc, log)
-        return unit, (rc, log)
+    def run(job):
+        database, unit = job
+        rc, log = check(options.tidy, database.folder, root, unit)
+        key = keys[(database.folder, unit)]
+        if key and rc in (0, 1):  # a crash is not a result
+            cache.put(key, rc, log)
+        return (database.folder, unit), (rc, log)
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, options.jobs)) as pool:
         for unit, result in pool.map(run, misses):
@@ -252,25 +346,27 @@ def main():
     cache.clean()
 
     found, failed = set(), []
-    for unit, (rc, log) in sorted(results.items()):
+    for (folder, unit), (rc, log) in sorted(results.items()):
         lines = {line for line in log.splitlines() if FINDING.search(line)}
         found |= lines
         if rc != 0 and not lines:
-            failed.append(unit)
+            failed.append(f"{unit} ({folder})")
     known = read_known(options.known)
     new = sorted(found - known, key=sort_key)
     stale = sorted(known - found, key=sort_key) if not options.files else []
+    lists = " ".join(options.known or [])
     for line in new:
         print(line)
     for unit in failed:
         print(f"{unit}: clang-tidy failed without a finding")
     for line in stale:
-        print(f"no longer found, to be removed from {options.known}: {line}")
+        print(f"no longer found, to be removed from {lists}: {line}")
     seconds = time.monotonic() - started
-    print(f"clang-tidy: {len(units)} units, {len(units) - len(misses)} from the cache, "
+    counts = ", ".join(f"{sum(d is db for d, _ in units)} of {db.folder}" for db in databases)
+    print(f"clang-tidy: {len(units)} units ({counts}), {len(units) - len(misses)} from the cache, "
           f"{len(misses)} checked; {seconds:.0f} s")
     if found & known:
-        print(f"clang-tidy: {len(found & known)} known findings ({options.known})")
+        print(f"clang-tidy: {len(found & known)} known findings ({lists})")
     if new:
         print(f"clang-tidy: {len(new)} findings")
     return 1 if new or stale or failed else 0

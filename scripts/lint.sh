@@ -3,29 +3,33 @@
 # and clang-tidy, with the repository's .clang-format and .clang-tidy. Exits 1 when
 # either finds something, 2 on a usage mistake or a missing tool.
 #
-#   scripts/lint.sh [--format-only | --tidy-only] [--build DIR] [FILE ...]
+#   scripts/lint.sh [--format-only | --tidy-only] [--build DIR] [--windows DIR] [FILE ...]
 #
 # FILE limits the run to those files (paths from the repository root). clang-tidy
 # reads compile_commands.json from DIR (default build-lint, configured as a Release
-# tree when it is new; nothing is built). MOX_JOBS=N caps the parallel jobs; clang-tidy
-# results are cached per unit under MOX_TIDY_CACHE (default ~/.cache/mox/tidy).
+# tree when it is new; nothing is built) and from DIR-fuzz (a clang tree with the fuzz
+# targets); --windows checks instead the Windows units of a configured cross build
+# (scripts/build-windows.sh; scripts/test-windows.sh does so). MOX_JOBS=N caps the parallel jobs; clang-tidy results are cached
+# per unit under MOX_TIDY_CACHE (default ~/.cache/mox/tidy).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-    sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
 run_format=1
 run_tidy=1
 build=build-lint
+windows=""
 files=()
 while (($#)); do
     case "$1" in
         --format-only) run_tidy=0 ;;
         --tidy-only) run_format=0 ;;
         --build) [[ $# -ge 2 ]] || usage; build=$2; shift ;;
+        --windows) [[ $# -ge 2 ]] || usage; windows=$2; shift ;;
         -h | --help) usage ;;
         -*) echo "lint: unknown option $1" >&2; usage ;;
         *) files+=("$1") ;;
@@ -82,17 +86,36 @@ if ((run_tidy)); then
     echo "== $tidy"
     # Configured only (nothing is built): the compile commands are what clang-tidy needs.
     # Run every time, so that a unit added since the last run is in the list.
-    if [[ -f "$build/CMakeCache.txt" ]]; then
-        cmake -S . -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-    else
-        cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+    configure() {  # configure DIR [OPTIONS...]: the options apply when DIR is new
+        local dir=$1
+        shift
+        if [[ -f "$dir/CMakeCache.txt" ]]; then
+            cmake -S . -B "$dir" >/dev/null
+        else
+            cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+        fi
+    }
+    configure "$build"
+    # The fuzz targets exist only in a clang tree with MOX_FUZZ; of it only the units the
+    # Release tree lacks are checked.
+    CC=clang CXX=clang++ configure "$build-fuzz" -DMOX_FUZZ=ON
+    databases=(--build "$build" --build "$build-fuzz")
+    known=(--known scripts/tidy-known.txt)
+    if [[ -n "$windows" ]]; then
+        # The cross build's commands, rewritten for clang: the units the Linux trees lack,
+        # and enough others that every file with a Windows branch (_WIN32) is checked
+        # once in that configuration. The Linux trees' own units are the Linux run's.
+        [[ -f "$windows/compile_commands.json" ]] || { echo "lint: no $windows/compile_commands.json" >&2; exit 2; }
+        python3 scripts/lint-cross-db.py "$windows/compile_commands.json" "$windows/tidy/compile_commands.json" "$tidy"
+        databases=(--covered "$build" --covered "$build-fuzz" --build "$windows/tidy" --branches '\b_WIN32\b')
+        known=(--known scripts/tidy-known-windows.txt)
     fi
     # Translation units only: the headers are checked through them (HeaderFilterRegex).
     # Each unit's result is cached (MOX_TIDY_CACHE, default ~/.cache/mox/tidy) until the
     # unit, a header it includes, its compile command, .clang-tidy or clang-tidy changes.
     # The findings in scripts/tidy-known.txt are reported as known, not as failures.
-    if ! python3 scripts/lint-tidy.py --tidy "$tidy" --build "$build" --jobs "$jobs" \
-        --known scripts/tidy-known.txt ${files[@]+"${files[@]}"}; then
+    if ! python3 scripts/lint-tidy.py --tidy "$tidy" "${databases[@]}" --jobs "$jobs" \
+        "${known[@]}" ${files[@]+"${files[@]}"}; then
         status=1
     fi
 fi

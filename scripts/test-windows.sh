@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The Windows suite: builds with scripts/build-windows.sh, then runs the ctest suite of
+# The Windows suite: builds with scripts/build-windows.sh, checks the Windows units with
+# clang-tidy (scripts/lint.sh --windows), then runs the ctest suite of
 # that build under Wine, in the project's private prefix with one wineserver kept alive
 # for the whole run (started before ctest, stopped after). The suite holds the installed-
 # package test too: a MinGW-built host against `cmake --install` output, run under Wine,
@@ -11,6 +12,9 @@ build=${1:-build-windows}
 shift || true
 jobs=${MOX_JOBS:-4}
 bash scripts/build-windows.sh "$build"
+# clang-tidy over what only the Windows build compiles and every file with a Windows
+# branch, from the cross build's compile commands (the Linux units are scripts/test.sh's).
+MOX_JOBS=$jobs bash scripts/lint.sh --tidy-only --windows "$build"
 export WINEPREFIX=${MOX_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/mox/wine-prefix}
 export MOX_WINEPREFIX=$WINEPREFIX
 # Debian's wine64 alone keeps the server under /usr/lib/wine; the wine package adds it to PATH.
