@@ -56,7 +56,7 @@ HRESULT CreateTimelapseStream(const StreamOpenArgs& args, std::unique_ptr<Timela
 
 /// The common part of the stream objects: identity, information, the slots a kind does
 /// not offer, and the stream lock (every operation of a stream holds it).
-class StreamBase : public MoxComObject<StreamBase, IMoxMediaStream> {
+class CMoxStreamBase : public MoxComObject<CMoxStreamBase, IMoxMediaStream> {
 public:
     void* Answer(REFIID iid);
     std::int32_t GetStreamType() override { return m_args.desc.type; }
@@ -66,10 +66,10 @@ public:
     HRESULT ReadFrame(IMoxFrame* target) override;
 
 protected:
-    explicit StreamBase(const StreamOpenArgs& args) : m_args(args) {}
+    explicit CMoxStreamBase(const StreamOpenArgs& args) : m_args(args) {}
     /// Each kind of stream is deleted through this base when its count falls to 0.
-    virtual ~StreamBase() = default;
-    friend class MoxComObject<StreamBase, IMoxMediaStream>;
+    virtual ~CMoxStreamBase() = default;
+    friend class MoxComObject<CMoxStreamBase, IMoxMediaStream>;
     bool Enabled() const { return m_args.shared->IsEnabled(m_args.desc.type); }
     /// The target frame's image as BGRA rows (image holds the reference while writing).
     static HRESULT TargetOf(IMoxFrame* frame, CMoxComPtr<IMoxImage>* image, BgraTarget* target);

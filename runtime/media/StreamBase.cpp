@@ -8,21 +8,21 @@
 
 namespace moxrt::media {
 
-void* StreamBase::Answer(REFIID iid) {
+void* CMoxStreamBase::Answer(REFIID iid) {
     return IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMoxMediaStream) ? static_cast<IMoxMediaStream*>(this)
                                                                                  : nullptr;
 }
 
-HRESULT StreamBase::ReadSample(IMoxDecodedSample** out) {
+HRESULT CMoxStreamBase::ReadSample(IMoxDecodedSample** out) {
     if (out) *out = nullptr;
     return E_NOTIMPL;
 }
 
-HRESULT StreamBase::SetFrameBytes(std::int32_t, std::int64_t) { return E_NOTIMPL; }
+HRESULT CMoxStreamBase::SetFrameBytes(std::int32_t, std::int64_t) { return E_NOTIMPL; }
 
-HRESULT StreamBase::ReadFrame(IMoxFrame*) { return E_NOTIMPL; }
+HRESULT CMoxStreamBase::ReadFrame(IMoxFrame*) { return E_NOTIMPL; }
 
-HRESULT StreamBase::GetInfo(IMoxProperties** out) {
+HRESULT CMoxStreamBase::GetInfo(IMoxProperties** out) {
     if (!out) return E_POINTER;
     *out = m_args.info.Get();
     if (!*out) return E_FAIL;
@@ -30,7 +30,7 @@ HRESULT StreamBase::GetInfo(IMoxProperties** out) {
     return S_OK;
 }
 
-HRESULT StreamBase::TargetOf(IMoxFrame* frame, CMoxComPtr<IMoxImage>* image, BgraTarget* target) {
+HRESULT CMoxStreamBase::TargetOf(IMoxFrame* frame, CMoxComPtr<IMoxImage>* image, BgraTarget* target) {
     if (!frame) return E_POINTER;
     frame->GetImage(image->Out());
     if (!*image) return E_INVALIDARG;  // not a video frame
@@ -40,16 +40,16 @@ HRESULT StreamBase::TargetOf(IMoxFrame* frame, CMoxComPtr<IMoxImage>* image, Bgr
     return usable ? S_OK : E_INVALIDARG;
 }
 
-HRESULT StreamBase::Stamp(IMoxFrame* frame, std::int32_t n, double fps) {
+HRESULT CMoxStreamBase::Stamp(IMoxFrame* frame, std::int32_t n, double fps) {
     std::int64_t start = FrameNumberToPTS(n, fps);
     return frame->SetTime(start, FrameNumberToPTS(n + 1, fps) - start);
 }
 
-void StreamBase::Fail(const std::string& message) const {
+void CMoxStreamBase::Fail(const std::string& message) const {
     m_args.shared->SetError(compat::FromUtf8(message + " (" + m_args.source.path + ")"));
 }
 
-void StreamBase::NoteChangedFile(const cache::FileIdentity* opened, const char* kind, const char* effect) {
+void CMoxStreamBase::NoteChangedFile(const cache::FileIdentity* opened, const char* kind, const char* effect) {
     if (m_bChangeChecked || !opened) return;
     m_bChangeChecked = true;
     if (cache::FileIdentity::Of(m_args.source.path) == *opened) return;  // cut before it was opened

@@ -12,10 +12,10 @@
 namespace moxrt::media {
 namespace {
 
-class CTimelapseStream final : public StreamBase {
+class CMoxTimelapseStream final : public CMoxStreamBase {
 public:
-    CTimelapseStream(const StreamOpenArgs& args, std::unique_ptr<TimelapseImages> images)
-        : StreamBase(args), m_images(std::move(images)), m_fps(MoxFps(args.desc.rate)) {}
+    CMoxTimelapseStream(const StreamOpenArgs& args, std::unique_ptr<TimelapseImages> images)
+        : CMoxStreamBase(args), m_images(std::move(images)), m_fps(MoxFps(args.desc.rate)) {}
 
     std::int64_t GetCurrentTime() override {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -83,7 +83,7 @@ private:
 HRESULT CreateTimelapseStream(const StreamOpenArgs& args, std::unique_ptr<TimelapseImages> images,
                               IMoxMediaStream** out) {
     return MoxGuarded([&] {
-        *out = MoxNewHeld<CTimelapseStream>(args, std::move(images));
+        *out = MoxNewHeld<CMoxTimelapseStream>(args, std::move(images));
         return S_OK;
     });
 }

@@ -16,9 +16,9 @@
 namespace moxrt::media {
 namespace {
 
-class CVideoStream final : public StreamBase {
+class CMoxVideoStream final : public CMoxStreamBase {
 public:
-    explicit CVideoStream(const StreamOpenArgs& args) : StreamBase(args) {}
+    explicit CMoxVideoStream(const StreamOpenArgs& args) : CMoxStreamBase(args) {}
 
     HRESULT Open() {
         m_scaler.SetSettings(m_args.picture);
@@ -132,7 +132,7 @@ private:
 }  // namespace
 
 HRESULT CreateVideoStream(const StreamOpenArgs& args, IMoxMediaStream** out) {
-    return CreateOpenedStream<CVideoStream>(args, out);
+    return CreateOpenedStream<CMoxVideoStream>(args, out);
 }
 
 }  // namespace moxrt::media
