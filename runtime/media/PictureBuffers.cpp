@@ -61,10 +61,22 @@ void GiveBack(void* opaque, std::uint8_t* data) {
     cache::PicturePool::Process().Give(data, reinterpret_cast<std::uintptr_t>(opaque));
 }
 
+// A block for a picture being decoded. When the system has no memory left, the cached
+// pictures go first (their blocks may serve at once), then the idle blocks: the picture
+// asked for fails only when even that leaves no room.
+std::uint8_t* TakeBlock(std::size_t size) {
+    cache::PicturePool& pool = cache::PicturePool::Process();
+    if (std::uint8_t* block = pool.Take(size)) return block;
+    cache::PictureCache::Process().Clear();
+    if (std::uint8_t* block = pool.Take(size)) return block;
+    pool.Trim(0);
+    return pool.Take(size);
+}
+
 int GetBuffer(AVCodecContext* c, AVFrame* frame, int flags) {
     const Layout layout = LayOut(c, frame->format, frame->width, frame->height);
     if (!layout.block) return avcodec_default_get_buffer2(c, frame, flags);
-    std::uint8_t* block = cache::PicturePool::Process().Take(layout.block);
+    std::uint8_t* block = TakeBlock(layout.block);
     if (!block) return AVERROR(ENOMEM);
     frame->buf[0] = av_buffer_create(block, layout.block, GiveBack,
                                      reinterpret_cast<void*>(static_cast<std::uintptr_t>(layout.block)), 0);
