@@ -3,10 +3,9 @@
 // layouts; formats the pool does not lay out (palettes) go to the default allocator; and
 // pictures let go come back as the next pictures' memory.
 #include <gtest/gtest.h>
-#include <cstdlib>
 #include <string>
 #include <vector>
-#include "../support/TempDir.h"
+#include "../support/TestFixture.h"
 #include "cache/PicturePool.h"
 #include "media/AvUtil.h"
 #include "media/PictureBuffers.h"
@@ -17,29 +16,19 @@ extern "C" {
 namespace {
 using namespace moxrt::media;
 
+// The files, made by the fixture script (media/buffers/).
 struct Case {
     const char* name;
-    const char* encode;  // ffmpeg output options
     const char* file;
     bool pooled;  // the pool lays these pictures out (not the default allocator)
 };
-// clang-format off
 const Case kCases[] = {
-    {"h264 odd size, frame threads", "-c:v libx264 -pix_fmt yuv420p -bf 2 -s 38x22", "a.mp4", true},
-    {"hevc 10-bit", "-c:v libx265 -pix_fmt yuv420p10le -s 72x40 -x265-params log-level=error", "b.mkv", true},
-    {"prores 4:2:2 10-bit", "-c:v prores_ks -profile:v 3 -pix_fmt yuv422p10le -s 50x30", "c.mov", true},
-    {"ffv1 4:4:4 with alpha", "-c:v ffv1 -pix_fmt yuva444p -s 33x17", "d.mkv", true},
-    {"png palette", "-c:v png -pix_fmt pal8 -s 31x15", "e.mkv", false},
+    {"h264 odd size, frame threads", "a.mp4", true},
+    {"hevc 10-bit", "b.mkv", true},
+    {"prores 4:2:2 10-bit", "c.mov", true},
+    {"ffv1 4:4:4 with alpha", "d.mkv", true},
+    {"png palette", "e.mkv", false},
 };
-// clang-format on
-
-std::string Make(const moxtest::TempDir& dir, const Case& c) {
-    const std::string path = (dir.Path() / c.file).string();
-    const std::string command = std::string(
-                                    "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=96x54:rate=25 -t 0.8 ") +
-                                c.encode + " " + path;
-    return std::system(command.c_str()) == 0 ? path : std::string();
-}
 
 // Every picture of the file's video, each packed without padding.
 std::vector<std::vector<std::uint8_t>> Decode(const std::string& path, bool pool, bool* allPooled) {
@@ -83,11 +72,9 @@ std::vector<std::vector<std::uint8_t>> Decode(const std::string& path, bool pool
 }
 
 TEST(PictureBuffers, PooledPicturesAreTheBytesOfTheDefaultAllocator) {
-    moxtest::TempDir dir;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const std::string path = Make(dir, c);
-        ASSERT_FALSE(path.empty());
+        const std::string path = moxtest::FixtureIn("media", std::string("buffers/") + c.file);
         bool pooled = false, unused = false;
         const moxrt::cache::PoolStatistics before = moxrt::cache::PicturePool::Process().Statistics();
         const auto fresh = Decode(path, false, &unused);
