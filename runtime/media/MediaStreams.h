@@ -75,6 +75,14 @@ protected:
     static HRESULT TargetOf(IMoxFrame* frame, CMoxComPtr<IMoxImage>* image, BgraTarget* target);
     /// Stamps a frame with the span of grid frame n at fps.
     static HRESULT Stamp(IMoxFrame* frame, std::int32_t n, double fps);
+    /// The start of a picture stream's ReadFrame: the target's rows, stamped with grid
+    /// frame n; S_FALSE when the stream is disabled (nothing to draw), a failure for a
+    /// target without usable rows.
+    HRESULT BeginPicture(IMoxFrame* frame, std::int32_t n, double fps, CMoxComPtr<IMoxImage>* image,
+                         BgraTarget* rows) const;
+    /// Moves a picture stream's frame number by `frames`, kept within 0 .. 0x7FFFFFFE;
+    /// *done (when given) gets how far it moved.
+    static void StepFrames(std::int32_t* frame, std::int32_t frames, std::int32_t* done);
     /// Records a failure in the reader's error text.
     void Fail(const std::string& message) const;
     /// The data ended early: when the file is no longer the one opened (deleted, cut or

@@ -1,4 +1,5 @@
 // The shared stream slots.
+#include <algorithm>
 #include "cache/PictureKey.h"
 #include "compat/text.h"
 #include "media/MediaStreams.h"
@@ -43,6 +44,20 @@ HRESULT CMoxStreamBase::TargetOf(IMoxFrame* frame, CMoxComPtr<IMoxImage>* image,
 HRESULT CMoxStreamBase::Stamp(IMoxFrame* frame, std::int32_t n, double fps) {
     std::int64_t start = FrameNumberToPTS(n, fps);
     return frame->SetTime(start, FrameNumberToPTS(n + 1, fps) - start);
+}
+
+HRESULT CMoxStreamBase::BeginPicture(IMoxFrame* frame, std::int32_t n, double fps, CMoxComPtr<IMoxImage>* image,
+                                     BgraTarget* rows) const {
+    const HRESULT hr = TargetOf(frame, image, rows);
+    if (FAILED(hr)) return hr;
+    Stamp(frame, n, fps);
+    return Enabled() ? S_OK : S_FALSE;  // a disabled stream does no decoding work
+}
+
+void CMoxStreamBase::StepFrames(std::int32_t* frame, std::int32_t frames, std::int32_t* done) {
+    const std::int64_t target = std::clamp<std::int64_t>(std::int64_t{*frame} + frames, 0, 0x7FFFFFFE);
+    if (done) *done = static_cast<std::int32_t>(target - *frame);
+    *frame = static_cast<std::int32_t>(target);
 }
 
 void CMoxStreamBase::Fail(const std::string& message) const {
