@@ -30,7 +30,8 @@ if ! flock -n 8; then
   echo "test-windows: waiting for the other Windows suite in $WINEPREFIX"
   flock 8
 fi
-"$wineserver" -p || [ $? -eq 2 ]
-trap '"$wineserver" -k 2>/dev/null || true' EXIT
-scripts/wine.sh cmd /c exit 0  # makes the prefix on first use
-ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE fuzz --timeout 300 "$@"
+# (fd 8 is closed for every program started here, so only this script holds the lock.)
+"$wineserver" -p 8>&- || [ $? -eq 2 ]
+trap '"$wineserver" -k 2>/dev/null 8>&- || true' EXIT
+scripts/wine.sh cmd /c exit 0 8>&-  # makes the prefix on first use
+ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE fuzz --timeout 300 "$@" 8>&-
