@@ -23,7 +23,15 @@ wineserver=/usr/lib/wine/wineserver
 # The persistent server first: it fails (exit 2) only when one already serves the prefix,
 # and that one is used as it is.
 mkdir -p "$WINEPREFIX"
-"$wineserver" -p || [ $? -eq 2 ]
-trap '"$wineserver" -k 2>/dev/null || true' EXIT
-scripts/wine.sh cmd /c exit 0  # makes the prefix on first use
-ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE fuzz --timeout 300 "$@"
+# One suite at a time in the prefix: a run that ends stops the wineserver, and with it
+# the programs another run still has under it.
+exec 8>"$WINEPREFIX.suite.lock"
+if ! flock -n 8; then
+  echo "test-windows: waiting for the other Windows suite in $WINEPREFIX"
+  flock 8
+fi
+# (fd 8 is closed for every program started here, so only this script holds the lock.)
+"$wineserver" -p 8>&- || [ $? -eq 2 ]
+trap '"$wineserver" -k 2>/dev/null 8>&- || true' EXIT
+scripts/wine.sh cmd /c exit 0 8>&-  # makes the prefix on first use
+ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE fuzz --timeout 300 "$@" 8>&-

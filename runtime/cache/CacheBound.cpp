@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 #include "cache/PictureCache.h"
+#include "cache/PicturePool.h"
 #include "compat/memory.h"
 #include "compat/text.h"
 #include "mox/MoxLogger.h"
@@ -65,7 +66,12 @@ std::uint64_t CacheBytesFrom(const char* value) {
 PictureCache& PictureCache::Process() {
     // Built on first use and never destroyed: readers may still let go of pictures while
     // the process exits.
-    static PictureCache* cache = new PictureCache(CacheBytesFrom(std::getenv(kCacheBytesVariable)));
+    // The picture pool's idle blocks count in the same bound: they give way to pictures.
+    static PictureCache* cache = [] {
+        auto* made = new PictureCache(CacheBytesFrom(std::getenv(kCacheBytesVariable)));
+        made->OnRoomLeft([](std::uint64_t room) { PicturePool::Process().Trim(room); });
+        return made;
+    }();
     return *cache;
 }
 

@@ -149,20 +149,33 @@ std::size_t PictureCache::InsertRun(const TrackKey& key, const std::vector<RunPi
     }
     Frames released;
     std::size_t kept = 0;
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::uint64_t room = 0;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        kept = InsertLocked(key, list, shortOfMemory, &released);
+        room = m_stats.capacity - std::min(m_stats.capacity, m_stats.bytes);
+    }
+    if (m_roomLeft && kept > 0) m_roomLeft(room);
+    return kept;
+}
+
+// Farthest from the playhead first, so the nearest are the most recently used; memory
+// running out lets go of everything.
+std::size_t PictureCache::InsertLocked(const TrackKey& key, std::vector<Candidate>& list, bool shortOfMemory,
+                                       Frames* released) {
     if (shortOfMemory) {
-        DropAllLocked(&released);
+        DropAllLocked(released);
         return 0;
     }
-    // Farthest from the playhead first, so the nearest are the most recently used.
+    std::size_t kept = 0;
     for (auto c = list.rbegin(); c != list.rend(); ++c) {
-        if (!InsertLocked(key, *c, &released)) {
-            DropAllLocked(&released);
+        if (!InsertLocked(key, *c, released)) {
+            DropAllLocked(released);
             return 0;
         }
         ++kept;
     }
-    EvictLocked(m_stats.capacity, &released);
+    EvictLocked(m_stats.capacity, released);
     return kept;
 }
 
@@ -249,9 +262,14 @@ void PictureCache::Clear() {
 
 void PictureCache::SetCapacity(std::uint64_t capacity) {
     Frames released;
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_stats.capacity = capacity;
-    EvictLocked(capacity, &released);
+    std::uint64_t room = 0;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_stats.capacity = capacity;
+        EvictLocked(capacity, &released);
+        room = capacity - std::min(capacity, m_stats.bytes);
+    }
+    if (m_roomLeft) m_roomLeft(room);
 }
 
 CacheStatistics PictureCache::Statistics() const {

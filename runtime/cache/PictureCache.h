@@ -93,6 +93,11 @@ public:
     /// Bytes a picture holds (its buffers and the frame itself).
     static std::uint64_t PictureBytes(const AVFrame* frame);
 
+    /// Told, after pictures were added and outside the cache's lock, how many bytes of
+    /// the bound the cached pictures leave: memory kept for pictures elsewhere (the
+    /// picture pool's idle blocks) shrinks to that. Set once, before the cache is shared.
+    void OnRoomLeft(std::function<void(std::uint64_t room)> listener) { m_roomLeft = std::move(listener); }
+
 private:
     struct Entry;
     struct Track;
@@ -107,12 +112,14 @@ private:
 
     std::vector<Candidate> Candidates(const std::vector<RunPicture>& run, std::int64_t end, std::int64_t playhead);
     bool InsertLocked(const TrackKey& key, Candidate& c, Frames* released);
+    std::size_t InsertLocked(const TrackKey& key, std::vector<Candidate>& list, bool shortOfMemory, Frames* released);
     void EvictLocked(std::uint64_t keep, Frames* released);
     void EraseLocked(Uses::iterator use, Frames* released);
     void DropAllLocked(Frames* released);
     const Entry* FindLocked(const TrackKey& key, std::int64_t time) const;
 
     CloneFrame m_clone;
+    std::function<void(std::uint64_t)> m_roomLeft;
     mutable std::mutex m_lock;  // a leaf: nothing else is locked or called while it is held
     Tracks m_tracks;
     Uses m_uses;  // most recently used first

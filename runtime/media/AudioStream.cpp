@@ -12,9 +12,9 @@ namespace {
 
 constexpr std::int32_t kMaxFrameBytes = 64 * 1024 * 1024;
 
-class CAudioStream final : public StreamBase {
+class CMoxAudioStream final : public CMoxStreamBase {
 public:
-    explicit CAudioStream(const StreamOpenArgs& args) : StreamBase(args) {}
+    explicit CMoxAudioStream(const StreamOpenArgs& args) : CMoxStreamBase(args) {}
 
     HRESULT Open() {
         std::string message;
@@ -38,7 +38,7 @@ public:
         return MoxGuarded([&] {
             std::lock_guard<std::mutex> hold(m_lock);
             if (!m_pSample || !m_pSample->Exclusive())
-                m_pSample = CMoxComPtr<CDecodedSample>::Attach(MoxNewHeld<CDecodedSample>());
+                m_pSample = CMoxComPtr<CMoxDecodedSample>::Attach(MoxNewHeld<CMoxDecodedSample>());
             std::int64_t start = TimeOfByteOffset(m_nOffset);
             std::int64_t duration = TimeOfByteOffset(m_nOffset + m_nFrameBytes) - start;
             bool enabled = Enabled();
@@ -81,7 +81,7 @@ public:
 
 private:
     AudioDecoder m_decoder;
-    CMoxComPtr<CDecodedSample> m_pSample;  // reused while nobody else holds it
+    CMoxComPtr<CMoxDecodedSample> m_pSample;  // reused while nobody else holds it
     std::int64_t m_nOffset = 0;
     std::int32_t m_nFrameBytes = 0;
 };
@@ -89,7 +89,7 @@ private:
 }  // namespace
 
 HRESULT CreateAudioStream(const StreamOpenArgs& args, IMoxMediaStream** out) {
-    return CreateOpenedStream<CAudioStream>(args, out);
+    return CreateOpenedStream<CMoxAudioStream>(args, out);
 }
 
 }  // namespace moxrt::media

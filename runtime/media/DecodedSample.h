@@ -13,7 +13,7 @@ namespace SampleFlags {
 constexpr std::int32_t kSilenceOnly = 1;  ///< the stream is disabled: no sound decoded
 }
 
-class CDecodedSample final : public MoxComObject<CDecodedSample, IMoxDecodedSample> {
+class CMoxDecodedSample final : public MoxComObject<CMoxDecodedSample, IMoxDecodedSample> {
 public:
     void* Answer(REFIID iid);
     std::int32_t GetKind() override;

@@ -15,7 +15,7 @@
 namespace moxrt::media {
 namespace {
 
-class CFileUtil final : public MoxComObject<CFileUtil, IMoxFileUtil> {
+class CMoxFileUtil final : public MoxComObject<CMoxFileUtil, IMoxFileUtil> {
 public:
     void* Answer(REFIID iid) {
         return IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMoxFileUtil) ? static_cast<IMoxFileUtil*>(this)
@@ -62,5 +62,5 @@ private:
 }  // namespace moxrt::media
 
 namespace moxrt {
-HRESULT CreateFileUtil(REFIID iid, void** out) { return MoxCreate<media::CFileUtil>(iid, out); }
+HRESULT CreateFileUtil(REFIID iid, void** out) { return MoxCreate<media::CMoxFileUtil>(iid, out); }
 }  // namespace moxrt

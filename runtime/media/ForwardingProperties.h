@@ -14,7 +14,7 @@ constexpr bool IsPropertyRead(std::string_view op) { return op.starts_with("Get"
 
 /// Base for an object whose own IMoxProperties is an inner store. The inner store must
 /// be set (non-null) before any call reaches these operations.
-class ForwardingProperties : public IMoxProperties {
+class CMoxForwardingProperties : public IMoxProperties {
 public:
 #define MOX_PROPERTIES_OP(name, params, args)              \
     HRESULT name params override {                         \

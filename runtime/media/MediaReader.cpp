@@ -23,25 +23,25 @@ std::wstring CounterKey(int stream, const wchar_t* name) {
     return key;
 }
 
-HRESULT CMediaReader::Create(REFIID iid, void** out) {
+HRESULT CMoxMediaReader::Create(REFIID iid, void** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
     return MoxGuarded([&] {
-        CMoxComPtr<CMediaReader> reader = CMoxComPtr<CMediaReader>(new CMediaReader());
+        CMoxComPtr<CMoxMediaReader> reader = CMoxComPtr<CMoxMediaReader>(new CMoxMediaReader());
         reader->m_pStore = NewPropertySet();
         if (!reader->m_pStore) return E_OUTOFMEMORY;
         return reader->QueryInterface(iid, out);
     });
 }
 
-void* CMediaReader::Answer(REFIID iid) {
+void* CMoxMediaReader::Answer(REFIID iid) {
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMoxMediaReader))
         return static_cast<IMoxMediaReader*>(this);
     if (IsEqualIID(iid, IID_IMoxProperties)) return static_cast<IMoxProperties*>(this);
     return nullptr;
 }
 
-HRESULT CMediaReader::Fail(HRESULT hr, const std::string& message, const std::string& path) {
+HRESULT CMoxMediaReader::Fail(HRESULT hr, const std::string& message, const std::string& path) {
     std::wstring text = compat::FromUtf8(message + (path.empty() ? "" : " (" + path + ")"));
     // The caller reports the failure (the source timeline logs it at error level): this
     // line only traces it.
@@ -51,7 +51,7 @@ HRESULT CMediaReader::Fail(HRESULT hr, const std::string& message, const std::st
     return hr;
 }
 
-void CMediaReader::Reset() {
+void CMoxMediaReader::Reset() {
     m_bOpen = m_bTimelapse = false;
     m_probe.reset();
     m_file = FileDesc{};
@@ -60,7 +60,7 @@ void CMediaReader::Reset() {
     m_streamInfo.clear();
 }
 
-HRESULT CMediaReader::Open(const wchar_t* path) {
+HRESULT CMoxMediaReader::Open(const wchar_t* path) {
     return MoxGuarded([&] {
         std::lock_guard<std::mutex> hold(m_lock);
         Reset();
@@ -73,7 +73,7 @@ HRESULT CMediaReader::Open(const wchar_t* path) {
     });
 }
 
-HRESULT CMediaReader::Publish(const FileDesc& file) {
+HRESULT CMoxMediaReader::Publish(const FileDesc& file) {
     auto shared = std::make_shared<ReaderShared>(file.streams.size());
     for (const auto& [type, enable] : m_enables) shared->Enable(type, enable);
     m_shared = shared;
@@ -84,7 +84,7 @@ HRESULT CMediaReader::Publish(const FileDesc& file) {
     return S_OK;
 }
 
-HRESULT CMediaReader::OpenFile(const std::string& path) {
+HRESULT CMoxMediaReader::OpenFile(const std::string& path) {
     m_source = MediaSource{path, nullptr};
     m_probe = std::make_unique<MediaInput>();
     std::string message;
@@ -105,7 +105,7 @@ HRESULT CMediaReader::OpenFile(const std::string& path) {
     return Publish(file);
 }
 
-HRESULT CMediaReader::OpenFolder(const std::string& path) {
+HRESULT CMoxMediaReader::OpenFolder(const std::string& path) {
     m_source = MediaSource{path, nullptr};
     m_timelapse = ReadTimelapseSettings(m_pStore.Get());
     m_timelapse.picture = m_picture;
@@ -123,7 +123,7 @@ HRESULT CMediaReader::OpenFolder(const std::string& path) {
     return Publish(file);
 }
 
-HRESULT CMediaReader::GetLastErrorText(wchar_t* buffer, std::uint32_t count) {
+HRESULT CMoxMediaReader::GetLastErrorText(wchar_t* buffer, std::uint32_t count) {
     if (!buffer || count == 0) return E_INVALIDARG;
     return MoxGuarded([&] {
         std::shared_ptr<ReaderShared> shared;
@@ -139,7 +139,7 @@ HRESULT CMediaReader::GetLastErrorText(wchar_t* buffer, std::uint32_t count) {
     });
 }
 
-HRESULT CMediaReader::GetMediaInfo(IMoxProperties** out) {
+HRESULT CMoxMediaReader::GetMediaInfo(IMoxProperties** out) {
     if (!out) return E_POINTER;
     std::lock_guard<std::mutex> hold(m_lock);
     *out = m_pInfo.Get();
@@ -148,13 +148,13 @@ HRESULT CMediaReader::GetMediaInfo(IMoxProperties** out) {
     return S_OK;
 }
 
-HRESULT CMediaReader::Close() {
+HRESULT CMoxMediaReader::Close() {
     std::lock_guard<std::mutex> hold(m_lock);
     Reset();
     return S_OK;
 }
 
-HRESULT CMediaReader::EnableStream(std::int32_t streamType, std::int32_t enable) {
+HRESULT CMoxMediaReader::EnableStream(std::int32_t streamType, std::int32_t enable) {
     return MoxGuarded([&] {
         std::lock_guard<std::mutex> hold(m_lock);
         m_enables.emplace_back(streamType, enable != 0);
@@ -164,12 +164,12 @@ HRESULT CMediaReader::EnableStream(std::int32_t streamType, std::int32_t enable)
     });
 }
 
-std::int32_t CMediaReader::GetStreamCount() {
+std::int32_t CMoxMediaReader::GetStreamCount() {
     std::lock_guard<std::mutex> hold(m_lock);
     return static_cast<std::int32_t>(m_streamInfo.size());
 }
 
-HRESULT CMediaReader::GetStreamInfo(std::int32_t index, IMoxProperties** out) {
+HRESULT CMoxMediaReader::GetStreamInfo(std::int32_t index, IMoxProperties** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
     std::lock_guard<std::mutex> hold(m_lock);
@@ -179,7 +179,7 @@ HRESULT CMediaReader::GetStreamInfo(std::int32_t index, IMoxProperties** out) {
     return S_OK;
 }
 
-HRESULT CMediaReader::GetStream(std::int32_t index, IMoxMediaStream** out) {
+HRESULT CMoxMediaReader::GetStream(std::int32_t index, IMoxMediaStream** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
     return MoxGuarded([&] {
@@ -215,7 +215,7 @@ HRESULT CMediaReader::GetStream(std::int32_t index, IMoxMediaStream** out) {
     });
 }
 
-void CMediaReader::BeforeRead() {
+void CMoxMediaReader::BeforeRead() {
     std::lock_guard<std::mutex> hold(m_lock);
     for (std::size_t i = 0; i < m_shared->StreamCount(); ++i) {
         const StreamCounters& c = *m_shared->Counters(i);
@@ -232,5 +232,5 @@ void CMediaReader::BeforeRead() {
 }  // namespace moxrt::media
 
 namespace moxrt {
-HRESULT CreateMediaReader(REFIID iid, void** out) { return media::CMediaReader::Create(iid, out); }
+HRESULT CreateMediaReader(REFIID iid, void** out) { return media::CMoxMediaReader::Create(iid, out); }
 }  // namespace moxrt

@@ -19,7 +19,7 @@ namespace moxrt::media {
 /// "MediaReader.Stream_<i>.Seeks", ".Packets", ".Decoded", ".Converted".
 std::wstring CounterKey(int stream, const wchar_t* name);
 
-class CMediaReader final : public MoxComObject<CMediaReader, IMoxMediaReader, ForwardingProperties> {
+class CMoxMediaReader final : public MoxComObject<CMoxMediaReader, IMoxMediaReader, CMoxForwardingProperties> {
 public:
     /// Creates the reader with its own (empty) property set.
     static HRESULT Create(REFIID iid, void** out);
@@ -39,7 +39,7 @@ protected:
     void BeforeRead() override;
 
 private:
-    CMediaReader() = default;
+    CMoxMediaReader() = default;
     HRESULT OpenFile(const std::string& path);
     HRESULT OpenFolder(const std::string& path);
     HRESULT Publish(const FileDesc& file);

@@ -56,7 +56,7 @@ HRESULT CreateTimelapseStream(const StreamOpenArgs& args, std::unique_ptr<Timela
 
 /// The common part of the stream objects: identity, information, the slots a kind does
 /// not offer, and the stream lock (every operation of a stream holds it).
-class StreamBase : public MoxComObject<StreamBase, IMoxMediaStream> {
+class CMoxStreamBase : public MoxComObject<CMoxStreamBase, IMoxMediaStream> {
 public:
     void* Answer(REFIID iid);
     std::int32_t GetStreamType() override { return m_args.desc.type; }
@@ -66,15 +66,23 @@ public:
     HRESULT ReadFrame(IMoxFrame* target) override;
 
 protected:
-    explicit StreamBase(const StreamOpenArgs& args) : m_args(args) {}
+    explicit CMoxStreamBase(const StreamOpenArgs& args) : m_args(args) {}
     /// Each kind of stream is deleted through this base when its count falls to 0.
-    virtual ~StreamBase() = default;
-    friend class MoxComObject<StreamBase, IMoxMediaStream>;
+    virtual ~CMoxStreamBase() = default;
+    friend class MoxComObject<CMoxStreamBase, IMoxMediaStream>;
     bool Enabled() const { return m_args.shared->IsEnabled(m_args.desc.type); }
     /// The target frame's image as BGRA rows (image holds the reference while writing).
     static HRESULT TargetOf(IMoxFrame* frame, CMoxComPtr<IMoxImage>* image, BgraTarget* target);
     /// Stamps a frame with the span of grid frame n at fps.
     static HRESULT Stamp(IMoxFrame* frame, std::int32_t n, double fps);
+    /// The start of a picture stream's ReadFrame: the target's rows, stamped with grid
+    /// frame n; S_FALSE when the stream is disabled (nothing to draw), a failure for a
+    /// target without usable rows.
+    HRESULT BeginPicture(IMoxFrame* frame, std::int32_t n, double fps, CMoxComPtr<IMoxImage>* image,
+                         BgraTarget* rows) const;
+    /// Moves a picture stream's frame number by `frames`, kept within 0 .. 0x7FFFFFFE;
+    /// *done (when given) gets how far it moved.
+    static void StepFrames(std::int32_t* frame, std::int32_t frames, std::int32_t* done);
     /// Records a failure in the reader's error text.
     void Fail(const std::string& message) const;
     /// The data ended early: when the file is no longer the one opened (deleted, cut or

@@ -27,9 +27,9 @@ struct MouseEvent {
     MoxMouseSample sample;
 };
 
-class CMouseStream final : public StreamBase {
+class CMoxMouseStream final : public CMoxStreamBase {
 public:
-    explicit CMouseStream(const StreamOpenArgs& args) : StreamBase(args) {}
+    explicit CMoxMouseStream(const StreamOpenArgs& args) : CMoxStreamBase(args) {}
 
     HRESULT Open() {
         MediaInput input;
@@ -56,7 +56,7 @@ public:
             std::int64_t end = m_nPos + 1 < m_events.size()
                                    ? m_events[m_nPos + 1].time
                                    : std::max(e.time, std::min(GetDurationLocked(), kMaxEventTime));
-            auto sample = CMoxComPtr<CDecodedSample>::Attach(MoxNewHeld<CDecodedSample>());
+            auto sample = CMoxComPtr<CMoxDecodedSample>::Attach(MoxNewHeld<CMoxDecodedSample>());
             sample->SetKind(MoxStreamType::kStreamType_Mouse);
             std::uint8_t* data = sample->Refill(sizeof(MoxMouseSample), e.time, end - e.time, 0);
             std::memcpy(data, &e.sample, sizeof(MoxMouseSample));
@@ -140,7 +140,7 @@ private:
 }  // namespace
 
 HRESULT CreateMouseStream(const StreamOpenArgs& args, IMoxMediaStream** out) {
-    return CreateOpenedStream<CMouseStream>(args, out);
+    return CreateOpenedStream<CMoxMouseStream>(args, out);
 }
 
 }  // namespace moxrt::media

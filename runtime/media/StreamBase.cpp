@@ -1,4 +1,5 @@
 // The shared stream slots.
+#include <algorithm>
 #include "cache/PictureKey.h"
 #include "compat/text.h"
 #include "media/MediaStreams.h"
@@ -8,21 +9,21 @@
 
 namespace moxrt::media {
 
-void* StreamBase::Answer(REFIID iid) {
+void* CMoxStreamBase::Answer(REFIID iid) {
     return IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMoxMediaStream) ? static_cast<IMoxMediaStream*>(this)
                                                                                  : nullptr;
 }
 
-HRESULT StreamBase::ReadSample(IMoxDecodedSample** out) {
+HRESULT CMoxStreamBase::ReadSample(IMoxDecodedSample** out) {
     if (out) *out = nullptr;
     return E_NOTIMPL;
 }
 
-HRESULT StreamBase::SetFrameBytes(std::int32_t, std::int64_t) { return E_NOTIMPL; }
+HRESULT CMoxStreamBase::SetFrameBytes(std::int32_t, std::int64_t) { return E_NOTIMPL; }
 
-HRESULT StreamBase::ReadFrame(IMoxFrame*) { return E_NOTIMPL; }
+HRESULT CMoxStreamBase::ReadFrame(IMoxFrame*) { return E_NOTIMPL; }
 
-HRESULT StreamBase::GetInfo(IMoxProperties** out) {
+HRESULT CMoxStreamBase::GetInfo(IMoxProperties** out) {
     if (!out) return E_POINTER;
     *out = m_args.info.Get();
     if (!*out) return E_FAIL;
@@ -30,7 +31,7 @@ HRESULT StreamBase::GetInfo(IMoxProperties** out) {
     return S_OK;
 }
 
-HRESULT StreamBase::TargetOf(IMoxFrame* frame, CMoxComPtr<IMoxImage>* image, BgraTarget* target) {
+HRESULT CMoxStreamBase::TargetOf(IMoxFrame* frame, CMoxComPtr<IMoxImage>* image, BgraTarget* target) {
     if (!frame) return E_POINTER;
     frame->GetImage(image->Out());
     if (!*image) return E_INVALIDARG;  // not a video frame
@@ -40,16 +41,30 @@ HRESULT StreamBase::TargetOf(IMoxFrame* frame, CMoxComPtr<IMoxImage>* image, Bgr
     return usable ? S_OK : E_INVALIDARG;
 }
 
-HRESULT StreamBase::Stamp(IMoxFrame* frame, std::int32_t n, double fps) {
+HRESULT CMoxStreamBase::Stamp(IMoxFrame* frame, std::int32_t n, double fps) {
     std::int64_t start = FrameNumberToPTS(n, fps);
     return frame->SetTime(start, FrameNumberToPTS(n + 1, fps) - start);
 }
 
-void StreamBase::Fail(const std::string& message) const {
+HRESULT CMoxStreamBase::BeginPicture(IMoxFrame* frame, std::int32_t n, double fps, CMoxComPtr<IMoxImage>* image,
+                                     BgraTarget* rows) const {
+    const HRESULT hr = TargetOf(frame, image, rows);
+    if (FAILED(hr)) return hr;
+    Stamp(frame, n, fps);
+    return Enabled() ? S_OK : S_FALSE;  // a disabled stream does no decoding work
+}
+
+void CMoxStreamBase::StepFrames(std::int32_t* frame, std::int32_t frames, std::int32_t* done) {
+    const std::int64_t target = std::clamp<std::int64_t>(std::int64_t{*frame} + frames, 0, 0x7FFFFFFE);
+    if (done) *done = static_cast<std::int32_t>(target - *frame);
+    *frame = static_cast<std::int32_t>(target);
+}
+
+void CMoxStreamBase::Fail(const std::string& message) const {
     m_args.shared->SetError(compat::FromUtf8(message + " (" + m_args.source.path + ")"));
 }
 
-void StreamBase::NoteChangedFile(const cache::FileIdentity* opened, const char* kind, const char* effect) {
+void CMoxStreamBase::NoteChangedFile(const cache::FileIdentity* opened, const char* kind, const char* effect) {
     if (m_bChangeChecked || !opened) return;
     m_bChangeChecked = true;
     if (cache::FileIdentity::Of(m_args.source.path) == *opened) return;  // cut before it was opened

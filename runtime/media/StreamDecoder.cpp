@@ -1,6 +1,7 @@
 // The per-stream demux-and-decode loop. Corrupt packets are skipped; a stream that
 // keeps failing ends instead of spinning.
 #include "media/StreamDecoder.h"
+#include "media/PictureBuffers.h"
 #include "media/PictureGeometry.h"
 #include "mox/MoxResults.h"
 
@@ -41,6 +42,7 @@ HRESULT StreamDecoder::Open(const MediaSource& source, int index, const AVCodecP
     m_codec->pkt_timebase = m_stream->time_base;
     m_codec->thread_count = m_threads;
     m_codec->max_pixels = kMaxPixels;
+    UsePicturePool(m_codec.get());
     err = avcodec_open2(m_codec.get(), codec, nullptr);
     return AvResult(err, "cannot open the decoder", message);
 }

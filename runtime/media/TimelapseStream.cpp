@@ -12,10 +12,10 @@
 namespace moxrt::media {
 namespace {
 
-class CTimelapseStream final : public StreamBase {
+class CMoxTimelapseStream final : public CMoxStreamBase {
 public:
-    CTimelapseStream(const StreamOpenArgs& args, std::unique_ptr<TimelapseImages> images)
-        : StreamBase(args), m_images(std::move(images)), m_fps(MoxFps(args.desc.rate)) {}
+    CMoxTimelapseStream(const StreamOpenArgs& args, std::unique_ptr<TimelapseImages> images)
+        : CMoxStreamBase(args), m_images(std::move(images)), m_fps(MoxFps(args.desc.rate)) {}
 
     std::int64_t GetCurrentTime() override {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -30,9 +30,7 @@ public:
 
     HRESULT Skip(std::int32_t frames, std::int32_t* done) override {
         std::lock_guard<std::mutex> hold(m_lock);
-        std::int64_t target = std::clamp<std::int64_t>(static_cast<std::int64_t>(m_nFrame) + frames, 0, 0x7FFFFFFE);
-        if (done) *done = static_cast<std::int32_t>(target - m_nFrame);
-        m_nFrame = static_cast<std::int32_t>(target);
+        StepFrames(&m_nFrame, frames, done);
         return S_OK;
     }
 
@@ -43,10 +41,8 @@ public:
             std::lock_guard<std::mutex> hold(m_lock);
             CMoxComPtr<IMoxImage> image;
             BgraTarget rows;
-            HRESULT hr = TargetOf(target, &image, &rows);
-            if (FAILED(hr)) return hr;
-            Stamp(target, m_nFrame, m_fps);
-            if (!Enabled()) return S_FALSE;
+            HRESULT hr = BeginPicture(target, m_nFrame, m_fps, &image, &rows);
+            if (hr != S_OK) return hr;
             const BgraPicture* still = nullptr;
             std::string message;
             hr = m_images->Get(m_nFrame, &still, &message);
@@ -83,7 +79,7 @@ private:
 HRESULT CreateTimelapseStream(const StreamOpenArgs& args, std::unique_ptr<TimelapseImages> images,
                               IMoxMediaStream** out) {
     return MoxGuarded([&] {
-        *out = MoxNewHeld<CTimelapseStream>(args, std::move(images));
+        *out = MoxNewHeld<CMoxTimelapseStream>(args, std::move(images));
         return S_OK;
     });
 }

@@ -16,9 +16,9 @@
 namespace moxrt::media {
 namespace {
 
-class CVideoStream final : public StreamBase {
+class CMoxVideoStream final : public CMoxStreamBase {
 public:
-    explicit CVideoStream(const StreamOpenArgs& args) : StreamBase(args) {}
+    explicit CMoxVideoStream(const StreamOpenArgs& args) : CMoxStreamBase(args) {}
 
     HRESULT Open() {
         m_scaler.SetSettings(m_args.picture);
@@ -51,10 +51,7 @@ public:
 
     HRESULT Skip(std::int32_t frames, std::int32_t* done) override {
         std::lock_guard<std::mutex> hold(m_lock);
-        std::int64_t target = std::max<std::int64_t>(0, static_cast<std::int64_t>(m_nFrame) + frames);
-        target = std::min<std::int64_t>(target, 0x7FFFFFFE);
-        if (done) *done = static_cast<std::int32_t>(target - m_nFrame);
-        m_nFrame = static_cast<std::int32_t>(target);
+        StepFrames(&m_nFrame, frames, done);
         return S_OK;
     }
 
@@ -65,10 +62,8 @@ public:
             std::lock_guard<std::mutex> hold(m_lock);
             CMoxComPtr<IMoxImage> image;
             BgraTarget rows;
-            HRESULT hr = TargetOf(target, &image, &rows);
-            if (FAILED(hr)) return hr;
-            Stamp(target, m_nFrame, m_decoder.Fps());
-            if (!Enabled()) return S_FALSE;  // a disabled stream does no decoding work
+            HRESULT hr = BeginPicture(target, m_nFrame, m_decoder.Fps(), &image, &rows);
+            if (hr != S_OK) return hr;
             ShowCurrent();
             const AVFrame* picture = m_decoder.Picture();
             if (!picture) return NoPicture();  // the target stays as it was
@@ -132,7 +127,7 @@ private:
 }  // namespace
 
 HRESULT CreateVideoStream(const StreamOpenArgs& args, IMoxMediaStream** out) {
-    return CreateOpenedStream<CVideoStream>(args, out);
+    return CreateOpenedStream<CMoxVideoStream>(args, out);
 }
 
 }  // namespace moxrt::media

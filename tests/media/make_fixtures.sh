@@ -2,7 +2,7 @@
 # Generates the media fixtures of the reader tests with the ffmpeg command, once per
 # fixture directory (shared by build trees; a lock keeps parallel runs apart).
 set -euo pipefail
-version=14
+version=15
 source "$(dirname "$0")/../support/fixture_dir.sh" "$1/media" "$version"
 cd "$out"
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
@@ -133,5 +133,16 @@ ff -f lavfi -i "$src:rate=25" -t 3 -c:v mjpeg -q:v 3 cache/plain.mkv
 ff -i cache/plain.mkv -c copy -bsf:v "setts=pts='if(eq(N,20),PREV_INPTS,if(between(N,40,44),PTS-8*DURATION,PTS))'" \
    -f matroska cache/bunched.mkv
 rm cache/plain.mkv
+
+# Decoders over the picture pool against the default allocator: odd sizes, frame
+# threads with B-frames, high bit depths, 4:2:2, 4:4:4 with alpha, and a palette format
+# the pool leaves to the default allocator; 20 pictures each.
+mkdir -p buffers
+tiny() { ff -f lavfi -i "testsrc2=size=96x54:rate=25" -t 0.8 "$@"; }
+tiny -c:v libx264 -pix_fmt yuv420p -bf 2 -s 38x22 buffers/a.mp4
+tiny -c:v libx265 -pix_fmt yuv420p10le -s 72x40 -x265-params log-level=error buffers/b.mkv
+tiny -c:v prores_ks -profile:v 3 -pix_fmt yuv422p10le -s 50x30 buffers/c.mov
+tiny -c:v ffv1 -pix_fmt yuva444p -s 33x17 buffers/d.mkv
+tiny -c:v png -pix_fmt pal8 -s 31x15 buffers/e.mkv
 
 echo "$version" > .stamp
