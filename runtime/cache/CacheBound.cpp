@@ -69,7 +69,8 @@ PictureCache& PictureCache::Process() {
     // The picture pool's idle blocks count in the same bound: they give way to pictures.
     static PictureCache* cache = [] {
         auto* made = new PictureCache(CacheBytesFrom(std::getenv(kCacheBytesVariable)));
-        made->OnRoomLeft([](std::uint64_t room) { PicturePool::Process().Trim(room); });
+        made->OnRoomLeft(
+            [made](std::uint64_t room) { PicturePool::Process().Trim(IdleRoom(room, made->Statistics().capacity)); });
         return made;
     }();
     return *cache;
