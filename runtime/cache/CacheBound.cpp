@@ -69,8 +69,7 @@ PictureCache& PictureCache::Process() {
     // The picture pool's idle blocks count in the same bound: they give way to pictures.
     static PictureCache* cache = [] {
         auto* made = new PictureCache(CacheBytesFrom(std::getenv(kCacheBytesVariable)));
-        made->OnRoomLeft(
-            [made](std::uint64_t room) { PicturePool::Process().Trim(IdleRoom(room, made->Statistics().capacity)); });
+        made->OnRoomLeft([](const CacheStatistics& s) { PicturePool::Process().Trim(IdleRoom(s)); });
         return made;
     }();
     return *cache;

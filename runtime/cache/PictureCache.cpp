@@ -149,13 +149,13 @@ std::size_t PictureCache::InsertRun(const TrackKey& key, const std::vector<RunPi
     }
     Frames released;
     std::size_t kept = 0;
-    std::uint64_t room = 0;
+    CacheStatistics now;
     {
         std::lock_guard<std::mutex> hold(m_lock);
         kept = InsertLocked(key, list, shortOfMemory, &released);
-        room = m_stats.capacity - std::min(m_stats.capacity, m_stats.bytes);
+        now = m_stats;
     }
-    if (m_roomLeft && kept > 0) m_roomLeft(room);
+    if (m_roomLeft && kept > 0) m_roomLeft(now);
     return kept;
 }
 
@@ -262,14 +262,14 @@ void PictureCache::Clear() {
 
 void PictureCache::SetCapacity(std::uint64_t capacity) {
     Frames released;
-    std::uint64_t room = 0;
+    CacheStatistics now;
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_stats.capacity = capacity;
         EvictLocked(capacity, &released);
-        room = capacity - std::min(capacity, m_stats.bytes);
+        now = m_stats;
     }
-    if (m_roomLeft) m_roomLeft(room);
+    if (m_roomLeft) m_roomLeft(now);
 }
 
 CacheStatistics PictureCache::Statistics() const {

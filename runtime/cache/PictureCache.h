@@ -93,10 +93,11 @@ public:
     /// Bytes a picture holds (its buffers and the frame itself).
     static std::uint64_t PictureBytes(const AVFrame* frame);
 
-    /// Told, after pictures were added and outside the cache's lock, how many bytes of
-    /// the bound the cached pictures leave: memory kept for pictures elsewhere (the
-    /// picture pool's idle blocks) shrinks to that. Set once, before the cache is shared.
-    void OnRoomLeft(std::function<void(std::uint64_t room)> listener) { m_roomLeft = std::move(listener); }
+    /// Told, after pictures were added and outside the cache's lock, the cache's figures
+    /// (its bound and the bytes its pictures hold): memory kept for pictures elsewhere
+    /// (the picture pool's idle blocks) shrinks to the room they leave. Set once, before
+    /// the cache is shared.
+    void OnRoomLeft(std::function<void(const CacheStatistics&)> listener) { m_roomLeft = std::move(listener); }
 
 private:
     struct Entry;
@@ -119,7 +120,7 @@ private:
     const Entry* FindLocked(const TrackKey& key, std::int64_t time) const;
 
     CloneFrame m_clone;
-    std::function<void(std::uint64_t)> m_roomLeft;
+    std::function<void(const CacheStatistics&)> m_roomLeft;
     mutable std::mutex m_lock;  // a leaf: nothing else is locked or called while it is held
     Tracks m_tracks;
     Uses m_uses;  // most recently used first

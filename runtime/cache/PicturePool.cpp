@@ -32,16 +32,15 @@ std::uint8_t* MapBlock(std::size_t size) {
 void UnmapBlock(std::uint8_t* block, std::size_t size) { munmap(block, size); }
 #endif
 
-std::uint64_t IdleRoom(std::uint64_t room, std::uint64_t capacity) {
-    return capacity == 0 ? 0 : room + std::min<std::uint64_t>(capacity / 16, std::uint64_t{64} << 20);
+std::uint64_t IdleRoom(const CacheStatistics& cache) {
+    if (cache.capacity == 0) return 0;
+    const std::uint64_t room = cache.capacity - std::min(cache.capacity, cache.bytes);
+    return room + std::min<std::uint64_t>(cache.capacity / 16, std::uint64_t{64} << 20);
 }
 
 PicturePool& PicturePool::Process() {
     // Never destroyed: pictures may still be let go while the process exits.
-    static PicturePool* pool = new PicturePool([] {
-        const CacheStatistics s = PictureCache::Process().Statistics();
-        return IdleRoom(s.capacity > s.bytes ? s.capacity - s.bytes : 0, s.capacity);
-    });
+    static PicturePool* pool = new PicturePool([] { return IdleRoom(PictureCache::Process().Statistics()); });
     return *pool;
 }
 

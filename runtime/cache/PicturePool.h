@@ -18,6 +18,8 @@
 
 namespace moxrt::cache {
 
+struct CacheStatistics;
+
 struct PoolStatistics {
     std::uint64_t idleBytes = 0;  ///< bytes of the blocks kept for reuse
     std::uint64_t reused = 0;     ///< blocks handed out warm
@@ -63,11 +65,11 @@ private:
     PoolStatistics m_stats;
 };
 
-/// How many bytes of idle blocks the process's pool may keep when the cached pictures
-/// leave `room` of a bound of `capacity`: the room and a little more (a sixteenth of the
-/// bound, at most 64 MiB), so that a decoder's working pictures stay warm while a full
-/// cache lets one picture go for each it keeps. Nothing with caching off.
-std::uint64_t IdleRoom(std::uint64_t room, std::uint64_t capacity);
+/// How many bytes of idle blocks the process's pool may keep beside the picture cache
+/// `cache` describes: the room its pictures leave of its bound, and a little more (a
+/// sixteenth of the bound, at most 64 MiB), so that a decoder's working pictures stay
+/// warm while a full cache lets one picture go for each it keeps. Nothing with caching off.
+std::uint64_t IdleRoom(const CacheStatistics& cache);
 
 /// Maps `size` bytes of fresh, zeroed memory (64-byte aligned, pages faulted in as they
 /// are first touched). Null when the system has none.
