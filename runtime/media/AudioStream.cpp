@@ -38,7 +38,7 @@ public:
         return MoxGuarded([&] {
             std::lock_guard<std::mutex> hold(m_lock);
             if (!m_pSample || !m_pSample->Exclusive())
-                m_pSample = CMoxComPtr<CMoxDecodedSample>::Attach(MoxNewHeld<CMoxDecodedSample>());
+                m_pSample = CMoxComPtr<CMoxDecodedSample>(new CMoxDecodedSample());
             std::int64_t start = TimeOfByteOffset(m_nOffset);
             std::int64_t duration = TimeOfByteOffset(m_nOffset + m_nFrameBytes) - start;
             bool enabled = Enabled();

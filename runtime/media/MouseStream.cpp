@@ -56,7 +56,7 @@ public:
             std::int64_t end = m_nPos + 1 < m_events.size()
                                    ? m_events[m_nPos + 1].time
                                    : std::max(e.time, std::min(GetDurationLocked(), kMaxEventTime));
-            auto sample = CMoxComPtr<CMoxDecodedSample>::Attach(MoxNewHeld<CMoxDecodedSample>());
+            auto sample = CMoxComPtr<CMoxDecodedSample>(new CMoxDecodedSample());
             sample->SetKind(MoxStreamType::kStreamType_Mouse);
             std::uint8_t* data = sample->Refill(sizeof(MoxMouseSample), e.time, end - e.time, 0);
             std::memcpy(data, &e.sample, sizeof(MoxMouseSample));
