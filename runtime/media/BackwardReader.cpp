@@ -136,6 +136,9 @@ BackwardReader::Worker::Outcome BackwardReader::Worker::DecodeRun(const TaskStat
     const std::uint64_t capacity = cache::PictureCache::Process().Statistics().capacity;
     AVStream* st = decoder.Stream();
     decoder.SeekBefore(From100ns(std::max<std::int64_t>(seek, 0) + timeZero, st->time_base));
+    // The run ends at the first keyframe from `until` on (half a frame early, for times
+    // rounded on the way): nothing after it is decoded.
+    decoder.EndAtKeyframeFrom(From100ns(until - FrameNumberToPTS(1, fps) / 2 + timeZero, st->time_base));
     PictureJudge judge;
     Stretch run;
     std::int64_t latest = INT64_MIN;

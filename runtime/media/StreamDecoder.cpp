@@ -55,14 +55,18 @@ HRESULT StreamDecoder::Feed() {
             AVIOContext* pb = m_input.Get()->pb;
             bool end = err == AVERROR_EOF || err == AVERROR(EIO) || !pb || avio_feof(pb);
             if (!end && ++errors < kMaxErrorsInRow) continue;  // damaged data: the demuxer resyncs
-            m_bDraining = true;
-            avcodec_send_packet(m_codec.get(), nullptr);
+            Drain();
             return S_OK;
         }
         bool mine = m_packet->stream_index == m_stream->index;
         if (mine && m_bNeedKey && !(m_packet->flags & AV_PKT_FLAG_KEY))
             mine = false;  // after a seek: from a keyframe on
         if (mine) m_bNeedKey = false;
+        if (mine && PastWantedPictures(*m_packet)) {
+            av_packet_unref(m_packet.get());
+            Drain();
+            return S_OK;
+        }
         if (mine) m_counters->packets.fetch_add(1, std::memory_order_relaxed);
         err = mine ? avcodec_send_packet(m_codec.get(), m_packet.get()) : 0;
         av_packet_unref(m_packet.get());
@@ -74,9 +78,26 @@ HRESULT StreamDecoder::Feed() {
         }
         return S_OK;
     }
+    Drain();
+    return S_OK;
+}
+
+void StreamDecoder::Drain() {
     m_bDraining = true;
     avcodec_send_packet(m_codec.get(), nullptr);
-    return S_OK;
+}
+
+bool StreamDecoder::PastWantedPictures(const AVPacket& packet) {
+    WantedEnd& end = m_end;
+    if (end.from == AV_NOPTS_VALUE) return false;
+    const bool stamped = packet.pts != AV_NOPTS_VALUE && packet.dts != AV_NOPTS_VALUE;
+    end.ordered = end.ordered && stamped && packet.dts <= packet.pts &&
+                  (end.lastDts == AV_NOPTS_VALUE || packet.dts >= end.lastDts);
+    if (!end.ordered) return false;
+    end.lastDts = packet.dts;
+    if (end.key != AV_NOPTS_VALUE) return packet.dts >= end.key && packet.pts > end.key;
+    if ((packet.flags & AV_PKT_FLAG_KEY) && packet.pts >= end.from) end.key = packet.pts;
+    return false;
 }
 
 HRESULT StreamDecoder::Receive(AVFrame* frame) {
@@ -107,6 +128,7 @@ bool StreamDecoder::SeekBefore(std::int64_t ts) {
     if (err < 0) err = avformat_seek_file(m_input.Get(), m_stream->index, INT64_MIN, ts, INT64_MAX, 0);  // nearest
     avcodec_flush_buffers(m_codec.get());
     m_bNeedKey = true;
+    m_end = WantedEnd{};
     m_bDraining = false;
     m_bEnd = false;
     return err >= 0;

@@ -39,6 +39,12 @@ public:
     /// few frames before the keyframe's picture: counting keyframes stays right there.
     std::int64_t KeyframeBeforeThat(std::int64_t ts) const;
 
+    /// The pictures wanted end at the first keyframe whose time is at least ts (stream
+    /// time base), until the next seek: once every packet that can hold an earlier
+    /// picture has been sent, the decoder is drained instead of fed on, so that the
+    /// pictures its threads would decode past that point cost nothing.
+    void EndAtKeyframeFrom(std::int64_t ts) { m_end.from = ts; }
+
     /// Decode on the calling thread only (before Open): for a single picture, where a
     /// pool of decoder threads costs more to start than the picture takes.
     void SingleThreaded() { m_threads = 1; }
@@ -49,6 +55,19 @@ public:
 
 private:
     HRESULT Feed();
+    bool PastWantedPictures(const AVPacket& packet);
+    void Drain();
+
+    // Where the wanted pictures end (EndAtKeyframeFrom). A packet decoded no earlier than
+    // the keyframe's time cannot hold a picture before it, provided every packet's
+    // decoding time is at most its presentation time and decoding times never fall:
+    // checked on every packet since the seek, and without that no packet is held back.
+    struct WantedEnd {
+        std::int64_t from = AV_NOPTS_VALUE;  // the keyframe's time is at least this
+        std::int64_t key = AV_NOPTS_VALUE;   // the keyframe's time, once its packet was sent
+        std::int64_t lastDts = AV_NOPTS_VALUE;
+        bool ordered = true;
+    };
 
     MediaInput m_input;
     AVStream* m_stream = nullptr;
@@ -59,6 +78,7 @@ private:
     bool m_bDraining = false;
     bool m_bEnd = false;
     bool m_bNeedKey = false;  // a seek may land between keyframes: skip to the next one
+    WantedEnd m_end;
 };
 
 }  // namespace moxrt::media
