@@ -15,11 +15,13 @@ namespace moxrt::media {
 namespace {
 // Below about a quarter of 720p a band's set-up costs more than the rows it converts.
 // The unscaled 8-bit 4:2:0 conversion has vector code of its own, about seven times
-// cheaper per pixel: there a band is worth a thread from a whole 1080p picture on
-// (measured: 1080p H.264 decoded sequentially lost 3-20% with bands, 10-bit HEVC gained
-// 1.8-2.2x at 1080p and 4K).
+// cheaper per pixel: there a band is worth a thread from half a 1080p picture on
+// (measured, sequential decoding to BGRA: 10-bit HEVC gained 1.8-2.2x at 1080p and 4K
+// with bands; 8-bit H.264 gained 20-25% at 1080p with two and 8% at 4K with eight
+// against four, while 720p stays on one; the conversion runs on the caller's thread
+// while the decoder works ahead, so it is what forward play waits for).
 constexpr long kPixelsPerBandThread = 230400;
-constexpr long kFastPixelsPerBandThread = 1920L * 1080;
+constexpr long kFastPixelsPerBandThread = 1920L * 1080 / 2;
 constexpr int kMaxBandThreads = 8;
 
 bool FastPath(AVPixelFormat format, int width, int height, int dstW, int dstH) {
