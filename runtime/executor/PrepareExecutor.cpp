@@ -40,6 +40,14 @@ public:
 
     std::int64_t GetCompletedCount() override { return m_queue->Completed(); }
 
+    HRESULT Withdraw(IMoxRender* render) override {
+        if (!render) return E_POINTER;
+        return MoxGuarded([&] {
+            m_queue->Withdraw(render);
+            return S_OK;
+        });
+    }
+
 private:
     friend class MoxComObject<CMoxPrepareExecutor, IMoxPrepareExecutor>;
     ~CMoxPrepareExecutor() { m_queue->Stop(); }

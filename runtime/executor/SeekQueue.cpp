@@ -63,6 +63,24 @@ std::int64_t SeekQueue::Completed() {
     return m_nCompleted;
 }
 
+void SeekQueue::Withdraw(IMoxRender* render) {
+    std::vector<SeekJob> dropped;  // released outside the lock
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (auto it = m_queue.begin(); it != m_queue.end();) {
+            if (it->render.Get() != render) {
+                ++it;
+                continue;
+            }
+            dropped.push_back(std::move(*it));
+            it = m_queue.erase(it);
+        }
+        m_nCompleted += static_cast<std::int64_t>(dropped.size());
+    }
+    if (!dropped.empty()) m_idle.notify_all();
+    dropped.clear();
+}
+
 std::deque<SeekJob>::iterator SeekQueue::NextRunnable() {
     return std::find_if(m_queue.begin(), m_queue.end(), [this](const SeekJob& job) {
         return std::find(m_busy.begin(), m_busy.end(), job.render.Get()) == m_busy.end();

@@ -35,6 +35,8 @@ public:
     /// of the queue's own threads, which would wait for itself.
     bool Drain();
     std::int64_t Completed();
+    /// Drops the queued (not running) jobs of this render; they count as completed.
+    void Withdraw(IMoxRender* render);
     /// Lets the threads finish what is queued, then joins them (a calling pool thread is
     /// detached instead; it ends on its own once the queue is empty).
     void Stop();

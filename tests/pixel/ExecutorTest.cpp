@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <chrono>
 #include <future>
+#include <thread>
 #include "FakeRender.h"
 #include "PixelTestUtil.h"
 
@@ -44,6 +45,24 @@ TEST(PrepareExecutor, SeeksOfOneRenderRunInSubmittedOrderOneAtATime) {
     EXPECT_EQ(other.Seeks(), expected);
     EXPECT_FALSE(slow.Overlapped());
     EXPECT_EQ(slow.References(), 1);
+}
+
+TEST(PrepareExecutor, WithdrawDropsOnlyTheQueuedSeeksOfThatRender) {
+    auto executor = Executor();
+    FakeRender slowA, slowB, dropped, kept;
+    slowA.SetDelay(40ms);
+    slowB.SetDelay(40ms);
+    // Both threads are busy with slow seeks while the others wait in the queue.
+    std::vector<MoxPendingSeek> seeks = {{&slowA, 1}, {&slowB, 1}, {&dropped, 1}, {&kept, 1}, {&dropped, 2}};
+    ASSERT_EQ(executor->Submit(&seeks), S_OK);
+    std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(executor->Withdraw(&dropped), S_OK);
+    EXPECT_EQ(executor->Withdraw(nullptr), E_POINTER);
+    ASSERT_EQ(executor->Drain(), S_OK);
+    EXPECT_EQ(executor->GetCompletedCount(), 5);
+    EXPECT_EQ(kept.Seeks(), (std::vector<std::int32_t>{1}));
+    EXPECT_LE(dropped.Seeks().size(), 1u);  // one may have started before the withdrawal
+    EXPECT_EQ(dropped.References(), 1);
 }
 
 TEST(PrepareExecutor, RefusesANullListAndSkipsNullRenders) {

@@ -65,6 +65,12 @@ const KeyFact kFacts[] = {
      "source timeline, from the reader's information when it has a start timecode",
      "\"HH:MM:SS:FF\" (\";\" before the frames for drop-frame), absent when the file has none; the media reader "
      "reads it as the preview object does (docs/preview.md)"},
+    {"MoxKey::Source::kSource_LastReadError", "std::wstring",
+     "source video and audio renders, after each frame they render",
+     "why the last frame could not be read, in the reader's words (\"\" after a frame that was read; absent before "
+     "the first failure)"},
+    {"MoxKey::Source::kSource_LastReadFrame", "int", "source video and audio renders, when a frame cannot be read",
+     "the render-local frame that could not be read (-1 after a frame that was read)"},
     {"MoxKey::SourceRender::kSourceRender_CurrentAudioStreamIndex", "int", "host (setting it re-opens the file)"},
     {"MoxKey::SourceRender::kSourceRender_CurrentVideoStreamIndex", "int", "host (setting it re-opens the file)"},
     {"MoxKey::Render::kRender_AnchorPointF", "MoxPointF", kHost},
@@ -104,6 +110,15 @@ const KeyFact kFacts[] = {
     {"MoxKey::Render::kRender_AudioGain", "double", kHost,
      "a clip's gain in its parent's mix: 1.0 when unset, 0 mutes; a negative, infinite or NaN value or a text that is "
      "not a number is refused (E_INVALIDARG)"},
+    {"MoxKey::Render::kRender_FailedClipId", "GUID", "every composing render, after each frame it renders",
+     "the identifier of the first source clip (at any depth) that could not be read for the last frame; GUID_NULL "
+     "when every clip was read. The top-most timeline's value names the frame's failure for the host"},
+    {"MoxKey::Render::kRender_FailedClipPath", "std::wstring", "every composing render, after each frame it renders",
+     "that clip's file path (\"\" when every clip was read)"},
+    {"MoxKey::Render::kRender_FailedClipReason", "std::wstring", "every composing render, after each frame it renders",
+     "that clip's kSource_LastReadError (\"\" when every clip was read)"},
+    {"MoxKey::Render::kRender_FailedClipFrame", "int", "every composing render, after each frame it renders",
+     "that clip's render-local frame that failed (-1 when every clip was read)"},
     {"MoxKey::Codec::kAudio_Disable", "int", kReader},
     {"MoxKey::Codec::kFourCC", "int", kReaderCopied},
     {"MoxKey::Codec::kVideo_Disable", "int", kReader},

@@ -93,4 +93,7 @@ struct IMoxPrepareExecutor : IUnknown {
     /// Submitted seeks handled so far: sought, or found already at their frame (for
     /// tests and benchmarks).
     virtual std::int64_t GetCompletedCount() = 0;  // 5
+    /// Drops the seeks of this render still waiting in the queue (a seek being made runs
+    /// to its end); they count as handled. For a clip that left the prepare window.
+    virtual HRESULT Withdraw(IMoxRender* render) = 0;  // 6
 };

@@ -1,0 +1,42 @@
+// An edit as moxhost renders it, whatever it was read from (command-line inputs, an
+// input list, an interchange timeline): clips on the levels of one plain timeline,
+// placed and trimmed in the output's frames. The builder turns it into the component's
+// timeline; the readers only fill it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "mox/MoxTypes.h"
+
+namespace moxhost {
+
+struct EditClip {
+    std::string path;           // a media file or a timelapse folder (UTF-8)
+    std::string name;           // what notes and errors call the clip ("" : the path)
+    std::int32_t level = 1;     // 1 is the bottom; higher levels lie on top
+    std::int64_t position = 0;  // the output frame it starts at
+    std::int64_t length = -1;   // output frames it lasts; -1: to the end of the source from `in`
+    // The first source frame shown, counted from the file's first picture in the source's
+    // own frames (at the source's rate); for a still or a frozen clip, the frame held.
+    std::int64_t in = 0;
+    double speed = 1.0;  // source frames advanced per output frame's time; 0 holds `in`
+    bool video = true;   // the clip's picture is shown
+    bool audio = true;   // the clip's sound is heard
+    bool hasRegion = false;
+    MoxRectF region{0, 0, 1, 1};
+    bool fit = false;  // fitted inside the output, its aspect kept (regions then ignored)
+    // A cross-fade from what plays before it on its level over its first frames: the clip
+    // starts `crossIn` frames before the cut it fades in at (its position already says so).
+    std::int64_t crossIn = 0;
+};
+
+struct EditPlan {
+    std::vector<EditClip> clips;
+    MoxRational fps{0, 1};   // 0/1: the first video clip's rate
+    std::int32_t width = 0;  // 0: the first video clip's size
+    std::int32_t height = 0;
+    std::int64_t frames = -1;        // the output's length; -1: up to the end of the last clip
+    std::vector<std::string> notes;  // "export: note: ..." lines for the user, in order
+};
+
+}  // namespace moxhost
