@@ -28,6 +28,10 @@ struct EditClip {
     // A cross-fade from what plays before it on its level over its first frames: the clip
     // starts `crossIn` frames before the cut it fades in at (its position already says so).
     std::int64_t crossIn = 0;
+    // Output frames at the clip's start that show `in` held before its picture moves on:
+    // an edit that starts a clip before its media's first picture (a cross-fade's early
+    // start without handles) holds that picture. `length` counts them.
+    std::int64_t holdIn = 0;
 };
 
 struct EditPlan {
