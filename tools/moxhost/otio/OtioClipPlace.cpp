@@ -13,8 +13,10 @@ template <typename Test>
 std::int64_t FirstWhere(std::int64_t low, std::int64_t high, Test test) {
     while (low < high) {
         const std::int64_t middle = low + (high - low) / 2;
-        if (test(middle)) high = middle;
-        else low = middle + 1;
+        if (test(middle))
+            high = middle;
+        else
+            low = middle + 1;
     }
     return low;
 }
@@ -30,13 +32,13 @@ struct Run {
     std::int64_t TailEdge() const { return v > 0 ? last : 0; }
 };
 
-void PlacePicture(EditClip clip, const Run& run, const std::string& name, NoteList* notes,
-                  std::vector<EditClip>* out) {
+void PlacePicture(EditClip clip, const Run& run, const std::string& name, NoteList* notes, std::vector<EditClip>* out) {
     const std::int64_t len = clip.length;
     if (run.last < 0 || run.v == 0) {
         const std::int64_t shown = run.Shown(0);
         clip.in = run.last < 0 ? std::max<std::int64_t>(0, shown) : std::clamp<std::int64_t>(shown, 0, run.last);
-        if (run.last >= 0 && clip.in != shown) notes->Add("edge frame held where the media has no frames", "clip", name);
+        if (run.last >= 0 && clip.in != shown)
+            notes->Add("edge frame held where the media has no frames", "clip", name);
         out->push_back(clip);
         return;
     }
@@ -61,8 +63,7 @@ void PlacePicture(EditClip clip, const Run& run, const std::string& name, NoteLi
     out->push_back(tail);
 }
 
-void PlaceSound(EditClip clip, const Run& run, const std::string& name, NoteList* notes,
-                std::vector<EditClip>* out) {
+void PlaceSound(EditClip clip, const Run& run, const std::string& name, NoteList* notes, std::vector<EditClip>* out) {
     const std::int64_t len = clip.length;
     std::int64_t headEnd = 0, tailStart = len;
     if (run.last >= 0 && run.v != 0) {
@@ -109,9 +110,12 @@ void PlaceClip(const ClipShot& shot, const MoxRational& rate, NoteList* notes, s
     clip.audio = shot.sound;
     clip.fit = true;
     if (shot.crossSeconds > 0)
-        clip.crossIn = std::max<std::int64_t>(0, FrameAt(shot.start - shot.headExtra + shot.crossSeconds, rate) - position);
-    if (shot.sound) PlaceSound(clip, run, NameOf(item), notes, out);
-    else PlacePicture(clip, run, NameOf(item), notes, out);
+        clip.crossIn = std::max<std::int64_t>(
+            0, FrameAt(shot.start - shot.headExtra + shot.crossSeconds, rate) - position);
+    if (shot.sound)
+        PlaceSound(clip, run, NameOf(item), notes, out);
+    else
+        PlacePicture(clip, run, NameOf(item), notes, out);
 }
 
 }  // namespace moxhost::otio

@@ -94,10 +94,11 @@ void Layout::Items(std::span<const Item> items, const Place& place, std::int32_t
         double tail = 0, nextHead = 0, nextCross = 0;
         if (i + 1 < items.size() && items[i + 1].kind == ItemKind::Transition)
             Transition(items, i + 1, kind, &tail, &nextHead, &nextCross);
-        if (item.kind == ItemKind::Clip && !item.enabled) notes_->Add("disabled clip kept as a gap", "clip", NameOf(item));
+        if (item.kind == ItemKind::Clip && !item.enabled)
+            notes_->Add("disabled clip kept as a gap", "clip", NameOf(item));
         if (item.kind == ItemKind::Clip && Renders(&item, kind)) {
-            ClipShot shot{&item, media_.Find(&item), start, duration, head, tail, cross, place.from, place.to, level,
-                          kind == TrackKind::Audio};
+            ClipShot shot{&item, media_.Find(&item),      start, duration, head, tail, cross, place.from, place.to,
+                          level, kind == TrackKind::Audio};
             PlaceClip(shot, rate_, notes_, kind == TrackKind::Audio ? &audio_ : &video_);
         } else if (item.kind == ItemKind::Clip && item.enabled && media_.Find(&item)) {
             notes_->Add(kind == TrackKind::Audio ? "clip without sound on an audio track rendered as a gap"

@@ -1,9 +1,9 @@
 // RapidJSON with the flags the interchange dialect needs, and the one rewrite it cannot
 // do itself: an integer too long for a double (only ever metadata) is read as infinity.
 #include "OtioJson.h"
+#include <rapidjson/error/en.h>
 #include <cctype>
 #include <cstddef>
-#include <rapidjson/error/en.h>
 
 namespace moxhost::otio {
 namespace {
@@ -41,8 +41,10 @@ std::string WithoutHugeIntegers(const std::string& text) {
         const char c = text[i];
         if (inString) {
             out += c;
-            if (c == '\\' && i + 1 < text.size()) out += text[++i];
-            else if (c == '"') inString = false;
+            if (c == '\\' && i + 1 < text.size())
+                out += text[++i];
+            else if (c == '"')
+                inString = false;
             ++i;
             continue;
         }

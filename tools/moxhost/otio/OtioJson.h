@@ -1,8 +1,8 @@
 // The JSON text of an interchange file parsed into a document, in the dialect those files
 // use: bare NaN and infinities, integers of any size in metadata.
 #pragma once
-#include <string>
 #include <rapidjson/document.h>
+#include <string>
 
 namespace moxhost::otio {
 

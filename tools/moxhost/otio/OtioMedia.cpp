@@ -59,14 +59,14 @@ MediaTable::Found MediaTable::Locate(const Item& clip, std::string* path, std::s
     }
     if (Exists(*path)) return Found::Yes;
     if (!options_->mediaDir.empty()) {
-        const std::string relinked =
-            compat::Utf8FromPath(compat::PathFromUtf8(options_->mediaDir) / compat::PathFromUtf8(FileNameOf(clip.url)));
+        const std::string relinked = compat::Utf8FromPath(compat::PathFromUtf8(options_->mediaDir) /
+                                                          compat::PathFromUtf8(FileNameOf(clip.url)));
         if (Exists(relinked)) {
             *path = relinked;
             return Found::Yes;
         }
-        *error = "clip \"" + NameOf(clip) + "\": media \"" + clip.url + "\" not found (looked for " + *path +
-                 " and " + relinked + ")";
+        *error = "clip \"" + NameOf(clip) + "\": media \"" + clip.url + "\" not found (looked for " + *path + " and " +
+                 relinked + ")";
     } else {
         *error = "clip \"" + NameOf(clip) + "\": media \"" + clip.url + "\" not found (looked for " + *path + ")";
     }

@@ -40,10 +40,11 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
 // "scheme:" of two characters or more; "C:" is a drive.
 std::string SchemeOf(const std::string& text) {
     std::size_t i = 0;
-    while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '+' ||
-                               text[i] == '-' || text[i] == '.'))
+    while (i < text.size() &&
+           (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '+' || text[i] == '-' || text[i] == '.'))
         ++i;
-    const bool scheme = i >= 2 && i < text.size() && text[i] == ':' && std::isalpha(static_cast<unsigned char>(text[0]));
+    const bool scheme = i >= 2 && i < text.size() && text[i] == ':' &&
+                        std::isalpha(static_cast<unsigned char>(text[0]));
     return scheme ? text.substr(0, i) : std::string();
 }
 

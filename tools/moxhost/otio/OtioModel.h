@@ -54,7 +54,7 @@ struct Item {
 struct Timeline {
     std::string name;
     std::optional<Time> globalStart;
-    Item tracks;  // the top Stack
+    Item tracks;                       // the top Stack
     std::int64_t metadataObjects = 0;  // objects with non-empty metadata (ignored)
     std::string firstMetadata;         // the name of the first of them
 };

@@ -2,6 +2,7 @@
 // object it was found in (its schema's role and its name) and what was wrong.
 #include "OtioParse.h"
 #include <cmath>
+#include <sstream>
 #include "OtioJson.h"
 #include "OtioSchema.h"
 
@@ -24,9 +25,8 @@ private:
     SchemaInfo SchemaOf(const Value& object) { return LookUpSchema(TextOf(object, "OTIO_SCHEMA")); }
     bool Unexpected(const SchemaInfo& info, const std::string& where, const char* expected);
     bool ReadTime(const Value* value, const std::string& field, const std::string& where, Time* time);
-    bool ReadRange(const Value* value, const std::string& field, const std::string& where,
-                   std::optional<Range>* range);
-    bool ReadItem(const Value& object, const SchemaInfo& info, int depth, Item* item);
+    bool ReadRange(const Value* value, const std::string& field, const std::string& where, std::optional<Range>* range);
+    bool ReadItem(const Value& object, const SchemaInfo& info, int depth, const std::string& parent, Item* item);
     bool ReadCommon(const Value& object, const std::string& where, Item* item);
     bool ReadChildren(const Value& object, const std::string& where, int depth, Item* item);
     bool ReadClip(const Value& object, const SchemaInfo& info, const std::string& where, Item* item);
@@ -42,10 +42,17 @@ private:
     Timeline* timeline_;
 };
 
+std::string Number(double value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
 std::string Describe(const char* role, const std::string& name) { return std::string(role) + " \"" + name + "\""; }
 
 bool Reader::Unexpected(const SchemaInfo& info, const std::string& where, const char* expected) {
-    if (info.text.empty()) return Fail(where, std::string("an object without OTIO_SCHEMA where ") + expected + " belongs");
+    if (info.text.empty())
+        return Fail(where, std::string("an object without OTIO_SCHEMA where ") + expected + " belongs");
     if (info.schema == Schema::TooNew)
         return Fail(where, "schema \"" + info.text + "\" is newer than this reader knows (" + info.name + "." +
                                std::to_string(info.newest) + ")");
@@ -64,7 +71,7 @@ bool Reader::ReadTime(const Value* value, const std::string& field, const std::s
     time->rate = rate->GetDouble();
     time->value = count->GetDouble();
     if (!std::isfinite(time->rate) || time->rate <= 0)
-        return Fail(where, field + ": RationalTime with rate " + std::to_string(time->rate) + " (must be above 0)");
+        return Fail(where, field + ": RationalTime with rate " + Number(time->rate) + " (must be above 0)");
     if (!std::isfinite(time->value)) return Fail(where, field + ": RationalTime with a value that is no number");
     return true;
 }
@@ -166,12 +173,12 @@ bool Reader::ReadChildren(const Value& object, const std::string& where, int dep
     for (const Value& child : children->GetArray()) {
         const SchemaInfo info = SchemaOf(child);
         item->children.emplace_back();
-        if (!ReadItem(child, info, depth + 1, &item->children.back())) return false;
+        if (!ReadItem(child, info, depth + 1, where, &item->children.back())) return false;
     }
     return true;
 }
 
-bool Reader::ReadItem(const Value& object, const SchemaInfo& info, int depth, Item* item) {
+bool Reader::ReadItem(const Value& object, const SchemaInfo& info, int depth, const std::string& parent, Item* item) {
     item->name = TextOf(object, "name");
     static constexpr struct {
         Schema schema;
@@ -184,7 +191,7 @@ bool Reader::ReadItem(const Value& object, const SchemaInfo& info, int depth, It
     const char* role = nullptr;
     for (const auto& row : kRoles)
         if (row.schema == info.schema) role = row.role;
-    if (!role || !object.IsObject()) return Unexpected(info, Describe("in the children of", item->name), "an item");
+    if (!role || !object.IsObject()) return Unexpected(info, parent, "an item");
     const std::string where = Describe(role, item->name);
     if (info.schema == Schema::Transition) return ReadTransition(object, where, item);
     if (!ReadCommon(object, where, item)) return false;
@@ -219,7 +226,7 @@ bool Reader::Root(const Value& root) {
     if (!tracks || tracks->IsNull()) return true;
     const SchemaInfo stack = SchemaOf(*tracks);
     if (stack.schema != Schema::Stack) return Unexpected(stack, where, "the tracks' Stack");
-    return ReadItem(*tracks, stack, 1, &timeline_->tracks);
+    return ReadItem(*tracks, stack, 1, where, &timeline_->tracks);
 }
 
 }  // namespace

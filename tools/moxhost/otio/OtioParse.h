@@ -1,8 +1,8 @@
 // A parsed JSON document read into the timeline model, every object's schema and every
 // time checked: what is not understood is an error naming it, never guessed at.
 #pragma once
-#include <string>
 #include <rapidjson/document.h>
+#include <string>
 #include "OtioModel.h"
 
 namespace moxhost::otio {

@@ -14,9 +14,9 @@ namespace moxhost {
 struct OtioMediaFacts {
     bool hasVideo = false;
     bool hasAudio = false;
-    MoxRational rate{25, 1};   // the source's own frame rate (what EditClip::in counts in)
-    std::int64_t frames = 0;   // its length in those frames
-    std::int32_t width = 0;    // its picture's size (0 without video)
+    MoxRational rate{25, 1};  // the source's own frame rate (what EditClip::in counts in)
+    std::int64_t frames = 0;  // its length in those frames
+    std::int32_t width = 0;   // its picture's size (0 without video)
     std::int32_t height = 0;
 };
 
@@ -24,12 +24,12 @@ struct OtioMediaFacts {
 using OtioProbe = std::function<bool(const std::string& path, OtioMediaFacts* facts, std::string* error)>;
 
 struct OtioOptions {
-    OtioProbe probe;           // required: how media files are looked at
-    std::string mediaDir;      // "": no relinking; else missing media is looked for here by file name
-    MoxRational fps{0, 1};     // 0/1: the timeline's rate (see docs/otio.md)
-    std::int32_t width = 0;    // 0: the first video clip's size
+    OtioProbe probe;         // required: how media files are looked at
+    std::string mediaDir;    // "": no relinking; else missing media is looked for here by file name
+    MoxRational fps{0, 1};   // 0/1: the timeline's rate (see docs/otio.md)
+    std::int32_t width = 0;  // 0: the first video clip's size
     std::int32_t height = 0;
-    bool offlineBlack = false; // media still missing renders as a gap (with a note), not an error
+    bool offlineBlack = false;  // media still missing renders as a gap (with a note), not an error
 };
 
 /// Reads the timeline at path into *plan (replaced whole). False with a message naming
