@@ -28,7 +28,10 @@ public:
     bool Finish(EditPlan* plan, std::string* error);
 
 private:
-    std::int32_t NewLevel(TrackKind kind) { return kind == TrackKind::Audio ? ++audioLevels_ : ++videoLevels_; }
+    // Levels past kMaxLevels fail in Finish; the counts stay far inside 32 bits before.
+    std::int32_t NewLevel(TrackKind kind) {
+        return static_cast<std::int32_t>(kind == TrackKind::Audio ? ++audioLevels_ : ++videoLevels_);
+    }
     Place Inside(const Place& outer, double start, const Item& item) const;
     void Items(std::span<const Item> items, const Place& place, std::int32_t level, TrackKind kind);
     void Layer(const Item& child, const Place& place, TrackKind kind);
@@ -65,7 +68,7 @@ void Layout::Transition(std::span<const Item> items, std::size_t at, TrackKind k
     const Item* after = at + 1 < items.size() ? &items[at + 1] : nullptr;
     *tailOfPrevious = *headOfNext = *cross = 0;
     const std::string name = NameOf(transition);
-    if (!Renders(before, kind) || !Renders(after, kind)) {
+    if (!before || !after || !Renders(before, kind) || !Renders(after, kind)) {
         notes_->Add("transition beside a gap rendered as a cut", "transition", name);
         return;
     }
