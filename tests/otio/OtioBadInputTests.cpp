@@ -84,7 +84,8 @@ TEST(OtioBadInput, TheFilesDialectIsRead) {
     // metadata, a byte-order mark, rates written as the long doubles editors write.
     const std::string metadata = R"("metadata":{"a":NaN,"b":Inf,"c":-Infinity,"d":Infinity,"e":-Inf,)"
                                  R"("big":123456789012345678901234567890123456789,"huge":-)" +
-                                 std::string(400, '7') + R"(,"list":[)" + std::string(350, '9') + R"(,1.5e3]})";
+                                 std::string(400, '7') + R"(,"list":[)" + std::string(350, '9') + R"(,1.5e3,2.)" +
+                                 std::string(400, '5') + R"(,3e-)" + std::string(301, '0') + R"(1]})";
     Folder folder;
     Media media;
     media.Video(folder, "a.mov", {24000, 1001}, 100);

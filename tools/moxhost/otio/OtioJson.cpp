@@ -56,7 +56,13 @@ std::string WithoutHugeIntegers(const std::string& text) {
         }
         std::size_t end = i;
         while (end < text.size() && IsDigit(text[end])) ++end;
-        const bool integer = end >= text.size() || (text[end] != '.' && text[end] != 'e' && text[end] != 'E');
+        // Digits after '.' or an exponent's 'e' are no integer of their own.
+        const char before = i > 0 ? text[i - 1] : ' ';
+        const char sign = i > 1 ? text[i - 2] : ' ';
+        const bool inside = before == '.' || before == 'e' || before == 'E' ||
+                            ((before == '+' || before == '-') && (sign == 'e' || sign == 'E'));
+        const bool integer = !inside &&
+                             (end >= text.size() || (text[end] != '.' && text[end] != 'e' && text[end] != 'E'));
         out += (integer && end - i > kLongestInteger) ? std::string("Infinity") : text.substr(i, end - i);
         i = end;
     }
