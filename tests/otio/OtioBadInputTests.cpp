@@ -46,6 +46,10 @@ TEST(OtioBadInput, RefusedWithAMessageNamingTheCauseAndNoMediaOpened) {
             "start_time":{"OTIO_SCHEMA":"RationalTime.1","rate":25,"value":NaN},"duration":{"OTIO_SCHEMA":"RationalTime.1","rate":25,"value":10}})")})})),
          "a value that is no number"},
         {Nested(63), "Stacks and Tracks nested 65 deep (at most 64)"},
+        {Timeline(Stack({Track("Video", {Clip("A", External("a.mov", 0, 100, 25), Range(0, 1e300, 25))})})),
+         "clip \"A\": source_range.duration: RationalTime of 4e+298 s"},
+        {Timeline(Stack({Track("Video", {Clip("A", External("a.mov", 0, 100, 1e-300), Range(0, 10, 25))})})),
+         "available_range.duration: RationalTime of 1e+302 s"},
     };
     for (const Case& c : cases) {
         Folder folder;

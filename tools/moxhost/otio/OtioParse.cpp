@@ -42,6 +42,9 @@ private:
     Timeline* timeline_;
 };
 
+// Times past a thousand years are no edit's: frame counts of them overflow.
+constexpr double kLongestSeconds = 1000.0 * 365 * 24 * 3600;
+
 std::string Number(double value) {
     std::ostringstream out;
     out << value;
@@ -73,6 +76,9 @@ bool Reader::ReadTime(const Value* value, const std::string& field, const std::s
     if (!std::isfinite(time->rate) || time->rate <= 0)
         return Fail(where, field + ": RationalTime with rate " + Number(time->rate) + " (must be above 0)");
     if (!std::isfinite(time->value)) return Fail(where, field + ": RationalTime with a value that is no number");
+    if (std::fabs(time->Seconds()) > kLongestSeconds)
+        return Fail(where, field + ": RationalTime of " + Number(time->Seconds()) + " s (at most " +
+                               Number(kLongestSeconds) + " s either way)");
     return true;
 }
 
