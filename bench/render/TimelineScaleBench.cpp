@@ -24,8 +24,8 @@ struct WrappedTimeline {
         top.props()->SetRational(MoxKey::Render::kRender_Framerate, MoxRational{30, 1});
         top.props()->SetSize(MoxKey::Render::kRender_Size, MoxSize{64, 36});
         for (int i = 0; i < count; ++i) {
-            clips.push_back(Make<CColourClip>(0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8),
-                                              std::int16_t{0}));
+            clips.push_back(
+                Make<CColourClip>(0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8), std::int16_t{0}));
             wrappers.push_back(MakePlain());
             IMoxProperties* wrapper = wrappers.back().props();
             wrapper->SetRational(MoxKey::Render::kRender_Framerate, MoxRational{30, 1});
