@@ -200,3 +200,13 @@ HRESULT CMoxAudioRenderBase::Seek(std::int32_t frame, std::int32_t* reached) {
 HRESULT CMoxAudioRenderBase::Advance(std::int32_t count, std::int32_t* done) {
     return WithLocalOut(done, [&](std::int32_t* local) { return CMoxRenderBase::Advance(count, local); });
 }
+
+// A closed render keeps no buffers (the next Prepare makes them again).
+HRESULT CMoxAudioRenderBase::Close() {
+    const HRESULT hr = CMoxRenderBase::Close();
+    m_pFrameBuffer.Reset();
+    m_pOwnFrame.Reset();
+    m_pMixFrame.Reset();
+    m_childFrames.clear();
+    return hr;
+}

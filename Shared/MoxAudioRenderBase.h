@@ -34,6 +34,8 @@ public:
     HRESULT Render(IMoxFrame* target) override;
     HRESULT Seek(std::int32_t frame, std::int32_t* reached) override;
     HRESULT Advance(std::int32_t count, std::int32_t* done) override;
+    /// The base's Close; then the frame buffer, own, mix and child frames go.
+    HRESULT Close() override;
 
 protected:
     /// (bits x channels x rate) / 8 of the owner, cached in the holder while positive.

@@ -39,10 +39,14 @@ struct PrepareExecutorReleaser {
     }
 } g_executorReleaser;
 
-void CloseAndDrop(MoxRenderList& list) {
+void CloseAndDrop(MoxRenderList& list, bool withdraw = false) {
     MoxRenderList closing;
     closing.swap(list);
-    for (auto& child : closing) child->Close();
+    IMoxPrepareExecutor* executor = withdraw ? g_pPrepareExecutor.load() : nullptr;
+    for (auto& child : closing) {
+        if (executor) executor->Withdraw(child.Get());  // its queued seek is of no use now
+        child->Close();
+    }
 }
 }  // namespace
 
@@ -78,7 +82,9 @@ HRESULT CMoxRenderBase::GenericPrepare(IMoxFrame* target) {
 
 HRESULT CMoxRenderBase::PrepareChildren(IMoxFrame* target, const MoxChildFrames& frameOf) {
     const MoxRange range = ReadOwnRange();
-    const HRESULT hr = RefreshRenders(SatInt32(TimelineFrame(range, m_nPosition)), true);
+    // Not forced: the lists change at boundaries, when the clips change and on a seek
+    // (which refreshes itself), so a frame between them costs what its children cost.
+    const HRESULT hr = RefreshRenders(SatInt32(TimelineFrame(range, m_nPosition)), false);
     if (FAILED(hr)) return hr;
     for (std::size_t i = 0; i < m_renderList.size(); ++i)
         m_renderList[i]->Prepare(frameOf ? frameOf(i, target) : target);
@@ -169,9 +175,11 @@ HRESULT CMoxRenderBase::GenericClose() {
     return MoxGuarded([&] {
         CloseAndDrop(m_endedRenders);
         CloseAndDrop(m_activeRenders);
-        CloseAndDrop(m_preparingRenders);
+        CloseAndDrop(m_preparingRenders, true);
         m_renderList.clear();
         m_pendingSeeks.clear();
+        m_waitingSeeks.clear();
+        m_nClassifiedFrame = INT64_MIN;
         if (m_pPostProcess) {
             m_pPostProcess->Reset();
             m_pPostProcess.Reset();

@@ -2,6 +2,7 @@
 // at a frame, prepares the ones that start soon, and forwards the host's calls to them.
 #pragma once
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -35,7 +36,19 @@ struct MoxRenderSeek {
     std::int32_t nFrame;
 };
 
+/// A preparing child whose seek waits until its clip starts within the open-ahead
+/// distance: the child (one reference) and the timeline frame where its clip starts.
+struct MoxWaitingSeek {
+    CMoxComPtr<IMoxRender> pRender;
+    std::int64_t nStart;
+};
+
 using MoxRenderList = std::vector<CMoxComPtr<IMoxRender>>;
+
+/// How far ahead of the playhead (milliseconds) a preparing child is sought, and so opens
+/// its input and decoder: the pre-roll still decides which clips are prepared, this which
+/// of them hold an open input. See docs/renders.md for the measurement behind it.
+constexpr std::int32_t kOpenAheadMs = 1000;
 
 /// The frame that child `index` of the render list prepares and renders into, given the
 /// frame the parent was handed; an empty function means that frame for every child.
@@ -126,7 +139,13 @@ protected:
 
     std::int32_t m_nPosition = -1;
     std::atomic<bool> m_bClipsChanged{false};
+    /// The timeline frame the child lists were last classified for, and whether it lay in
+    /// range then; INT64_MIN before the first classification.
+    std::int64_t m_nClassifiedFrame = INT64_MIN;
+    bool m_bClassifiedInRange = false;
     std::vector<std::int32_t> m_boundaryFrames;
+    MoxRange m_boundaryRange{0, -1};  // the own range and rate the boundaries were built for
+    double m_fBoundaryFps = 0.0;
     bool m_bInRange = true;
     MoxRenderList m_activeRenders;
     MoxRenderList m_renderList;
@@ -135,6 +154,9 @@ protected:
     MoxRenderList m_preparingRenders;
     std::int32_t m_nPostrollMs = 3000;
     MoxRenderList m_endedRenders;
+    std::int32_t m_nOpenAheadMs = kOpenAheadMs;
+    /// Preparing children not yet sought: their clips start beyond the open-ahead distance.
+    std::vector<MoxWaitingSeek> m_waitingSeeks;
     CMoxComPtr<IMoxPostProcess> m_pPostProcess;
     CMoxComPtr<IMoxPostRequest> m_pPostRequest;
     std::int32_t m_nLastPropertyVersion = -1;
@@ -148,8 +170,21 @@ private:
 
     struct RefreshContext;
     HRESULT BuildBoundaryFrames();
+    /// Whether the child lists must be classified again for the frame: a boundary at it,
+    /// one passed since the last classification, or a change of being in range.
+    bool NeedsClassifying(std::int64_t frame) const;
+    void ClassifyAll(std::int64_t frame, bool force, bool clipsChanged);
     void CollectNewRenders(RefreshContext& ctx, MoxRenderList* fresh);
     void ClassifyRender(RefreshContext& ctx, IMoxRender* child);
+    /// A child that has just become preparing: sought now when its clip starts within
+    /// the open-ahead distance, else kept waiting.
+    void PrepareSoon(RefreshContext& ctx, IMoxRender* child, std::int64_t start);
+    /// A preparing child that now plays: its queued seek is dropped, and it is brought to
+    /// its frame here when that seek has not been made.
+    void StartPlaying(RefreshContext& ctx, IMoxRender* child, std::int64_t position);
+    /// Moves the waiting children whose clips now start within the distance to the
+    /// pending seeks.
+    void PromoteWaitingSeeks(std::int64_t frame);
     bool IsOwnedClip(IMoxRender* child);
     void SortActiveRenders();
     void FlushPendingSeeks();

@@ -143,10 +143,14 @@ HRESULT CMoxVideoRenderBase::Advance(std::int32_t count, std::int32_t* done) {
     return WithLocalOut(done, [&](std::int32_t* local) { return CMoxRenderBase::Advance(count, local); });
 }
 
+// A closed render keeps no picture: a timeline of thousands of clips would otherwise hold
+// a frame buffer for every clip it ever played. The next Prepare makes them again.
 HRESULT CMoxVideoRenderBase::Close() {
     const HRESULT hr = CMoxRenderBase::Close();
     m_pImageProc.Reset();
     m_pRegionFrame.Reset();
+    m_pFrameBuffer.Reset();
+    m_pOwnFrame.Reset();
     ResetTransition();
     return hr;
 }

@@ -39,6 +39,8 @@ public:
     HRESULT Render(IMoxFrame* target) override;
     HRESULT Seek(std::int32_t frame, std::int32_t* reached) override;
     HRESULT Advance(std::int32_t count, std::int32_t* done) override;
+    /// The base's Close; then the image processor, the transition and every frame the
+    /// render holds (region, buffer, own frame) go.
     HRESULT Close() override;
 
 protected:
