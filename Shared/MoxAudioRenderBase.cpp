@@ -177,19 +177,29 @@ HRESULT CMoxAudioRenderBase::Render(IMoxFrame* target) {
     return MoxGuarded([&] {
         if (!target) return E_POINTER;
         bool composed = false;
+        HRESULT children = S_OK;
+        m_frameFailure = moxshared::MoxClipFailure();
         // Without the frames of a successful Prepare there is nothing to compose.
         if (m_bInRange && m_pOwnFrame && m_pMixFrame) {
-            RenderChildren(m_pOwnFrame.Get(), [this](std::size_t i, IMoxFrame*) { return ChildFrame(i, false); });
+            // Every child renders; one that could not is silence in the mix (a composing
+            // child has silenced its own failed clip already).
+            children = RenderChildren(
+                m_pOwnFrame.Get(), [this](std::size_t i, IMoxFrame*) { return ChildFrame(i, false); },
+                [this](std::size_t i, HRESULT result, bool leaf) {
+                    if (FAILED(result) && leaf)
+                        if (IMoxFrame* frame = ChildFrame(i, false)) frame->Clear();
+                });
             HRESULT hr = Postprocess(m_pOwnFrame, m_pMixFrame);
             if (SUCCEEDED(hr)) hr = Compose(m_pMixFrame, CMoxComPtr<IMoxFrame>(target));
             composed = SUCCEEDED(hr);
         }
+        PublishFrameFailure();
         if (!composed) target->Clear();
         StampTarget(target);
         CMoxComPtr<IMoxFrameData> data;
         const HRESULT hr = target->QueryInterface(IID_IMoxFrameData, data.OutVoid());
         if (data) data->SetFrameNumber(GetPosition());
-        return hr;
+        return FAILED(children) ? children : hr;
     });
 }
 

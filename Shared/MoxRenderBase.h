@@ -9,6 +9,7 @@
 #include <vector>
 #include "CUnknown.h"
 #include "MoxPropertiesLink.h"
+#include "MoxRenderFailure.h"
 #include "MoxRenderUtil.h"
 #include "mox/IMoxMedia.h"
 #include "mox/IMoxProcessing.h"
@@ -53,8 +54,10 @@ constexpr std::int32_t kOpenAheadMs = 1000;
 /// The frame that child `index` of the render list prepares and renders into, given the
 /// frame the parent was handed; an empty function means that frame for every child.
 using MoxChildFrames = std::function<IMoxFrame*(std::size_t index, IMoxFrame* target)>;
-/// Told the place in the render list and the result of each child as it renders.
-using MoxChildRendered = std::function<void(std::size_t index, HRESULT result)>;
+/// Told the place in the render list and the result of each child as it renders, and
+/// whether a failed child left its part of the frame to this level (a leaf: a source, or
+/// a render that names no failed clip of its own) rather than filling it itself.
+using MoxChildRendered = std::function<void(std::size_t index, HRESULT result, bool leafFailed)>;
 
 /// Aggregated under the timeline that creates it: the IMoxRender IUnknown operations land
 /// on that timeline, and the render holds no reference on it. It takes no lock: calls on
@@ -115,9 +118,13 @@ protected:
     CMoxComPtr<IMoxProperties> ForRequest(CMoxComPtr<IMoxProperties> given);
     /// Prepare and Render of the child renders, bottom first, each into the frame frameOf
     /// names; `rendered`, when given, hears each child's place and result before the next
-    /// one draws.
+    /// one draws. Every child renders, whatever the others returned; the result is the
+    /// first failure (S_OK when none), and m_frameFailure names its clip.
     HRESULT PrepareChildren(IMoxFrame* target, const MoxChildFrames& frameOf);
-    void RenderChildren(IMoxFrame* target, const MoxChildFrames& frameOf, const MoxChildRendered& rendered = {});
+    HRESULT RenderChildren(IMoxFrame* target, const MoxChildFrames& frameOf, const MoxChildRendered& rendered = {});
+    /// Writes m_frameFailure on the owner (Render.kRender_FailedClip*) when it differs
+    /// from what was written last; the writes do not count as the host's changes.
+    void PublishFrameFailure();
     /// What this class's Prepare, Render, Advance and Close do, by a name a render further
     /// down reaches past an intermediate base's override (the source's video render).
     HRESULT GenericPrepare(IMoxFrame* target);
@@ -162,6 +169,9 @@ protected:
     std::int32_t m_nLastPropertyVersion = -1;
     std::int32_t m_bPropertiesChanged = 1;
     GUID m_controlId;
+    /// The first clip that failed in the last RenderChildren, and what the owner's keys say.
+    moxshared::MoxClipFailure m_frameFailure;
+    moxshared::MoxClipFailure m_publishedFailure;
 
 private:
     // The owner's properties as the request keeps them: without a reference, so that the

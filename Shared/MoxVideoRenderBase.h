@@ -71,6 +71,7 @@ private:
     HRESULT RenderComposition(IMoxFrame* target);
     bool BottomChildCovers();
     void FillOwnFrame();
+    void FillChildArea(IMoxRender* child);
     bool MayCover(IMoxProperties* child);
     void KeepReadyForCoverEnd(IMoxRender* child, const moxshared::MoxClipPlace& place, std::int64_t coverEnd);
     void StartTransition(std::int32_t position, std::int32_t first, std::int32_t last);
