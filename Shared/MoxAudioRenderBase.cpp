@@ -2,6 +2,7 @@
 // the host-facing operations. Silence stands in whenever composing fails.
 #include "MoxAudioRenderBase.h"
 #include <algorithm>
+#include <climits>
 #include "mox/MoxAudioBytes.h"
 #include "mox/MoxGuard.h"
 #include "mox/MoxGuids.h"
@@ -59,8 +60,12 @@ std::int32_t CMoxAudioRenderBase::GetFrameBytes() {
     return MoxAudioBytes::FrameBytes(p, bps, fps);
 }
 
+// A nested render's frame is the span its parent hands it: sized by its own position, the
+// rounding of a rate such as 30000/1001 would differ from the parent's by a sample pair
+// at some frames, a sample lost or a gap at each of them.
 CMoxComPtr<IMoxFrame> CMoxAudioRenderBase::GetMixFrame() {
-    m_nFrameBytes = GetFrameBytes();
+    m_nFrameBytes = m_nParentFrameBytes >= 0 ? m_nParentFrameBytes : GetFrameBytes();
+    m_nParentFrameBytes = -1;
     const auto bytes = static_cast<std::uint32_t>(m_nFrameBytes);
     if (!m_pMixFrame || m_pMixFrame->GetByteCount() < bytes) m_pMixFrame = moxshared::CreateAudioFrame(m_nFrameBytes);
     if (CMoxComPtr<IMoxFrameData> data = moxshared::FrameDataOf(m_pMixFrame.Get())) data->SetValidBytes(bytes);
@@ -164,7 +169,11 @@ HRESULT CMoxAudioRenderBase::PrepareMix(IMoxFrame* target) {
 }
 
 HRESULT CMoxAudioRenderBase::Prepare(IMoxFrame* target) {
-    return MoxGuarded([&] { return m_bInRange ? PrepareMix(target) : S_OK; });
+    return MoxGuarded([&] {
+        const HRESULT hr = m_bInRange ? PrepareMix(target) : S_OK;
+        m_nParentFrameBytes = -1;  // told for this Prepare only
+        return hr;
+    });
 }
 
 void CMoxAudioRenderBase::StampTarget(IMoxFrame* target) {
@@ -219,4 +228,11 @@ HRESULT CMoxAudioRenderBase::Close() {
     m_pMixFrame.Reset();
     m_childFrames.clear();
     return hr;
+}
+
+HRESULT CMoxAudioRenderBase::Control(std::int32_t code, std::intptr_t parameter, std::uint32_t* result) {
+    if (code != moxshared::kControl_ParentFrameBytes) return CMoxRenderBase::Control(code, parameter, result);
+    if (parameter < 0 || parameter > INT32_MAX) return E_INVALIDARG;
+    m_nParentFrameBytes = static_cast<std::int32_t>(parameter);
+    return S_OK;
 }

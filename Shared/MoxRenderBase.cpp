@@ -86,8 +86,14 @@ HRESULT CMoxRenderBase::PrepareChildren(IMoxFrame* target, const MoxChildFrames&
     // (which refreshes itself), so a frame between them costs what its children cost.
     const HRESULT hr = RefreshRenders(SatInt32(TimelineFrame(range, m_nPosition)), false);
     if (FAILED(hr)) return hr;
-    for (std::size_t i = 0; i < m_renderList.size(); ++i)
-        m_renderList[i]->Prepare(frameOf ? frameOf(i, target) : target);
+    for (std::size_t i = 0; i < m_renderList.size(); ++i) {
+        IMoxFrame* frame = frameOf ? frameOf(i, target) : target;
+        // A child's sound is the span of this frame: it is told the size before it sizes
+        // its own (a source render reads it from the frame; others answer E_NOTIMPL).
+        if (IsAudio() && frame)
+            m_renderList[i]->Control(moxshared::kControl_ParentFrameBytes, frame->GetByteCount(), nullptr);
+        m_renderList[i]->Prepare(frame);
+    }
     return S_OK;
 }
 

@@ -16,6 +16,12 @@ namespace moxshared {
 /// answers E_NOTIMPL (a source, a foreign render) is a leaf: its own timeline is the clip.
 constexpr std::int32_t kControl_LastFailure = 0x1006;
 
+/// Control code a composing audio render sends each child before its Prepare: the
+/// parameter is the byte count of the frame the child is handed. A composing child sizes
+/// its own frame by it instead of by its own position, so that every level of a nested
+/// timeline splits the sound at the top-most timeline's sample offsets.
+constexpr std::int32_t kControl_ParentFrameBytes = 0x1007;
+
 struct MoxClipFailure {
     GUID id{};  // all zero (GUID_NULL): nothing failed
     std::wstring path;
