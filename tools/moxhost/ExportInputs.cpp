@@ -138,11 +138,16 @@ bool BuildExport(const std::vector<InputSpec>& inputs, const ExportSettings& set
             out->fps = settings.fps.num > 0 ? settings.fps : source.rate;
             out->width = settings.width > 0 ? settings.width : source.width & ~3;
             out->height = settings.height > 0 ? settings.height : source.height & ~1;
+            // The top's rate before any clip: appending gives a clip its parent's rate, and
+            // a rate change rescales the clip's position with truncation, so a clip placed
+            // under another rate would land a frame early.
+            if (!SetFormat(PropsOf(out->top.Get()).Get(), out->width, out->height, out->fps, 0))
+                return *error = "cannot set the timeline's format", false;
         }
         if (!TakeExportRate(source, out->fps, error)) return false;
         if (!AddInput(out, inputs[i], static_cast<std::int32_t>(i), settings, error)) return false;
     }
-    if (!SetFormat(PropsOf(out->top.Get()).Get(), out->width, out->height, out->fps, out->frames))
+    if (FAILED(PropsOf(out->top.Get())->SetRange(R::kRender_RangFrameNumber, MoxRange{0, out->frames - 1})))
         return *error = "cannot set the timeline's format", false;
     return true;
 }
