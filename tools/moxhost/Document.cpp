@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 #include <system_error>
+#include "Modules.h"
 #include "compat/path.h"
 #include "mox/IMoxDocument.h"
 #include "mox/MoxCommon.h"
@@ -154,6 +155,7 @@ bool LoadDocument(const std::string& path, ExportTimeline* out, std::string* err
         return named.is_relative() && !media.empty() ? compat::Utf8FromPath((folder / named).lexically_normal())
                                                      : media;
     });
+    ExposeDefaultModules();  // the serializer creates the classes by identifier itself
     CMoxComPtr<IUnknown> made;
     if (FAILED(tools.document->LoadXml(Wide(Text(xml)).c_str())) ||
         FAILED(tools.serializer->Read(made.Out(), tools.document.Get())) || !made)
