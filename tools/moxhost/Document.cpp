@@ -121,7 +121,7 @@ bool SaveDocument(IMoxTimelineBase* top, const std::string& path, std::string* e
     const std::string utf8 = Narrow(text);
     if (!xml.load_buffer(utf8.data(), utf8.size())) return *error = "the serializer wrote no readable document", false;
     const fs::path folder = Folder(path);
-    ForEachPath(xml, [&](const std::string& media) {
+    ForEachPath(xml.document_element(), [&](const std::string& media) {
         std::error_code ignored;
         const fs::path absolute = fs::absolute(compat::PathFromUtf8(media), ignored).lexically_normal();
         const fs::path relative = absolute.lexically_relative(folder);
@@ -143,14 +143,14 @@ bool LoadDocument(const std::string& path, ExportTimeline* out, std::string* err
     pugi::xml_document xml;
     const std::string utf8 = Narrow(text);
     if (!xml.load_buffer(utf8.data(), utf8.size())) return *error = "cannot read " + path, false;
-    const std::string foreign = ForeignClass(xml);
+    const std::string foreign = ForeignClass(xml.document_element());
     if (!foreign.empty())
         return *error = path + " names class " + foreign +
                         ", which moxhost does not load (only the plain timeline, the source timeline and the two "
                         "mouse filters)",
                false;
     const fs::path folder = Folder(path);
-    ForEachPath(xml, [&](const std::string& media) {
+    ForEachPath(xml.document_element(), [&](const std::string& media) {
         const fs::path named = compat::PathFromUtf8(media);
         return named.is_relative() && !media.empty() ? compat::Utf8FromPath((folder / named).lexically_normal())
                                                      : media;
@@ -174,7 +174,7 @@ bool LoadDocument(const std::string& path, ExportTimeline* out, std::string* err
     out->width = size.cx & ~1;
     out->height = size.cy & ~1;
     out->frames = frames;
-    out->audio = HasSound(xml);
+    out->audio = HasSound(xml.document_element());
     return frames > 0 || (*error = path + ": the timeline has no frame", false);
 }
 

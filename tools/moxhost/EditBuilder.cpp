@@ -195,7 +195,7 @@ private:
         if (clip.speed == 1.0) return true;
         const std::string name = NameOf(clip);
         if (!(clip.speed >= 0) || clip.speed > 1000) return Fail("speed of " + name + " must be from 0 to 1000");
-        MoxRational rate;
+        MoxRational rate{0, 1};
         std::int64_t start = 0;
         if (clip.speed == 0) {
             const std::int64_t k = length + 1;
