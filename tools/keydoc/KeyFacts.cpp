@@ -110,15 +110,18 @@ const KeyFact kFacts[] = {
     {"MoxKey::Render::kRender_AudioGain", "double", kHost,
      "a clip's gain in its parent's mix: 1.0 when unset, 0 mutes; a negative, infinite or NaN value or a text that is "
      "not a number is refused (E_INVALIDARG)"},
-    {"MoxKey::Render::kRender_FailedClipId", "GUID", "every composing render, after each frame it renders",
-     "the identifier of the first source clip (at any depth) that could not be read for the last frame; GUID_NULL "
-     "when every clip was read. The top-most timeline's value names the frame's failure for the host"},
-    {"MoxKey::Render::kRender_FailedClipPath", "std::wstring", "every composing render, after each frame it renders",
-     "that clip's file path (\"\" when every clip was read)"},
-    {"MoxKey::Render::kRender_FailedClipReason", "std::wstring", "every composing render, after each frame it renders",
-     "that clip's kSource_LastReadError (\"\" when every clip was read)"},
-    {"MoxKey::Render::kRender_FailedClipFrame", "int", "every composing render, after each frame it renders",
-     "that clip's render-local frame that failed (-1 when every clip was read)"},
+    {"MoxKey::Render::kRender_FailedClipId", "GUID",
+     "every composing render, after a frame whose failed clip differs from the last",
+     "the identifier (GetId, as GetClipById finds it) of the first clip, at any depth and in drawing order, that could "
+     "not be rendered for the last frame; GUID_NULL after a frame where every clip rendered; absent until a frame "
+     "fails. The top-most timeline's value names the frame's failure for the host"},
+    {"MoxKey::Render::kRender_FailedClipPath", "std::wstring", "every composing render, with kRender_FailedClipId",
+     "that clip's Base.kStrFileFullPath (\"\" when every clip rendered)"},
+    {"MoxKey::Render::kRender_FailedClipReason", "std::wstring", "every composing render, with kRender_FailedClipId",
+     "that clip's kSource_LastReadError, or \"the clip failed to render (0xXXXXXXXX)\" when it gave none (\"\" when "
+     "every clip rendered)"},
+    {"MoxKey::Render::kRender_FailedClipFrame", "int", "every composing render, with kRender_FailedClipId",
+     "that clip's kSource_LastReadFrame, or its render-local position when it gave none (-1 when every clip rendered)"},
     {"MoxKey::Codec::kAudio_Disable", "int", kReader},
     {"MoxKey::Codec::kFourCC", "int", kReaderCopied},
     {"MoxKey::Codec::kVideo_Disable", "int", kReader},

@@ -72,18 +72,50 @@ const std::vector<Command>& Commands() {
          "PNG N pixels wide (at most 16384), one 128-pixel lane per channel. N must lie\n"
          "between 1 and the sound's sample count.\n",
          &RunWaveform},
-        {"export", "compose inputs on a timeline and encode H.264 + AAC",
-         "usage: moxhost export INPUT... --out OUT.mp4 [--size WxH] [--fps N/D]\n"
-         "                      [--filters highlight,clicks] [--quiet]\n"
-         "INPUT is PATH[@POSITION][:LEVEL][#REGION]: the clip starts at frame POSITION\n"
-         "(default 0) on LEVEL (default: the input's place, 1, 2 ...), inside REGION =\n"
-         "left,top,width,height as fractions of the picture (default the whole picture).\n"
-         "--size defaults to the first input's size (width down to a multiple of 4), --fps\n"
-         "to its frame rate; inputs of any rate play at their real speed, and the sound of\n"
-         "overlapping inputs is mixed. --filters adds the\n"
-         "cursor highlight and click animation filters to every input. Ctrl-C stops\n"
-         "and keeps what was encoded.\n",
+        {"export", "render an edit (inputs, an input list or a saved document) to H.264 + AAC",
+         "usage: moxhost export INPUT... [--inputs LIST] --out OUT.mp4 [--size WxH] [--fps N/D]\n"
+         "                      [--filters highlight,clicks] [--offline black] [--quiet]\n"
+         "       moxhost export PROJECT.xml --out OUT.mp4 [--offline black] [--quiet]\n"
+         "INPUT is PATH[@POSITION][%CROSS][:LEVEL][#REGION][~IN[~OUT]]:\n"
+         "  @POSITION  the output frame the clip starts at; without it the clip follows the\n"
+         "             previous input of its level (the first at frame 0)\n"
+         "  %CROSS     a cross-fade over the clip's first CROSS frames from what plays before\n"
+         "             it on its level (a following clip then starts CROSS frames early);\n"
+         "             the sound's gains fade linearly, one step a frame\n"
+         "  :LEVEL     1 (the default) to 1000000; higher levels draw on top\n"
+         "  #REGION    left,top,width,height as fractions of the picture; without it the\n"
+         "             clip is fitted inside the picture with its aspect kept\n"
+         "  ~IN~OUT    the part of the source played, IN inclusive, OUT exclusive, each as\n"
+         "             frames (120), seconds (4.5s) or the source's own timecode\n"
+         "             (01:00:04:12, ';' before the frames for drop-frame); a still lasts\n"
+         "             as long as asked (still.png~0~5s). Without OUT: to the source's end.\n"
+         "A file whose whole name is given as it stands is that file. A source without video\n"
+         "(a WAV) adds sound only. --inputs LIST reads more inputs, one a line, after the\n"
+         "command line's: blank lines and comments (a '#' that starts a line or follows a\n"
+         "blank) are skipped, and relative paths are taken from the list's folder; there is\n"
+         "no limit on their number. PROJECT.xml is a timeline saved by `moxhost save` or a\n"
+         "host: only the plain timeline, the source timeline and the two mouse filters are\n"
+         "loaded, and relative media paths are taken from the document's folder.\n"
+         "--size defaults to the first video input's size (width down to a multiple of 4),\n"
+         "--fps to its frame rate; inputs of any rate play at their real speed, and the\n"
+         "sound of overlapping inputs is mixed. --filters adds the cursor highlight and\n"
+         "click animation filters to every input. A frame that cannot be read stops the\n"
+         "export (\"export: cannot read PATH at output frame F (clip frame C): REASON\"); with\n"
+         "--offline black such clips show their level's fill and are listed at the end.\n"
+         "What the export does in place of what was asked is told in one line per kind,\n"
+         "\"export: note: ...\", whatever MOX_LOG_LEVEL says; --quiet hides the notes and the\n"
+         "progress, never an error. Ctrl-C stops and keeps what was encoded.\n",
          &RunExport},
+        {"save", "write the timeline an export would build as a document",
+         "usage: moxhost save INPUT... [--inputs LIST] --out PROJECT.xml [--size WxH] [--fps N/D]\n"
+         "                    [--filters highlight,clicks] [--quiet]\n"
+         "Builds the timeline of the inputs exactly as `moxhost export` does (see its help for\n"
+         "INPUT) and writes it as the document the platform's serializer writes. Media paths\n"
+         "are written relative to the document's folder (absolute when they lie on another\n"
+         "drive), so a project folder can move as a whole; `moxhost export PROJECT.xml`\n"
+         "renders the same frames. The gain fades of cross-fades are moxhost's own and are\n"
+         "not kept (a note says so).\n",
+         &RunSave},
         {"bench", "measure decoding speed and seek latency",
          "usage: moxhost bench FILE [--video|--audio|--seek|--scrub [--pattern P]] [--count N]\n"
          "Drives the renders without using the frames and prints frames per second of\n"

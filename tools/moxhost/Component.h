@@ -31,6 +31,9 @@ struct Source {
     MoxRational rate{25, 1};
     std::int32_t frames = 0;
     bool hasVideo = false, hasAudio = false;
+    std::int32_t fileType = 0;                         // kSource_FileType: 3 for a still image
+    std::string timecode;                              // kSource_Timecode, "" when the file has none
+    std::int32_t displayWidth = 0, displayHeight = 0;  // the picture as shown (pixel aspect applied)
     double Fps() const;
 };
 
