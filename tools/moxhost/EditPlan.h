@@ -46,6 +46,10 @@ struct EditClip {
     // starts `crossIn` frames before the cut it fades in at (its position already says so;
     // for a clip that follows, the builder moves it back by crossIn).
     std::int64_t crossIn = 0;
+    // Output frames at the clip's start that show `in` held before its picture moves on:
+    // an edit that starts a clip before its media's first picture (a cross-fade's early
+    // start without handles) holds that picture. `length` counts them.
+    std::int64_t holdIn = 0;
 };
 
 struct EditPlan {
