@@ -170,18 +170,21 @@ HRESULT CMoxSourceVideoRender::Render(IMoxFrame* target) {
             return RenderUndecoded(target);  // a resource limit: the next frame tries again
         }
         if (m_place != Place::kNone) PlaceDecoder();
-        // A frame the stream could not read fails, stamped as any other and with nothing
-        // drawn over it: its pixels stay what the composing level put there. S_FALSE (the
+        // A frame the stream could not read fails, stamped with the frame's time and with
+        // nothing drawn over it: its pixels stay what the composing level put there. S_FALSE (the
         // last picture past the data, a disabled stream) stays a success, and a stream that
         // gives no pictures at all (E_NOTIMPL: a sound track chosen as the video stream)
         // leaves its frames undecoded, as a render without one.
         HRESULT read = m_pVideoStream->ReadFrame(target);
         if (read == E_NOTIMPL) read = S_OK;
+        m_bMouseDirty = 0;
+        if (FAILED(read)) {
+            moxsource::StampUndecoded(target, m_nPosition, ShownFrame(m_nPosition), Fps());
+            return ReadFailed(read, moxsource::LastErrorText(m_pReader.Get()));
+        }
         StampPicture(target);
         CMoxComPtr<IMoxFrameData> data = moxshared::FrameDataOf(target);
         const HRESULT hr = data ? data->SetSourceFrameNumber(m_nPosition) : E_NOINTERFACE;
-        m_bMouseDirty = 0;
-        if (FAILED(read)) return ReadFailed(read, moxsource::LastErrorText(m_pReader.Get()));
         GenericRender(target);  // the child renders draw over the picture
         if (m_pMouseEffect) m_pMouseEffect->MixInto(CMoxComPtr<IMoxFrame>(target));  // the cursor goes last
         m_report.Read();
