@@ -5,8 +5,14 @@
 // failure from a resource limit is tried again, any other failed open stays.
 // The source code is linked into this test, so that the double can be handed to the
 // renders the way the timeline hands them its reader.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cwchar>
+#include <filesystem>
 #include "IdentityMedia.h"
 #include "MoxSourceTimeline.h"
 
@@ -125,6 +131,8 @@ private:
     Failures* m_failures;
 };
 
+std::string Kind(std::int32_t type) { return type == MoxStreamType::kStreamType_Video ? "video" : "audio"; }
+
 constexpr std::int32_t kVideo = MoxStreamType::kStreamType_Video;
 constexpr std::int32_t kAudio = MoxStreamType::kStreamType_Audio;
 constexpr std::uint32_t kFill = 0xFF123456u;
@@ -206,7 +214,6 @@ protected:
         EXPECT_EQ(GetString(props.Get(), S::kSource_LastReadError), L"");
         EXPECT_EQ(GetInt(props.Get(), S::kSource_LastReadFrame), -1);
     }
-    static std::string Kind(std::int32_t type) { return type == kVideo ? "video" : "audio"; }
 
     Failures failures;
     CMoxComPtr<IMoxTimelineBase> timeline;
@@ -315,6 +322,88 @@ TEST_F(ReadFailures, AFailureWithoutWordsIsNamedByItsCode) {
     CMoxComPtr<IMoxFrame> frame;
     EXPECT_EQ(RenderInto(kAudio, &frame), MOX_E_MEDIA);
     EXPECT_EQ(GetString(props.Get(), S::kSource_LastReadError), L"cannot read the audio (0x80004005)");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sourcetest;
+
+/// Every descriptor the process may still open, taken (dups of /dev/null under a soft
+/// limit lowered to just above the ones open now) and given back when it ends.
+class NoFreeDescriptor {
+public:
+    NoFreeDescriptor() {
+        getrlimit(RLIMIT_NOFILE, &m_saved);
+        int highest = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            highest = std::max(highest, std::atoi(entry.path().filename().c_str()));
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = static_cast<rlim_t>(highest) + 8;
+        setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int fd = ::open("/dev/null", O_RDONLY); fd >= 0; fd = ::open("/dev/null", O_RDONLY)) m_taken.push_back(fd);
+    }
+    ~NoFreeDescriptor() { Lift(); }
+    NoFreeDescriptor(const NoFreeDescriptor&) = delete;
+    NoFreeDescriptor& operator=(const NoFreeDescriptor&) = delete;
+    void Lift() {
+        for (const int fd : m_taken) ::close(fd);
+        m_taken.clear();
+        setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+    bool Holds() const { return !m_taken.empty(); }
+
+private:
+    rlimit m_saved{};
+    std::vector<int> m_taken;
+};
+
+// The descriptor limit reached with the platform's own reader, between opening the file
+// and the first frame: video and audio frames fail with the reader's reason and show
+// nothing; once descriptors are free again the clip decodes (opened anew at the latest).
+TEST(ReadLimit, NoDescriptorLeftFailsTheFramesWithTheReadersReason) {
+    for (const std::int32_t type : {MoxStreamType::kStreamType_Video, MoxStreamType::kStreamType_Audio}) {
+        HRESULT hr = E_FAIL;
+        scombase::INonDelegatingUnknown* object = CreateMoxSourceTimeline(nullptr, &hr);
+        ASSERT_TRUE(object);
+        CMoxComPtr<IMoxTimelineBase> timeline;
+        object->NonDelegatingQueryInterface(IID_IMoxTimelineBase, timeline.OutVoid());
+        object->NonDelegatingRelease();
+        CMoxComPtr<IMoxProperties> props = PropsOf(timeline.Get());
+        const std::wstring path = Wide(Fixture("source/id50.mkv"));
+        ASSERT_EQ(SetPath(timeline.Get(), path), S_OK);
+        Renders renders = RendersOf(timeline.Get());
+        IMoxRender* render = type == MoxStreamType::kStreamType_Video ? renders.video.Get() : renders.audio.Get();
+        CMoxComPtr<IMoxFrame> frame = type == MoxStreamType::kStreamType_Video ? NewVideoFrame(64, 48)
+                                                                               : NewAudioFrame(kIdSamplesPerFrame * 4);
+        {
+            NoFreeDescriptor limit;
+            ASSERT_TRUE(limit.Holds());
+            EXPECT_EQ(render->Seek(5, nullptr), S_OK);
+            render->Prepare(frame.Get());
+            EXPECT_EQ(render->Render(frame.Get()), MOX_E_MEDIA);
+            limit.Lift();
+            const std::wstring reason = GetString(props.Get(), MoxKey::Source::kSource_LastReadError);
+            EXPECT_NE(reason.find(L"Too many open files"), std::wstring::npos) << Kind(type);
+            EXPECT_EQ(GetInt(props.Get(), MoxKey::Source::kSource_LastReadFrame), 5);
+            if (type == MoxStreamType::kStreamType_Video)
+                EXPECT_EQ(Pixels(frame.Get())[0], 0);  // nothing drawn
+            else
+                EXPECT_EQ(FirstSample(frame.Get()), 0);  // silence
+        }
+        ASSERT_EQ(SetPath(timeline.Get(), path), S_OK);
+        ASSERT_EQ(render->Seek(5, nullptr), S_OK);
+        render->Prepare(frame.Get());
+        EXPECT_EQ(render->Render(frame.Get()), S_OK);
+        if (type == MoxStreamType::kStreamType_Video)
+            EXPECT_EQ(PictureNumber(frame.Get()), 5);
+        else
+            EXPECT_EQ(FirstSample(frame.Get()), SampleValue(5 * kIdSamplesPerFrame));
+        EXPECT_EQ(GetString(props.Get(), MoxKey::Source::kSource_LastReadError), L"");
+        renders.video->Close();
+        renders.audio->Close();
+    }
 }
 
 }  // namespace
