@@ -45,6 +45,7 @@ HRESULT ChooseStream(IMoxMediaReader* reader, IMoxProperties* owner, const wchar
 HRESULT OpenChosenStream(IMoxMediaReader* reader, IMoxProperties* owner, const wchar_t* indexKey, std::int32_t type,
                          const wchar_t* what, std::int32_t* index, CMoxComPtr<IMoxMediaStream>* out,
                          HRESULT* streamFailure) {
+    const HRESULT previous = streamFailure ? *streamFailure : S_OK;
     if (streamFailure) *streamFailure = S_OK;
     EnableStreams(reader, owner);
     *index = -1;
@@ -53,9 +54,11 @@ HRESULT OpenChosenStream(IMoxMediaReader* reader, IMoxProperties* owner, const w
     CMoxComPtr<IMoxMediaStream> stream;
     hr = reader->GetStream(*index, stream.Out());
     if (FAILED(hr) || !stream) {
-        MOX_LOG(MoxLogLevel::kWarning, L"can't get source %s stream[0x%x, %s]", what, static_cast<unsigned>(hr),
-                LastErrorText(reader).c_str());
-        if (streamFailure && *index >= 0) *streamFailure = FAILED(hr) ? hr : E_FAIL;
+        const HRESULT failure = *index >= 0 ? (FAILED(hr) ? hr : E_FAIL) : S_OK;
+        if (FAILED(failure) && streamFailure) *streamFailure = failure;
+        if (!FAILED(previous) || failure != previous)
+            MOX_LOG(MoxLogLevel::kWarning, L"can't get source %s stream[0x%x, %s]", what, static_cast<unsigned>(hr),
+                    LastErrorText(reader).c_str());
         return E_FAIL;
     }
     *out = std::move(stream);

@@ -33,7 +33,9 @@ HRESULT ChooseStream(IMoxMediaReader* reader, IMoxProperties* owner, const wchar
 /// the result and the reader's error text, and answers E_FAIL; otherwise the result is
 /// that of the reader's GetStream. *out is written only on success. *streamFailure (when
 /// given) tells a stream the file has but that the reader could not give (GetStream's
-/// failure, E_FAIL for a success without a stream) from no stream of the type (S_OK).
+/// failure, E_FAIL for a success without a stream) from no stream of the type (S_OK); on
+/// entry it holds the previous attempt's, and the same failure again is not logged again
+/// (an open retried at every frame while a resource limit lasts).
 HRESULT OpenChosenStream(IMoxMediaReader* reader, IMoxProperties* owner, const wchar_t* indexKey, std::int32_t type,
                          const wchar_t* what, std::int32_t* index, CMoxComPtr<IMoxMediaStream>* out,
                          HRESULT* streamFailure = nullptr);
@@ -58,7 +60,7 @@ bool EnsureOpen(CMoxComPtr<IMoxMediaStream>* stream, std::int32_t* ok, MoxOpenFa
                 Open open) {
     if (!*ok) return false;
     if (*stream) return true;
-    HRESULT streamFailure = S_OK;
+    HRESULT streamFailure = failure->hr;  // a repeat of the last failure is not logged again
     if (SUCCEEDED(open(&streamFailure)) && *stream) {
         *failure = MoxOpenFailure{};
         return true;

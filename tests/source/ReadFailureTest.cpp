@@ -272,12 +272,17 @@ TEST_F(ReadFailures, AStreamThatCannotBeOpenedFailsItsFramesAndALiftedLimitOpens
             SCOPED_TRACE(Kind(type) + " " + std::to_string(static_cast<unsigned>(c.code)));
             TearDown();
             SetUp();
+            LogCapture log;
             failures.open[type] = c.code;
             failures.text = reason;
             ASSERT_EQ(Of(type)->Seek(5, nullptr), S_OK);  // a failed open is not the seek's failure
             CMoxComPtr<IMoxFrame> frame;
             EXPECT_EQ(RenderInto(type, &frame), MOX_E_MEDIA);
             ExpectFailed(type, frame.Get(), 5, reason);
+            EXPECT_EQ(RenderInto(type, &frame), MOX_E_MEDIA);  // tried again, or not, and logged once
+            const std::string text = log.Text();
+            EXPECT_EQ(Count(text, "can't get source " + Kind(type) + " stream["), 1u) << text;
+            EXPECT_EQ(Count(text, "cannot read " + Kind(type) + " of "), 1u) << text;
             failures.open[type] = S_OK;
             failures.text.clear();
             const int opensBefore = failures.opens;
