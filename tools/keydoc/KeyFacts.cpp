@@ -66,11 +66,12 @@ const KeyFact kFacts[] = {
      "\"HH:MM:SS:FF\" (\";\" before the frames for drop-frame), absent when the file has none; the media reader "
      "reads it as the preview object does (docs/preview.md)"},
     {"MoxKey::Source::kSource_LastReadError", "std::wstring",
-     "source video and audio renders, after each frame they render",
-     "why the last frame could not be read, in the reader's words (\"\" after a frame that was read; absent before "
-     "the first failure)"},
-    {"MoxKey::Source::kSource_LastReadFrame", "int", "source video and audio renders, when a frame cannot be read",
-     "the render-local frame that could not be read (-1 after a frame that was read)"},
+     "source video and audio renders, when a frame cannot be read and at that render's next frame read",
+     "why the last frame could not be read, in the reader's words (\"\" after a frame that was read by the render "
+     "that failed; absent before the first failure); written only when it changes"},
+    {"MoxKey::Source::kSource_LastReadFrame", "int",
+     "source video and audio renders, when a frame cannot be read and at that render's next frame read",
+     "the render-local frame that could not be read (-1 after a frame that was read by the render that failed)"},
     {"MoxKey::SourceRender::kSourceRender_CurrentAudioStreamIndex", "int", "host (setting it re-opens the file)"},
     {"MoxKey::SourceRender::kSourceRender_CurrentVideoStreamIndex", "int", "host (setting it re-opens the file)"},
     {"MoxKey::Render::kRender_AnchorPointF", "MoxPointF", kHost},
