@@ -86,21 +86,26 @@ HRESULT CMoxVideoRenderBase::Prepare(IMoxFrame* target) {
     });
 }
 
-// A bottom child that covers the whole own frame (full region, no motion, mask or
-// transition: what hides the children beneath it) writes every pixel of it, so clearing
-// it first cannot show; only when that child fails is the frame cleared after all.
+// A bottom child that covers the whole own frame with an opaque picture (full region, no
+// motion, mask or transition: what hides the children beneath it) writes every pixel of
+// it, so clearing it first cannot show; only when that child fails is the frame cleared
+// after all. A picture with alpha lets the background through: the frame is cleared.
 bool CMoxVideoRenderBase::BottomChildCovers() {
-    return !m_renderList.empty() && MayCover(moxshared::PropertiesOf(m_renderList.front().Get()).Get());
+    if (m_renderList.empty()) return false;
+    IMoxRender* child = m_renderList.front().Get();
+    CMoxComPtr<IMoxProperties> props = moxshared::PropertiesOf(child);
+    if (!MayCover(props.Get())) return false;
+    const std::int64_t frame = TimelineFrame(ReadOwnRange(), m_nPosition);
+    return ChildOpaqueEnd(child, props.Get(), moxshared::ReadClipPlace(props.Get()), frame) > frame;
 }
 
-void CMoxVideoRenderBase::FillOwnFrame() {
-    if (CMoxComPtr<IMoxImage> image = moxshared::ImageOf(m_pOwnFrame.Get()))
-        image->Fill(MoxCommon::Const::Color::BLACK_OPAQUE);
+void CMoxVideoRenderBase::FillOwnFrame(std::uint32_t colour) {
+    if (CMoxComPtr<IMoxImage> image = moxshared::ImageOf(m_pOwnFrame.Get())) image->Fill(colour);
 }
 
-// A clip that could not be rendered shows this level's fill in its place, never what lay
-// beneath it or the frame before: its region of the own frame (the whole frame for a
-// source, which always draws the whole) is filled again.
+// A clip that could not be rendered shows opaque black in its place, at every level, never
+// what lay beneath it or the frame before: its region of the own frame (the whole frame
+// for a source, which always draws the whole) is filled again.
 void CMoxVideoRenderBase::FillChildArea(IMoxRender* child) {
     CMoxComPtr<IMoxImage> image = moxshared::ImageOf(m_pOwnFrame.Get());
     if (!image) return;
@@ -119,7 +124,7 @@ void CMoxVideoRenderBase::FillChildArea(IMoxRender* child) {
 
 HRESULT CMoxVideoRenderBase::RenderComposition(IMoxFrame* target) {
     const bool covered = BottomChildCovers();
-    if (!covered) FillOwnFrame();
+    if (!covered) FillOwnFrame(BackgroundColour());
     HRESULT hr = WillRender(m_pOwnFrame.Get());
     if (FAILED(hr)) return hr;
     // Every child draws, whatever one of them returned; the first failure is the result.
@@ -127,13 +132,12 @@ HRESULT CMoxVideoRenderBase::RenderComposition(IMoxFrame* target) {
                                             [&](std::size_t index, HRESULT result, bool leaf) {
                                                 if (!FAILED(result) || !leaf) return;
                                                 if (covered && index == 0)
-                                                    FillOwnFrame();
+                                                    FillOwnFrame(MoxCommon::Const::Color::BLACK_OPAQUE);
                                                 else
                                                     FillChildArea(m_renderList[index].Get());
                                             });
-    CMoxComPtr<IMoxImage> image = moxshared::ImageOf(m_pOwnFrame.Get());
-    if (image && image->GetBlendFlag() == 0 && m_pRegionFrame)
-        if (CMoxComPtr<IMoxFrameData> data = moxshared::FrameDataOf(m_pRegionFrame.Get())) data->SetAlphaFlag(0);
+    // Opaque (copied into the target) exactly where the parent was told so.
+    MarkFrameAlpha(OpaqueUntil(m_nPosition) <= m_nPosition);
     hr = Postprocess(m_pOwnFrame, m_pRegionFrame);
     if (SUCCEEDED(hr)) hr = Compose(m_pRegionFrame, CMoxComPtr<IMoxFrame>(target));
     return FAILED(hr) ? hr : children;
@@ -179,6 +183,7 @@ HRESULT CMoxVideoRenderBase::Close() {
     m_pRegionFrame.Reset();
     m_pFrameBuffer.Reset();
     m_pOwnFrame.Reset();
+    m_pTransitionPicture.Reset();
     ResetTransition();
     return hr;
 }

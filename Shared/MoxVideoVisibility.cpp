@@ -67,9 +67,13 @@ void CMoxVideoRenderBase::UpdateRenderList(std::int32_t frame) {
         child->Control(MoxControl::kControl_Visible, frame, nullptr);
         m_renderList.emplace_back(child);
         if (m_activeRenders.size() < 2) break;
+        // Only an opaque picture hides what lies beneath it, and only while it stays opaque.
         if (MayCover(props.Get())) {
-            coverEnd = place.End();
-            if (coverEnd - frame >= moxshared::MsToFrames(m_nCoverMs, fps)) covered = true;
+            const std::int64_t opaqueEnd = ChildOpaqueEnd(child, props.Get(), place, frame);
+            if (opaqueEnd > frame) {
+                coverEnd = opaqueEnd;
+                if (coverEnd - frame >= moxshared::MsToFrames(m_nCoverMs, fps)) covered = true;
+            }
         }
     }
     std::reverse(m_renderList.begin(), m_renderList.end());

@@ -23,6 +23,10 @@ HRESULT CColourVideoRender::WillRender(IMoxFrame* frame) {
     return image ? image->Fill(m_nColour) : E_POINTER;
 }
 
+std::int64_t CColourVideoRender::OpaqueUntil(std::int32_t frame) {
+    return (m_nColour >> 24) == 0xFF ? moxshared::kOpaqueForever : CMoxVideoRenderBase::OpaqueUntil(frame);
+}
+
 HRESULT CColourVideoRender::Prepare(IMoxFrame* target) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     ++calls.prepares;
@@ -79,6 +83,10 @@ HRESULT CPaintedVideoRender::WillRender(IMoxFrame* frame) {
         for (std::int32_t x = 0; x < image->GetWidth(); ++x) row[x] = m_painter(x, y, position);
     }
     return S_OK;
+}
+
+std::int64_t CPaintedVideoRender::OpaqueUntil(std::int32_t frame) {
+    return m_bOpaque ? moxshared::kOpaqueForever : CMoxVideoRenderBase::OpaqueUntil(frame);
 }
 
 Painter PatternPainter(std::uint32_t seed) {
@@ -159,7 +167,8 @@ CToneAudioRender* CColourClip::Audio() {
 }
 
 HRESULT CPaintedClip::CreateRender(RenderKind kind, CMoxRenderBase** out) {
-    if (kind == RenderKind::kVideo) return NewRender<CPaintedVideoRender>(GetOwner(), out, m_painter, m_failing);
+    if (kind == RenderKind::kVideo)
+        return NewRender<CPaintedVideoRender>(GetOwner(), out, m_painter, m_failing, m_bOpaque);
     return CColourClip::CreateRender(kind, out);
 }
 

@@ -36,6 +36,8 @@ class CColourVideoRender : public CMoxVideoRenderBase {
 public:
     CColourVideoRender(IUnknown* outer, std::uint32_t colour) : CMoxVideoRenderBase(outer), m_nColour(colour) {}
     HRESULT WillRender(IMoxFrame* frame) override;
+    /// Its whole picture is its colour: opaque while the clip runs when that colour is.
+    std::int64_t OpaqueUntil(std::int32_t frame) override;
 #define MOX_RENDER_OP(result, name, params) result name params override;
 #include "mox/IMoxRenderOps.h"
 #undef MOX_RENDER_OP
@@ -55,13 +57,19 @@ using Painter = std::function<std::uint32_t(std::int32_t x, std::int32_t y, std:
 /// at the positions in `failing` it draws nothing and fails.
 class CPaintedVideoRender : public CColourVideoRender {
 public:
-    CPaintedVideoRender(IUnknown* outer, Painter painter, std::set<std::int32_t> failing)
-        : CColourVideoRender(outer, 0), m_painter(std::move(painter)), m_failing(std::move(failing)) {}
+    CPaintedVideoRender(IUnknown* outer, Painter painter, std::set<std::int32_t> failing, bool opaque)
+        : CColourVideoRender(outer, 0),
+          m_painter(std::move(painter)),
+          m_failing(std::move(failing)),
+          m_bOpaque(opaque) {}
     HRESULT WillRender(IMoxFrame* frame) override;
+    /// Opaque while the clip runs when the painter paints alpha 255 only (as said).
+    std::int64_t OpaqueUntil(std::int32_t frame) override;
 
 private:
     const Painter m_painter;
     const std::set<std::int32_t> m_failing;
+    const bool m_bOpaque;
 };
 
 /// Writes a tone of the given amplitude into its own frame before its children render.
@@ -111,11 +119,12 @@ private:
     const std::int16_t m_nAmplitude;
 };
 
-/// A clip whose picture a painter draws (and a silent tone).
+/// A clip whose picture a painter draws (and a silent tone); `opaque` says whether the
+/// painter paints alpha 255 everywhere.
 class CPaintedClip : public CColourClip {
 public:
-    explicit CPaintedClip(Painter painter, std::set<std::int32_t> failing = {})
-        : CColourClip(0, 0), m_painter(std::move(painter)), m_failing(std::move(failing)) {}
+    explicit CPaintedClip(Painter painter, std::set<std::int32_t> failing = {}, bool opaque = true)
+        : CColourClip(0, 0), m_painter(std::move(painter)), m_failing(std::move(failing)), m_bOpaque(opaque) {}
 
 protected:
     HRESULT CreateRender(RenderKind kind, CMoxRenderBase** out) override;
@@ -123,6 +132,7 @@ protected:
 private:
     const Painter m_painter;
     const std::set<std::int32_t> m_failing;
+    const bool m_bOpaque;
 };
 
 /// An opaque picture that differs at every pixel, position and seed (alpha 255).
