@@ -178,10 +178,10 @@ std::wstring Str(IMoxProperties* p, const wchar_t* key) {
 }
 
 TEST_F(Publisher, TheResetWritesEveryDefaultAndLeavesTheRanges) {
-    for (const wchar_t* key : {MoxKey::Codec::kFourCC, S::kSource_FileType, V::kID, V::kState, A::kBitrate,
-                               S::kSource_TotalFrameCount, R::kRender_VideoEnable, S::kSource_SampleRate,
-                               R::kRender_Channels, S::kSource_BitsPerSample, S::kSource_HasAudioStream,
-                               S::kSource_HasAlpha})
+    for (const wchar_t* key :
+         {MoxKey::Codec::kFourCC, S::kSource_FileType, V::kID, V::kState, A::kBitrate, S::kSource_TotalFrameCount,
+          R::kRender_VideoEnable, S::kSource_SampleRate, R::kRender_Channels, S::kSource_BitsPerSample,
+          S::kSource_HasAudioStream, S::kSource_HasAlpha})
         store->SetInt(key, 77);
     store->SetString(V::kName, L"old");
     store->SetString(A::kDescription, L"old");
