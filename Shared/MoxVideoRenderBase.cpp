@@ -106,8 +106,7 @@ void CMoxVideoRenderBase::FillOwnFrame(std::uint32_t colour) {
 // A clip that could not be rendered shows opaque black in its place, at every level, never
 // what lay beneath it or the frame before: its region of the own frame (the whole frame
 // for a source, which always draws the whole) is filled again.
-void CMoxVideoRenderBase::FillChildArea(IMoxRender* child) {
-    CMoxComPtr<IMoxImage> image = moxshared::ImageOf(m_pOwnFrame.Get());
+void CMoxVideoRenderBase::FillChildArea(IMoxRender* child, IMoxImage* image) {
     if (!image) return;
     const MoxRectF region = ReadRegion(moxshared::PropertiesOf(child).Get());
     const bool whole = region.left <= 0 && region.top <= 0 && region.left + region.width >= 1 &&
@@ -118,13 +117,36 @@ void CMoxVideoRenderBase::FillChildArea(IMoxRender* child) {
         return;
     }
     const std::int32_t width = image->GetWidth(), height = image->GetHeight();
-    proc->FillRect(image.Get(), Scaled(region.left, width), Scaled(region.top, height), Scaled(region.width, width),
+    proc->FillRect(image, Scaled(region.left, width), Scaled(region.top, height), Scaled(region.width, width),
                    Scaled(region.height, height), MoxCommon::Const::Color::BLACK_OPAQUE);
 }
 
+bool CMoxVideoRenderBase::PassesThrough(IMoxFrame* target) {
+    if (!m_bPassThrough || m_renderList.size() != 1 || m_transition.bActive) return false;
+    CMoxComPtr<IMoxImage> own = moxshared::ImageOf(m_pOwnFrame.Get());
+    CMoxComPtr<IMoxImage> into = moxshared::ImageOf(target);
+    if (!own || !into) return false;
+    const std::int32_t width = into->GetWidth(), height = into->GetHeight();
+    return own->GetWidth() == width && own->GetHeight() == height &&
+           SameRect(m_regionRect, MoxRect{0, 0, width, height}) && !IsTopMost();
+}
+
+// The one child draws straight into the parent's frame, over what the levels beneath
+// left there: a clip that fails leaves opaque black in its place, as in the own frame.
+HRESULT CMoxVideoRenderBase::RenderThrough(IMoxFrame* target) {
+    const HRESULT hr = WillRender(m_pOwnFrame.Get());
+    if (FAILED(hr)) return hr;
+    CMoxComPtr<IMoxImage> image = moxshared::ImageOf(target);
+    return RenderChildren(target, MoxChildFrames(), [&](std::size_t index, HRESULT result, bool leaf) {
+        if (FAILED(result) && leaf) FillChildArea(m_renderList[index].Get(), image.Get());
+    });
+}
+
 HRESULT CMoxVideoRenderBase::RenderComposition(IMoxFrame* target) {
+    if (PassesThrough(target)) return RenderThrough(target);
     const bool covered = BottomChildCovers();
     if (!covered) FillOwnFrame(BackgroundColour());
+    CMoxComPtr<IMoxImage> own = moxshared::ImageOf(m_pOwnFrame.Get());
     HRESULT hr = WillRender(m_pOwnFrame.Get());
     if (FAILED(hr)) return hr;
     // Every child draws, whatever one of them returned; the first failure is the result.
@@ -134,7 +156,7 @@ HRESULT CMoxVideoRenderBase::RenderComposition(IMoxFrame* target) {
                                                 if (covered && index == 0)
                                                     FillOwnFrame(MoxCommon::Const::Color::BLACK_OPAQUE);
                                                 else
-                                                    FillChildArea(m_renderList[index].Get());
+                                                    FillChildArea(m_renderList[index].Get(), own.Get());
                                             });
     // Opaque (copied into the target) exactly where the parent was told so.
     MarkFrameAlpha(OpaqueUntil(m_nPosition) <= m_nPosition);

@@ -43,6 +43,14 @@ public:
     /// picture (in WillRender, or a source) says what that picture is.
     virtual std::int64_t OpaqueUntil(std::int32_t frame);
 
+    /// Lets the render hand its one visible child the parent's frame itself when nothing
+    /// of its own would change the picture (a render with a parent, no transition, its
+    /// region the whole target at the target's size): the child draws there as it would
+    /// have drawn into the own frame copied or blended over it, one whole-frame pass the
+    /// fewer. The plain timeline's renders allow it; a derived render that draws in
+    /// WillRender must not.
+    void SetPassThrough(bool allowed) { m_bPassThrough = allowed; }
+
     /// Answers moxshared::kControl_OpaqueRun through OpaqueUntil; the rest as the base.
     HRESULT Control(std::int32_t code, std::intptr_t parameter, std::uint32_t* result) override;
 
@@ -92,13 +100,18 @@ protected:
     MoxRect m_regionRect{0, 0, 0, 0};
     /// The region composed over the target, for a transition of a region with alpha.
     CMoxComPtr<IMoxFrame> m_pTransitionPicture;
+    bool m_bPassThrough = false;
 
 private:
     HRESULT PrepareComposition(IMoxFrame* target);
     HRESULT RenderComposition(IMoxFrame* target);
     bool BottomChildCovers();
     void FillOwnFrame(std::uint32_t colour);
-    void FillChildArea(IMoxRender* child);
+    /// Opaque black over the child's region of image (the own frame's, or the target's
+    /// when the child drew there).
+    void FillChildArea(IMoxRender* child, IMoxImage* image);
+    bool PassesThrough(IMoxFrame* target);
+    HRESULT RenderThrough(IMoxFrame* target);
     /// Marks the own and region frames as carrying alpha to blend with, or as opaque.
     void MarkFrameAlpha(bool alpha);
     /// The region over the target's picture as it stands at its top-left (a transition
