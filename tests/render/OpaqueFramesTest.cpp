@@ -1,7 +1,8 @@
 // Timelines without transparency compose exactly as they always have: every frame of
 // each shape below hashes to the value recorded before levels learned to carry alpha
 // (opaque pictures, nested levels fully covered by an opaque clip, regions, scaled and
-// odd-sized levels, transitions, cuts, hidden and failing clips, gaps over nothing).
+// odd-sized levels, transitions, cuts, hidden and failing clips, gaps over nothing, lone
+// clips of nested levels that draw straight into the frame beneath).
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <functional>
@@ -186,6 +187,40 @@ TEST(OpaqueFrames, EveryFrameIsWhatItWasBeforeLevelsCarriedAlpha) {
              });
          },
          0x2b9b66f8e9706d20ull},
+        {"a lone clip of a nested level, failing at some frames", 64, 48, 8,
+         [](IMoxTimelineBase* t) {
+             AddPainted(t, 110, 1, 0, 8);
+             AddNested(t, 2, 1, [](IMoxTimelineBase* inner) { AddPainted(inner, 111, 1, 0, 6, kAsIs, {2, 4}); });
+         },
+         0x2290f439515676d9ull},
+        {"a lone clip three levels deep over a base", 66, 50, 8,
+         [](IMoxTimelineBase* t) {
+             AddPainted(t, 120, 1, 0, 8);
+             AddNested(t, 2, 2, [](IMoxTimelineBase* a) {
+                 AddNested(a, 1, 0, [](IMoxTimelineBase* b) {
+                     AddNested(b, 1, 0, [](IMoxTimelineBase* c) { AddPainted(c, 121, 1, 0, 5); });
+                 });
+             });
+         },
+         0xb919bfa4326a28c6ull},
+        {"a lone clip of a nested level that fades in", 64, 48, 8,
+         [](IMoxTimelineBase* t) {
+             AddPainted(t, 130, 1, 0, 8);
+             AddNested(
+                 t, 2, 1, [](IMoxTimelineBase* inner) { AddPainted(inner, 131, 1, 0, 7); },
+                 Transition(L"crossfade", 120));
+         },
+         0xe151998ed249b47bull},
+        {"a lone clip three levels deep, even sizes", 64, 48, 8,
+         [](IMoxTimelineBase* t) {
+             AddPainted(t, 140, 1, 0, 8);
+             AddNested(t, 2, 2, [](IMoxTimelineBase* a) {
+                 AddNested(a, 1, 0, [](IMoxTimelineBase* b) {
+                     AddNested(b, 1, 0, [](IMoxTimelineBase* c) { AddPainted(c, 141, 1, 0, 5, kAsIs, {3}); });
+                 });
+             });
+         },
+         0x202789feacf402e0ull},
         {"a long full cover over a clip", 32, 24, 200,
          [](IMoxTimelineBase* t) {
              AddPainted(t, 100, 1, 0, 200);
