@@ -86,7 +86,7 @@ HRESULT CPaintedVideoRender::WillRender(IMoxFrame* frame) {
 }
 
 std::int64_t CPaintedVideoRender::OpaqueUntil(std::int32_t frame) {
-    return m_bOpaque ? moxshared::kOpaqueForever : CMoxVideoRenderBase::OpaqueUntil(frame);
+    return m_bOpaque ? moxshared::kOpaqueForever : CColourVideoRender::OpaqueUntil(frame);  // colour 0: the base's
 }
 
 Painter PatternPainter(std::uint32_t seed) {
