@@ -90,6 +90,7 @@ public:
     bool Run() {
         m_out->top = NewPlain();
         if (!m_out->top) return Fail("cannot create a plain timeline (is libMoxFilters.so registered?)");
+        for (const std::string& line : m_plan.notes) m_notes->AddLine(line);
         if (!OpenAll()) return false;
         ChooseFormat();
         if (!SetFormat(PropsOf(m_out->top.Get()).Get(), m_size, m_out->fps))
@@ -102,7 +103,7 @@ public:
                 return Fail("cannot change the speed of a clip");
         if (m_plan.frames >= 0) m_frames = std::min<std::int64_t>(m_plan.frames, INT32_MAX);
         m_out->frames = static_cast<std::int32_t>(m_frames);
-        for (const std::string& line : m_plan.notes) m_notes->AddLine(line);
+        if (m_out->frames < 1) return Fail("the edit lasts no frame");
         if (FAILED(PropsOf(m_out->top.Get())->SetRange(R::kRender_RangFrameNumber, MoxRange{0, m_out->frames - 1})))
             return Fail("cannot set the timeline's length");
         return true;
@@ -141,7 +142,7 @@ private:
     }
 
     // The clip's first source frame and its length in output frames (at speed 1).
-    bool Span(const EditClip& clip, const Source& source, std::int64_t* in, std::int64_t* length) {
+    bool Span(const EditClip& clip, double speed, const Source& source, std::int64_t* in, std::int64_t* length) {
         const std::string name = NameOf(clip);
         *in = clip.in;
         if (clip.inPoint.Given() && !ResolvePoint(clip.inPoint, source.rate, source.timecode, in, m_error))
@@ -149,7 +150,6 @@ private:
         if (*in < 0) return Fail("in-point of " + name + " lies before its first frame");
         if (*in >= std::max(source.frames, 1))
             m_notes->Add("in-point past the end of the source: its last picture is held", name);
-        const double speed = clip.speed;
         if (clip.outPoint.Given()) {
             std::int64_t out = 0;
             if (!ResolvePoint(clip.outPoint, source.rate, source.timecode, &out, m_error))
@@ -191,20 +191,19 @@ private:
 
     // Speed and freeze: the source counts at another rate, so that each output frame shows
     // the file at speed x its time (a freeze: at K times its rate, K frames per picture).
-    bool PlanRetime(const EditClip& clip, const Source& source, std::int64_t in, std::int64_t length) {
-        if (clip.speed == 1.0) return true;
+    bool PlanRetime(const EditClip& clip, double speed, const Source& source, std::int64_t in, std::int64_t length) {
+        if (speed == 1.0) return true;
         const std::string name = NameOf(clip);
-        if (!(clip.speed >= 0) || clip.speed > 1000) return Fail("speed of " + name + " must be from 0 to 1000");
         MoxRational rate{0, 1};
         std::int64_t start = 0;
-        if (clip.speed == 0) {
+        if (speed == 0) {
             const std::int64_t k = length + 1;
             if (MoxFps(source.rate) * static_cast<double>(k) > kMaxHoldRate || in * k > INT32_MAX - length)
                 return Fail("cannot hold a frame of " + name + " for " + std::to_string(length) + " frames");
             rate = Reduced(source.rate.num * k, source.rate.den);
             start = in * k;
         } else {
-            const std::int64_t micro = std::llround(clip.speed * 1e6);
+            const std::int64_t micro = std::llround(speed * 1e6);
             rate = Reduced(m_out->fps.num * 1000000, m_out->fps.den * micro);
             start = FramesAtRate(in, source.rate, rate);
         }
@@ -213,7 +212,59 @@ private:
             Retime{source.props, rate,
                    MoxRange{static_cast<std::int32_t>(start), static_cast<std::int32_t>(start + length - 1)}});
         if (clip.audio && source.hasAudio)
-            m_notes->Add(clip.speed == 0 ? "a held frame is silent" : "a clip at another speed is silent", name);
+            m_notes->Add(speed == 0 ? "a held frame is silent" : "a clip at another speed is silent", name);
+        return true;
+    }
+
+    // The speed the component plays the clip at: a reverse play, which a source cannot
+    // do, holds the clip's first frame instead (with a note).
+    bool SpeedOf(const EditClip& clip, double* speed) {
+        *speed = clip.speed;
+        if (std::isnan(clip.speed) || clip.speed > 1000 || clip.speed < -1000)
+            return Fail("speed of " + NameOf(clip) + " must be from -1000 to 1000");
+        if (clip.speed < 0) {
+            m_notes->Add("a clip played backwards is shown as its first frame held", NameOf(clip));
+            *speed = 0;
+        }
+        return true;
+    }
+
+    // The source's frames of `length` output frames from `in` at the speed, placed at the
+    // start of its parent: the trim in the file's frames, then the rate change (a clip at
+    // another speed is trimmed once it is in place, PlanRetime; until then the source
+    // spans the clip's length, which its plain timeline takes on).
+    bool Shape(const EditClip& clip, double speed, Source& source, std::int64_t in, std::int64_t length) {
+        const std::string name = NameOf(clip);
+        if (!Trim(source, speed == 1.0 ? in : 0, length, name) || !PlanRetime(clip, speed, source, in, length))
+            return false;
+        if (m_settings.highlight && !AddFilter(source, CLSID_MoxCursorHighlight, "cursor highlight")) return false;
+        if (m_settings.clicks && !AddFilter(source, CLSID_MoxClickAnimation, "click animation")) return false;
+        return (SUCCEEDED(source.props->SetInt(MoxKey::Base::kLevel, 1)) &&
+                SUCCEEDED(source.props->SetInt(R::kRender_Position, 0))) ||
+               Fail("cannot place " + name);
+    }
+
+    // What fills the clip's plain timeline: the source, or for a clip that holds `in`
+    // over its first frames (EditClip::holdIn), a second source on the file holding that
+    // frame (silent) followed by the source playing from it, in a plain timeline of its
+    // own placed after the hold (a retime must not rescale a position).
+    bool Fill(const EditClip& clip, double speed, Source& source, std::int64_t in, std::int64_t length,
+              IMoxTimelineBase* wrapper) {
+        const std::int64_t hold = speed == 0 ? 0 : std::clamp<std::int64_t>(clip.holdIn, 0, length);
+        if (hold == length) speed = 0;
+        if (hold == 0 || hold == length) {
+            return (Shape(clip, speed, source, in, length) && SUCCEEDED(wrapper->AppendClip(source.timeline.Get()))) ||
+                   Fail("cannot add " + NameOf(clip) + " to the timeline");
+        }
+        Source held;
+        if (!OpenSource(clip.path, {}, &held, m_error) || !Shape(clip, 0, held, in, hold) ||
+            !Shape(clip, speed, source, in, length - hold))
+            return false;
+        CMoxComPtr<IMoxTimelineBase> moving = NewClip(1, hold);
+        if (!moving) return Fail("cannot create a plain timeline (is libMoxFilters.so registered?)");
+        if (FAILED(held.props->SetInt(R::kRender_AudioEnable, 0)) || FAILED(wrapper->AppendClip(held.timeline.Get())) ||
+            FAILED(moving->AppendClip(source.timeline.Get())) || FAILED(wrapper->AppendClip(moving.Get())))
+            return Fail("cannot add " + NameOf(clip) + " to the timeline");
         return true;
     }
 
@@ -250,21 +301,16 @@ private:
         const std::string name = NameOf(clip);
         if (clip.level < 1 || clip.level > 1000000) return Fail("level of " + name + " must be from 1 to 1000000");
         std::int64_t in = 0, length = 0;
-        if (!Span(clip, source, &in, &length)) return false;
+        double speed = 1.0;
+        if (!SpeedOf(clip, &speed) || !Span(clip, speed, source, &in, &length)) return false;
         LevelEnd& level = m_levels[clip.level];
         const std::int64_t cross = std::max<std::int64_t>(clip.crossIn, 0);
         std::int64_t position = clip.follows ? std::max<std::int64_t>(level.end - cross, 0) : clip.position;
         if (position < 0) return Fail("position of " + name + " lies before frame 0");
         if (position + length > INT32_MAX) return Fail(name + " would end past frame 2147483647 of the timeline");
-        // At another speed the trim is set once the clip is in place (PlanRetime); until then
-        // the source spans the clip's length, which its plain timeline takes on.
-        if (!Trim(source, clip.speed == 1.0 ? in : 0, length, name)) return false;
-        if (!PlanRetime(clip, source, in, length)) return false;
-        if (m_settings.highlight && !AddFilter(source, CLSID_MoxCursorHighlight, "cursor highlight")) return false;
-        if (m_settings.clicks && !AddFilter(source, CLSID_MoxClickAnimation, "click animation")) return false;
 
         const bool pictured = clip.video && source.hasVideo;
-        const bool audible = clip.audio && source.hasAudio && clip.speed == 1.0;
+        const bool audible = clip.audio && source.hasAudio && speed == 1.0 && clip.holdIn < length;
         MoxRectF region{0, 0, 1, 1};
         if (clip.hasRegion && !clip.fit) region = clip.region;
         if (clip.fit && pictured) region = FitRect(source.displayWidth, source.displayHeight, m_size);
@@ -283,11 +329,10 @@ private:
         if (FAILED(p->SetRectF(R::kRender_Region, region)) ||
             FAILED(outer->SetInt(R::kRender_VideoEnable, pictured ? 1 : 0)) ||
             FAILED(outer->SetInt(R::kRender_AudioEnable, audible ? 1 : 0)) ||
-            (cross > 0 && !Fade(outer.Get(), cross)) || FAILED(source.props->SetInt(MoxKey::Base::kLevel, 1)) ||
-            FAILED(source.props->SetInt(R::kRender_Position, 0)))
+            (cross > 0 && !Fade(outer.Get(), cross)))
             return Fail("cannot place " + name + " (level " + std::to_string(clip.level) + ")");
-        if (FAILED(wrapper->AppendClip(source.timeline.Get())) ||
-            (fader && FAILED(placed->AppendClip(wrapper.Get()))) || FAILED(m_out->top->AppendClip(placed.Get())))
+        if (!Fill(clip, speed, source, in, length, wrapper.Get())) return false;
+        if ((fader && FAILED(placed->AppendClip(wrapper.Get()))) || FAILED(m_out->top->AppendClip(placed.Get())))
             return Fail("cannot add " + name + " to the timeline");
         if (cross > 0 && audible) m_out->ramps.push_back(GainRamp{outer, position, cross, true, name});
         if (cross > 0 && level.audible && level.end > position)
@@ -321,7 +366,7 @@ double GainRamp::GainAt(std::int64_t frame) const {
 
 bool BuildTimeline(const EditPlan& plan, const ExportSettings& settings, ExportTimeline* out, Notes* notes,
                    std::string* error) {
-    if (plan.clips.empty()) return *error = "the edit has no clip", false;
+    if (plan.clips.empty() && plan.frames <= 0) return *error = "the edit has no clip", false;
     return Builder(plan, settings, out, notes, error).Run();
 }
 
