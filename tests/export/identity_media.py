@@ -125,11 +125,13 @@ class Harness:
         return [(ident, frame) for frame, ident in out]
 
     def judge(self, what, got, want, frames_checked=True):
-        """want: [(file, frame)] per output frame, or a set of them (any one will do);
-        frames_checked False compares files only."""
+        """want: [(file, frame)] per output frame, or a set of them (any one will do), or
+        None (anything will do); frames_checked False compares files only."""
         if not self.check(len(got) == len(want), f"{what}: {len(got)} frames, expected {len(want)}"):
             return
         for k, (seen, expected) in enumerate(zip(got, want)):
+            if expected is None:
+                continue
             options = expected if isinstance(expected, set) else {expected}
             same = seen in options if frames_checked else seen[0] in {o[0] for o in options}
             if not self.check(same, f"{what}: output frame {k} shows {seen}, expected {expected}"):

@@ -67,6 +67,13 @@ std::int32_t FadeMilliseconds(std::int64_t frames, const MoxRational& rate) {
     return static_cast<std::int32_t>(ms);
 }
 
+// A part of a clip: `length` output frames from `offset` within the clip, showing the
+// source from its frame `in` at the speed (0: that frame held).
+struct Segment {
+    std::int64_t offset = 0, in = 0, length = 0;
+    double speed = 1.0;
+};
+
 struct LevelEnd {
     std::int64_t end = 0;
     CMoxComPtr<IMoxProperties> clip;  // the last clip placed on the level
@@ -74,12 +81,17 @@ struct LevelEnd {
     std::string name;
 };
 
-// A rate change that must come after the clip is in the timeline: appending gives a clip
-// its parent's rate, which would undo it.
+// A source that counts at another rate than its parent (a speed change, a held frame).
+// Appending gives a clip its parent's rate, and a range set on a clip in a parent appends
+// it again: so the rate and the range are set before the append, which recounts the range
+// to the parent's rate, and the rate is set once more when the timeline is whole; the
+// source then counts the range it was given at that rate again (it keeps the trim a host
+// set, in the clock it was set in). The timelines that hold it then recount their lengths,
+// innermost first.
 struct Retime {
     CMoxComPtr<IMoxProperties> source;
     MoxRational rate;
-    MoxRange range;
+    std::vector<CMoxComPtr<IMoxTimelineBase>> holders;
 };
 
 class Builder {
@@ -97,10 +109,7 @@ public:
             return Fail("cannot set the timeline's format");
         for (std::size_t i = 0; i < m_plan.clips.size(); ++i)
             if (!AddClip(i)) return false;
-        for (const Retime& r : m_retimes)
-            if (FAILED(r.source->SetRational(R::kRender_Framerate, r.rate)) ||
-                FAILED(r.source->SetRange(R::kRender_RangFrameNumber, r.range)))
-                return Fail("cannot change the speed of a clip");
+        if (!ApplyRetimes()) return false;
         if (m_plan.frames >= 0) m_frames = std::min<std::int64_t>(m_plan.frames, INT32_MAX);
         m_out->frames = static_cast<std::int32_t>(m_frames);
         if (m_out->frames < 1) return Fail("the edit lasts no frame");
@@ -191,8 +200,8 @@ private:
 
     // Speed and freeze: the source counts at another rate, so that each output frame shows
     // the file at speed x its time (a freeze: at K times its rate, K frames per picture).
-    bool PlanRetime(const EditClip& clip, double speed, const Source& source, std::int64_t in, std::int64_t length) {
-        if (speed == 1.0) return true;
+    // Set before the source is appended (see Retime).
+    bool PlanRetime(const EditClip& clip, double speed, Source& source, std::int64_t in, std::int64_t length) {
         const std::string name = NameOf(clip);
         MoxRational rate{0, 1};
         std::int64_t start = 0;
@@ -208,9 +217,14 @@ private:
             start = FramesAtRate(in, source.rate, rate);
         }
         if (start + length - 1 > INT32_MAX) return Fail(name + " would end past frame 2147483647 of its source");
-        m_retimes.push_back(
-            Retime{source.props, rate,
-                   MoxRange{static_cast<std::int32_t>(start), static_cast<std::int32_t>(start + length - 1)}});
+        IMoxProperties* p = source.props.Get();
+        const MoxRange range{static_cast<std::int32_t>(start), static_cast<std::int32_t>(start + length - 1)};
+        if (FAILED(p->SetRational(R::kRender_Framerate, rate)) || FAILED(p->SetRange(R::kRender_RangFrameNumber, range)))
+            return Fail("cannot change the speed of " + name);
+        std::int32_t frames = 0;
+        p->GetInt(R::kRender_TotalFrameCount, &frames);
+        source.frames = frames;
+        m_retimes.push_back(Retime{source.props, rate, {}});
         if (clip.audio && source.hasAudio)
             m_notes->Add(speed == 0 ? "a held frame is silent" : "a clip at another speed is silent", name);
         return true;
@@ -230,12 +244,10 @@ private:
     }
 
     // The source's frames of `length` output frames from `in` at the speed, placed at the
-    // start of its parent: the trim in the file's frames, then the rate change (a clip at
-    // another speed is trimmed once it is in place, PlanRetime; until then the source
-    // spans the clip's length, which its plain timeline takes on).
+    // start of its parent.
     bool Shape(const EditClip& clip, double speed, Source& source, std::int64_t in, std::int64_t length) {
         const std::string name = NameOf(clip);
-        if (!Trim(source, speed == 1.0 ? in : 0, length, name) || !PlanRetime(clip, speed, source, in, length))
+        if (!(speed == 1.0 ? Trim(source, in, length, name) : PlanRetime(clip, speed, source, in, length)))
             return false;
         if (m_settings.highlight && !AddFilter(source, CLSID_MoxCursorHighlight, "cursor highlight")) return false;
         if (m_settings.clicks && !AddFilter(source, CLSID_MoxClickAnimation, "click animation")) return false;
@@ -244,27 +256,54 @@ private:
                Fail("cannot place " + name);
     }
 
-    // What fills the clip's plain timeline: the source, or for a clip that holds `in`
-    // over its first frames (EditClip::holdIn), a second source on the file holding that
-    // frame (silent) followed by the source playing from it, in a plain timeline of its
-    // own placed after the hold (a retime must not rescale a position).
-    bool Fill(const EditClip& clip, double speed, Source& source, std::int64_t in, std::int64_t length,
-              IMoxTimelineBase* wrapper) {
-        const std::int64_t hold = speed == 0 ? 0 : std::clamp<std::int64_t>(clip.holdIn, 0, length);
-        if (hold == length) speed = 0;
-        if (hold == 0 || hold == length) {
-            return (Shape(clip, speed, source, in, length) && SUCCEEDED(wrapper->AppendClip(source.timeline.Get()))) ||
-                   Fail("cannot add " + NameOf(clip) + " to the timeline");
+    // The parts a clip plays in turn: its first frame held over its holdIn frames, its
+    // frames from `in` at its speed, its source's last frame held over its holdOut frames.
+    static std::vector<Segment> SegmentsOf(const EditClip& clip, double speed, const Source& source, std::int64_t in,
+                                           std::int64_t length) {
+        if (speed == 0) return {Segment{0, in, length, 0}};
+        const std::int64_t hold = std::clamp<std::int64_t>(clip.holdIn, 0, length);
+        const std::int64_t tail = std::clamp<std::int64_t>(clip.holdOut, 0, length - hold);
+        const std::int64_t moving = length - hold - tail;
+        std::vector<Segment> parts;
+        if (hold > 0) parts.push_back(Segment{0, in, hold, 0});
+        if (moving > 0) parts.push_back(Segment{hold, in, moving, speed});
+        if (tail > 0) parts.push_back(Segment{hold + moving, std::max(source.frames - 1, 0), tail, 0});
+        return parts;
+    }
+
+    // What fills the clip's plain timeline: the source, or for a clip of several parts a
+    // source on the file for each (the held ones silent), each after the first in a plain
+    // timeline of its own placed at its offset (a retime must not rescale a position).
+    bool Fill(const EditClip& clip, const std::vector<Segment>& parts, Source& source, IMoxTimelineBase* wrapper) {
+        const std::string name = NameOf(clip);
+        for (const Segment& part : parts) {
+            Source extra;
+            Source& used = &part == &parts.front() ? source : extra;
+            if (&used == &extra && !OpenSource(clip.path, {}, &extra, m_error)) return false;
+            const std::size_t retime = m_retimes.size();
+            if (!Shape(clip, part.speed, used, part.in, part.length)) return false;
+            if (parts.size() > 1 && part.speed == 0 && FAILED(used.props->SetInt(R::kRender_AudioEnable, 0)))
+                return Fail("cannot place " + name);
+            CMoxComPtr<IMoxTimelineBase> holder;
+            if (part.offset > 0) {
+                holder = NewClip(1, part.offset);
+                if (!holder) return Fail("cannot create a plain timeline (is libMoxFilters.so registered?)");
+                if (retime < m_retimes.size()) m_retimes[retime].holders.push_back(holder);
+            }
+            if ((holder && FAILED(holder->AppendClip(used.timeline.Get()))) ||
+                FAILED(wrapper->AppendClip(holder ? holder.Get() : used.timeline.Get())))
+                return Fail("cannot add " + name + " to the timeline");
         }
-        Source held;
-        if (!OpenSource(clip.path, {}, &held, m_error) || !Shape(clip, 0, held, in, hold) ||
-            !Shape(clip, speed, source, in, length - hold))
-            return false;
-        CMoxComPtr<IMoxTimelineBase> moving = NewClip(1, hold);
-        if (!moving) return Fail("cannot create a plain timeline (is libMoxFilters.so registered?)");
-        if (FAILED(held.props->SetInt(R::kRender_AudioEnable, 0)) || FAILED(wrapper->AppendClip(held.timeline.Get())) ||
-            FAILED(moving->AppendClip(source.timeline.Get())) || FAILED(wrapper->AppendClip(moving.Get())))
-            return Fail("cannot add " + NameOf(clip) + " to the timeline");
+        return true;
+    }
+
+    bool ApplyRetimes() {
+        const std::uint32_t recount = MoxNotify::kRecomputeLength;
+        for (const Retime& r : m_retimes) {
+            if (FAILED(r.source->SetRational(R::kRender_Framerate, r.rate)))
+                return Fail("cannot change the speed of a clip");
+            for (const CMoxComPtr<IMoxTimelineBase>& holder : r.holders) holder->Notify(&recount);
+        }
         return true;
     }
 
@@ -310,7 +349,9 @@ private:
         if (position + length > INT32_MAX) return Fail(name + " would end past frame 2147483647 of the timeline");
 
         const bool pictured = clip.video && source.hasVideo;
-        const bool audible = clip.audio && source.hasAudio && speed == 1.0 && clip.holdIn < length;
+        const std::vector<Segment> parts = SegmentsOf(clip, speed, source, in, length);
+        const bool audible = clip.audio && source.hasAudio &&
+                             std::any_of(parts.begin(), parts.end(), [](const Segment& s) { return s.speed == 1.0; });
         MoxRectF region{0, 0, 1, 1};
         if (clip.hasRegion && !clip.fit) region = clip.region;
         if (clip.fit && pictured) region = FitRect(source.displayWidth, source.displayHeight, m_size);
@@ -331,9 +372,14 @@ private:
             FAILED(outer->SetInt(R::kRender_AudioEnable, audible ? 1 : 0)) ||
             (cross > 0 && !Fade(outer.Get(), cross)))
             return Fail("cannot place " + name + " (level " + std::to_string(clip.level) + ")");
-        if (!Fill(clip, speed, source, in, length, wrapper.Get())) return false;
+        const std::size_t firstRetime = m_retimes.size();
+        if (!Fill(clip, parts, source, wrapper.Get())) return false;
         if ((fader && FAILED(placed->AppendClip(wrapper.Get()))) || FAILED(m_out->top->AppendClip(placed.Get())))
             return Fail("cannot add " + name + " to the timeline");
+        for (std::size_t r = firstRetime; r < m_retimes.size(); ++r) {
+            m_retimes[r].holders.push_back(wrapper);
+            if (fader) m_retimes[r].holders.push_back(placed);
+        }
         if (cross > 0 && audible) m_out->ramps.push_back(GainRamp{outer, position, cross, true, name});
         if (cross > 0 && level.audible && level.end > position)
             m_out->ramps.push_back(

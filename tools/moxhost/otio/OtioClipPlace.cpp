@@ -1,6 +1,7 @@
 // Source frames run in + k * v for output frame k of a clip (v: source frames per output
 // frame). Where that leaves the file, a picture holds the edge frame (EditClip::holdIn
-// before, a held clip after) and a sound is cut to the file.
+// before, EditClip::holdOut after: one clip, so that a cross-fade into the next clip mixes
+// over all of it) and a sound is cut to the file.
 #include "OtioClipPlace.h"
 #include <algorithm>
 #include "OtioRates.h"
@@ -45,22 +46,15 @@ void PlacePicture(EditClip clip, const Run& run, const std::string& name, NoteLi
     const std::int64_t headEnd = FirstWhere(0, len, [&](std::int64_t k) { return !run.Before(k); });
     const std::int64_t tailStart = FirstWhere(headEnd, len, [&](std::int64_t k) { return run.After(k); });
     if (headEnd > 0 || tailStart < len) notes->Add("edge frame held where the media has no frames", "clip", name);
-    EditClip tail = clip;
-    if (tailStart > 0) {
-        clip.length = tailStart;
+    if (tailStart == 0) {  // past the media's end throughout: its tail edge held
+        clip.in = run.TailEdge();
+        clip.speed = 0;
+    } else {
         clip.holdIn = headEnd;
+        clip.holdOut = len - tailStart;
         clip.in = headEnd < tailStart ? run.Shown(headEnd) : run.HeadEdge();
-        if (headEnd == tailStart) clip.holdIn = 0, clip.speed = 0;
-        out->push_back(clip);
-        tail.crossIn = 0;
     }
-    if (tailStart == len) return;
-    tail.position = clip.position + tailStart;
-    tail.length = len - tailStart;
-    tail.in = run.TailEdge();
-    tail.speed = 0;
-    tail.holdIn = 0;
-    out->push_back(tail);
+    out->push_back(clip);
 }
 
 void PlaceSound(EditClip clip, const Run& run, const std::string& name, NoteList* notes, std::vector<EditClip>* out) {
