@@ -222,13 +222,18 @@ def case_rates():
 
 def case_speed():
     # A clip at twice its speed and one at half keep their lengths in the track; a frozen
-    # clip holds its first frame.
+    # clip holds its first frame, and so (told in a note) does one played backwards, which
+    # a source cannot play.
     media("a.mkv"), media("b.mkv")
     tl = write("speed.otio", [track("Video", [clip("fast", "a.mkv", 0, 20, effects=[warp(2.0)]),
                                               clip("still", "b.mkv", 10, 10, effects=[FREEZE]),
-                                              clip("slow", "a.mkv", 0, 10, effects=[warp(0.5)])])])
-    want = [(1, 2 * k) for k in range(20)] + [(2, 10)] * 10 + [(1, k // 2) for k in range(10)]
+                                              clip("slow", "a.mkv", 0, 10, effects=[warp(0.5)]),
+                                              clip("back", "b.mkv", 30, 5, effects=[warp(-1.0)])])])
+    want = [(1, 2 * k) for k in range(20)] + [(2, 10)] * 10 + [(1, k // 2) for k in range(10)] + [(2, 30)] * 5
     rendered("speed", tl, want)
+    r, _ = H.export(tl)
+    check(r.returncode == 0 and "export: note: a clip played backwards is shown as its first frame held (1 clip, "
+          "first: back)" in r.stderr, f"reverse play is not told: {r.stderr!r}")
 
 
 def case_nested():

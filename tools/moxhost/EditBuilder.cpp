@@ -219,7 +219,8 @@ private:
         if (start + length - 1 > INT32_MAX) return Fail(name + " would end past frame 2147483647 of its source");
         IMoxProperties* p = source.props.Get();
         const MoxRange range{static_cast<std::int32_t>(start), static_cast<std::int32_t>(start + length - 1)};
-        if (FAILED(p->SetRational(R::kRender_Framerate, rate)) || FAILED(p->SetRange(R::kRender_RangFrameNumber, range)))
+        if (FAILED(p->SetRational(R::kRender_Framerate, rate)) ||
+            FAILED(p->SetRange(R::kRender_RangFrameNumber, range)))
             return Fail("cannot change the speed of " + name);
         std::int32_t frames = 0;
         p->GetInt(R::kRender_TotalFrameCount, &frames);
@@ -369,8 +370,7 @@ private:
         CMoxComPtr<IMoxProperties> outer = PropsOf(placed.Get());
         if (FAILED(p->SetRectF(R::kRender_Region, region)) ||
             FAILED(outer->SetInt(R::kRender_VideoEnable, pictured ? 1 : 0)) ||
-            FAILED(outer->SetInt(R::kRender_AudioEnable, audible ? 1 : 0)) ||
-            (cross > 0 && !Fade(outer.Get(), cross)))
+            FAILED(outer->SetInt(R::kRender_AudioEnable, audible ? 1 : 0)) || (cross > 0 && !Fade(outer.Get(), cross)))
             return Fail("cannot place " + name + " (level " + std::to_string(clip.level) + ")");
         const std::size_t firstRetime = m_retimes.size();
         if (!Fill(clip, parts, source, wrapper.Get())) return false;

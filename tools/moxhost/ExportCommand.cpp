@@ -188,8 +188,8 @@ int EncodeTo(const std::string& out, ExportTimeline& timeline, bool quiet, bool 
     return kExitOk;
 }
 
-const std::vector<OptionSpec> kExportOptions = {{"out", true},     {"size", true},      {"fps", true},
-                                                {"filters", true}, {"inputs", true},    {"offline", true},
+const std::vector<OptionSpec> kExportOptions = {{"out", true},     {"size", true},     {"fps", true},
+                                                {"filters", true}, {"inputs", true},   {"offline", true},
                                                 {"quiet", false},  {"media-dir", true}};
 
 bool ReadExportSettings(const char* command, const Options& options, ExportSettings* settings) {
@@ -245,8 +245,7 @@ int RunExport(const Args& args) {
 int RunSave(const Args& args) {
     const char* name = "save";
     Options options;
-    if (!options.Parse(name, kExportOptions, args, 0, args.size()))
-        return kExitUsage;
+    if (!options.Parse(name, kExportOptions, args, 0, args.size())) return kExitUsage;
     if (!options.Has("out")) return UsageError(name, "--out PROJECT.xml is required");
     ExportSettings settings;
     if (!ReadExportSettings(name, options, &settings)) return kExitUsage;

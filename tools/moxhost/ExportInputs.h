@@ -47,9 +47,9 @@ bool BuildTimeline(const EditPlan& plan, const ExportSettings& settings, ExportT
 /// timeline to read into a plan.
 struct EditInput {
     EditPlan plan;
-    std::string document;     // a document's path: the timeline is loaded from it, plan unused
-    std::string interchange;  // a `.otio` file's path: the plan is read from it
-    std::string mediaDir;     // --media-dir: where an interchange timeline's missing media is looked for
+    std::string document;       // a document's path: the timeline is loaded from it, plan unused
+    std::string interchange;    // a `.otio` file's path: the plan is read from it
+    std::string mediaDir;       // --media-dir: where an interchange timeline's missing media is looked for
     bool offlineBlack = false;  // --offline black: missing interchange media renders as a gap
 };
 
