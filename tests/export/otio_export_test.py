@@ -196,14 +196,16 @@ def aligned(first, frames, out_rate, src_rate):
 
 def case_rates():
     # A 24 fps file on a 25 and a 30000/1001 timeline (the rate from global_start_time,
-    # written as editors write it, 29.97): each output frame shows the file's picture of
-    # its time; the clips' edges fall on the nearest output frame.
+    # written as editors write it, 29.97), and on 30 by --fps over the timeline's 25: each
+    # output frame shows the file's picture of its time; the clips' edges fall on the
+    # nearest output frame.
     media("c24.mkv")
-    for rate, written in [(Fraction(25), 25), (Fraction(30000, 1001), 29.97)]:
+    for rate, written, options in [(Fraction(25), 25, []), (Fraction(30000, 1001), 29.97, []),
+                                   (Fraction(30), 25, ["--fps", "30"])]:
         tl = write("rates.otio", [track("Video", [clip("late", "c24.mkv", 12, 24, rate=24),
                                                   clip("early", "c24.mkv", 0, 24, rate=24)])],
                    global_start=rt(0, written))
-        r, out = H.export(tl, "--quiet")
+        r, out = H.export(tl, "--quiet", *options)
         if not check(r.returncode == 0, f"24 fps on {rate}: exit {r.returncode}: {r.stderr}"):
             continue
         got = H.shown(out)
@@ -272,6 +274,24 @@ def case_media():
                                                  clip("bare", "tc.mkv", 110, 10, rate=25)])])
     rendered("a file's start timecode", tl, [(4, 5 + k) for k in range(10)] + [(4, 10 + k) for k in range(10)],
              Fraction(25))
+
+
+def case_bad_input():
+    # Usage mistakes exit 2, a timeline that cannot be read 1, each with its reason; a
+    # timeline of gaps alone renders black at 1920x1080.
+    bad = os.path.join(H.work, "bad.otio")
+    open(bad, "w").write('{"OTIO_SCHEMA": "Timeline.1", "tracks": ')
+    gaps = write("gaps.otio", [track("Video", [gap(10, 25)])])
+    for args, code, text in [((bad,), 1, "malformed JSON"), ((os.path.join(H.work, "none.otio"),), 1, "none.otio"),
+                             ((gaps, media("b.mkv")), 2, "is rendered alone"),
+                             ((media("b.mkv"), "--media-dir", H.work), 2, "--media-dir"),
+                             ((gaps, "--offline", "grey"), 2, "--offline must be black")]:
+        r, _ = H.export(*args, "--quiet")
+        check(r.returncode == code and text in r.stderr, f"{args}: exit {r.returncode}, {r.stderr!r}")
+    r, out = H.export(gaps, "--quiet")
+    if check(r.returncode == 0, f"gaps alone: exit {r.returncode}: {r.stderr}"):
+        size = H.shown(out, size=(1920, 1080))
+        check(len(size) == 10 and set(size) == {BLACK}, f"gaps alone: {size}")
 
 
 def case_document():
