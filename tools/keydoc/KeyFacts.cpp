@@ -72,6 +72,9 @@ const KeyFact kFacts[] = {
     {"MoxKey::Source::kSource_LastReadFrame", "int",
      "source video and audio renders, when a frame cannot be read and at that render's next frame read",
      "the render-local frame that could not be read (-1 after a frame that was read by the render that failed)"},
+    {"MoxKey::Source::kSource_HasAlpha", "int", kOpen,
+     "1 when the chosen video stream's pictures carry alpha (from its pixel format), 0 otherwise; such pictures "
+     "reach the renders as premultiplied BGRA and compose over the levels beneath"},
     {"MoxKey::SourceRender::kSourceRender_CurrentAudioStreamIndex", "int", "host (setting it re-opens the file)"},
     {"MoxKey::SourceRender::kSourceRender_CurrentVideoStreamIndex", "int", "host (setting it re-opens the file)"},
     {"MoxKey::Render::kRender_AnchorPointF", "MoxPointF", kHost},
@@ -123,6 +126,9 @@ const KeyFact kFacts[] = {
      "every clip rendered)"},
     {"MoxKey::Render::kRender_FailedClipFrame", "int", "every composing render, with kRender_FailedClipId",
      "that clip's kSource_LastReadFrame, or its render-local position when it gave none (-1 when every clip rendered)"},
+    {"MoxKey::Render::kRender_TransparentBackground", "int", kHost,
+     "on the top-most timeline: 1 makes its background transparent (premultiplied 0, 0, 0, 0) instead of opaque "
+     "black; absent or 0: opaque black as before. Inner levels always start transparent"},
     {"MoxKey::Codec::kAudio_Disable", "int", kReader},
     {"MoxKey::Codec::kFourCC", "int", kReaderCopied},
     {"MoxKey::Codec::kVideo_Disable", "int", kReader},
@@ -131,6 +137,8 @@ const KeyFact kFacts[] = {
     {"MoxKey::Codec::Video::kFourCC", "int", kReaderCopied},
     {"MoxKey::Codec::Video::kFrameRate", "double", kReader},
     {"MoxKey::Codec::Video::kHeight", "int", kReader},
+    {"MoxKey::Codec::Video::kHasAlpha", "int", kReader,
+     "1 when the stream's pixel format carries alpha (an alpha plane or a palette with transparency), 0 otherwise"},
     {"MoxKey::Codec::Video::kID", "int", kReaderCopied},
     {"MoxKey::Codec::Video::kName", "std::wstring", kReaderCopied},
     {"MoxKey::Codec::Video::kState", "int", kReaderCopied},
