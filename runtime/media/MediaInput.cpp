@@ -84,9 +84,12 @@ struct MediaInput::MemoryReader {
 
 MediaInput::MediaInput() = default;
 
-MediaInput::~MediaInput() {
+MediaInput::~MediaInput() { Close(); }
+
+void MediaInput::Close() {
     m_fmt.reset();  // closes the demuxer before the I/O it reads from
     m_avio.reset();
+    m_memory.reset();
 }
 
 HRESULT MediaInput::OpenStream(const MediaSource& source, int index, bool probe, AVStream** stream,
@@ -110,6 +113,7 @@ HRESULT MediaInput::Open(const MediaSource& source, bool probe, std::string* mes
         return true;
     }();
     (void)quiet;
+    Close();
     AVFormatContext* fmt = avformat_alloc_context();
     if (!fmt) return E_OUTOFMEMORY;
     std::string url;

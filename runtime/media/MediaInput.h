@@ -33,6 +33,8 @@ public:
     /// it through `stream`; E_INVALIDARG when the container has no such stream.
     HRESULT OpenStream(const MediaSource& source, int index, bool probe, AVStream** stream, std::string* message);
     AVFormatContext* Get() const { return m_fmt.get(); }
+    /// Closes the container and its file.
+    void Close();
 
 private:
     struct MemoryReader;

@@ -155,9 +155,10 @@ TEST(BadInput, AFailedOpenIsTracedAtInfoLevelOnly) {
 
 }  // namespace
 
-// A file cut under an open reader: frames past the data left show its last picture with
-// S_FALSE, one log line and the error text say the file changed, nothing hangs; opening
-// the path again reads the file as it is now.
+// A file cut under an open reader: once the stream finds its data ends early and the file
+// is no longer the one opened, every frame fails (never the last picture as if it were
+// the frame's), one log line and the error text say the file changed, nothing hangs;
+// opening the path again reads the file as it is now.
 TEST(BadInput, AFileCutWhileOpenSaysSoOnce) {
 #ifdef _WIN32
     GTEST_SKIP() << "the test cuts a file another handle has open, which Windows may refuse";
@@ -192,15 +193,15 @@ TEST(BadInput, AFileCutWhileOpenSaysSoOnce) {
         reopened = whole->ReadFrame(&f);
     }
     fs::remove(copy);
-    EXPECT_EQ(results, (std::vector<HRESULT>{S_FALSE, S_FALSE, S_FALSE, S_FALSE}));
-    EXPECT_EQ(log.Count(L"changed while open"), 1u);
-    EXPECT_NE(error.find(L"changed while open"), std::wstring::npos) << Narrow(error);
+    EXPECT_EQ(results, (std::vector<HRESULT>{MOX_E_MEDIA, MOX_E_MEDIA, MOX_E_MEDIA, MOX_E_MEDIA}));
+    EXPECT_EQ(log.Count(L"video: the file changed after it was opened"), 1u);
+    EXPECT_NE(error.find(L"video: the file changed after it was opened"), std::wstring::npos) << Narrow(error);
     EXPECT_EQ(reopened, S_OK);
 }
 
-// The same for sound: a file cut under an open audio stream gives silence past the data
-// left, and one log line and the error text say the file changed; the end of a whole file
-// says nothing.
+// The same for sound: a file cut under an open audio stream fails its reads (no sample
+// handed out) once its data ends early, and one log line and the error text say the file
+// changed; the end of a whole file says nothing.
 TEST(BadInput, ASoundFileCutWhileOpenSaysSoOnce) {
 #ifdef _WIN32
     GTEST_SKIP() << "the test cuts a file another handle has open, which Windows may refuse";
@@ -214,14 +215,16 @@ TEST(BadInput, ASoundFileCutWhileOpenSaysSoOnce) {
     auto stream = OpenStream(reader.Get(), MoxStreamType::kStreamType_Audio);
     ASSERT_TRUE(stream);
     LogCapture log;
+    bool handedOut = false;
     constexpr std::int32_t kFrameBytes = 7056;  // 1/25 s of 44100 Hz stereo 16-bit
     auto readAt = [&](std::int64_t seconds, bool* silent) {
         stream->SeekTo(seconds * 10000000, 1);
         stream->SetFrameBytes(kFrameBytes, -1);
         CMoxComPtr<IMoxDecodedSample> sample;
         const HRESULT hr = stream->ReadSample(sample.Out());
-        *silent = sample && std::all_of(sample->GetData(), sample->GetData() + sample->GetByteCount(),
-                                        [](std::uint8_t b) { return b == 0; });
+        *silent = !sample || std::all_of(sample->GetData(), sample->GetData() + sample->GetByteCount(),
+                                         [](std::uint8_t b) { return b == 0; });
+        handedOut = sample != nullptr;
         return hr;
     };
     bool silent = false;
@@ -230,19 +233,19 @@ TEST(BadInput, ASoundFileCutWhileOpenSaysSoOnce) {
     EXPECT_FALSE(silent);
     fs::resize_file(copy, 100000);
     std::vector<HRESULT> results;
-    std::vector<bool> silence;
+    std::vector<bool> samples;
     for (std::int64_t at : {20, 30, 10}) {
         results.push_back(readAt(at, &silent));
-        silence.push_back(silent);
+        samples.push_back(handedOut);
     }
     log.Stop();
     const std::wstring error = LastError(reader.Get());
     EXPECT_EQ(lastWhole, S_OK);
     EXPECT_TRUE(wholeSaidNothing);
-    EXPECT_EQ(results, (std::vector<HRESULT>{S_OK, S_OK, S_OK}));
-    EXPECT_EQ(silence, (std::vector<bool>{true, true, true}));
-    EXPECT_EQ(log.Count(L"changed while open"), 1u);
-    EXPECT_NE(error.find(L"changed while open"), std::wstring::npos) << Narrow(error);
+    EXPECT_EQ(results, (std::vector<HRESULT>{MOX_E_MEDIA, MOX_E_MEDIA, MOX_E_MEDIA}));
+    EXPECT_EQ(samples, (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(log.Count(L"audio: the file changed after it was opened"), 1u);
+    EXPECT_NE(error.find(L"audio: the file changed after it was opened"), std::wstring::npos) << Narrow(error);
 }
 
 // A file that opens but none of whose pictures decode (the data zeroed, the headers

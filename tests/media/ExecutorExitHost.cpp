@@ -1,0 +1,100 @@
+// A host that returns from main with many seeks still queued on the prepare executor.
+// Each seek opens a media file on the executor's threads (reader, stream, seek), as a
+// clip prepared ahead does. The executor is
+//   leaked - never released: the process ends around it;
+//   static - released by a static object's destructor while the process ends, as a
+//            module holds it.
+// The process must end at once (the queued seeks are not waited for) and touch nothing
+// the platform has freed; under AddressSanitizer a use after free fails it. Exit code 0
+// when main got that far; one that hangs is caught by the test's timeout.
+//   media_executor_exit_host FIXTURE leaked|static
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+#include "MediaTestUtil.h"
+#include "mox/IMoxProcessing.h"
+#include "mox/IMoxRender.h"
+
+namespace {
+
+// A render whose seek opens the fixture and seeks its video stream.
+class OpeningRender final : public IMoxRender {
+public:
+    explicit OpeningRender(std::string path) : m_path(std::move(path)) {}
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMoxRender) ? this : nullptr;
+        if (!*out) return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return static_cast<ULONG>(++m_refs); }
+    ULONG Release() override {
+        const long left = --m_refs;
+        if (left == 0) delete this;
+        return static_cast<ULONG>(left);
+    }
+    HRESULT Prepare(IMoxFrame*) override { return S_OK; }
+    HRESULT Render(IMoxFrame*) override { return S_OK; }
+    HRESULT Seek(std::int32_t frame, std::int32_t* reached) override {
+        CMoxComPtr<IMoxMediaReader> reader = mediatest::NewReader();
+        if (reader && reader->Open(mediatest::Wide(m_path).c_str()) >= 0) {
+            CMoxComPtr<IMoxMediaStream> stream = mediatest::OpenStream(reader.Get(), MoxStreamType::kStreamType_Video);
+            if (stream) stream->SeekTo(static_cast<std::int64_t>(frame) * 400000, 1);
+        }
+        if (reached) *reached = frame;
+        return S_OK;
+    }
+    HRESULT Advance(std::int32_t, std::int32_t*) override { return S_OK; }
+    std::int32_t GetPosition() override { return -1; }
+    HRESULT Close() override { return S_OK; }
+    HRESULT Control(std::int32_t, std::intptr_t, std::uint32_t*) override { return E_NOTIMPL; }
+
+private:
+    ~OpeningRender() = default;
+    std::string m_path;
+    std::atomic<long> m_refs{1};
+};
+
+IMoxPrepareExecutor* volatile g_leaked = nullptr;
+
+struct StaticHolder {
+    IMoxPrepareExecutor* executor = nullptr;
+    ~StaticHolder() {
+        if (executor) executor->Release();
+    }
+} g_static;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc == 3 ? argv[2] : "";
+    if (mode != "leaked" && mode != "static") {
+        std::fprintf(stderr, "usage: media_executor_exit_host FIXTURE leaked|static\n");
+        return 2;
+    }
+    IMoxPrepareExecutor* executor = nullptr;
+    if (MoxCommon::GetInterface(CLSID_MoxPrepareExecutor, nullptr, 0, IID_IMoxPrepareExecutor,
+                                reinterpret_cast<void**>(&executor)) < 0 ||
+        !executor) {
+        std::fprintf(stderr, "no prepare executor\n");
+        return 1;
+    }
+    const std::string path = mediatest::Fixture(argv[1]);
+    std::vector<MoxPendingSeek> seeks;
+    std::vector<IMoxRender*> renders;
+    for (int i = 0; i < 400; ++i) {
+        auto* render = new OpeningRender(path);
+        renders.push_back(render);
+        seeks.push_back({render, i % 50});
+    }
+    executor->Submit(&seeks);  // the executor holds references of its own
+    for (IMoxRender* render : renders) render->Release();
+    if (mode == "static")
+        g_static.executor = executor;
+    else
+        g_leaked = executor;
+    std::printf("%s: returning from main with %zu seeks submitted (%s)\n", argv[1], seeks.size(), argv[2]);
+    return 0;
+}
