@@ -224,7 +224,7 @@ TEST(BadInput, ASoundFileCutWhileOpenSaysSoOnce) {
         const HRESULT hr = stream->ReadSample(sample.Out());
         *silent = !sample || std::all_of(sample->GetData(), sample->GetData() + sample->GetByteCount(),
                                          [](std::uint8_t b) { return b == 0; });
-        handedOut = sample != nullptr;
+        handedOut = static_cast<bool>(sample);
         return hr;
     };
     bool silent = false;
