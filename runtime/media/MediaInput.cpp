@@ -93,8 +93,16 @@ void MediaInput::Close() {
 }
 
 HRESULT MediaInput::OpenStream(const MediaSource& source, int index, bool probe, AVStream** stream,
-                               std::string* message) {
-    const HRESULT hr = Open(source, probe, message);
+                               std::string* message, AVCodecID known) {
+    m_bNoCodecProbe = known != AV_CODEC_ID_NONE && !probe;
+    HRESULT hr = Open(source, probe, message);
+    const bool named = SUCCEEDED(hr) && index >= 0 && static_cast<unsigned>(index) < m_fmt->nb_streams &&
+                       m_fmt->streams[index]->codecpar->codec_id == known;
+    if (m_bNoCodecProbe && SUCCEEDED(hr) && !named) {
+        m_bNoCodecProbe = false;  // the container does not name it: its packets say what it is
+        hr = Open(source, probe, message);
+    }
+    m_bNoCodecProbe = false;
     if (FAILED(hr)) return hr;
     AVFormatContext* fmt = m_fmt.get();
     if (index < 0 || static_cast<unsigned>(index) >= fmt->nb_streams) {
@@ -147,8 +155,9 @@ HRESULT MediaInput::Open(const MediaSource& source, bool probe, std::string* mes
     return Probe(fmt, probe, message);
 }
 
-int MediaInput::OpenDemuxer(AVFormatContext** fmt, const std::string& url, const AVInputFormat* format) {
+int MediaInput::OpenDemuxer(AVFormatContext** fmt, const std::string& url, const AVInputFormat* format) const {
     AVDictionary* options = InputOptions();
+    if (m_bNoCodecProbe) av_dict_set(&options, "max_probe_packets", "0", 0);
     int err = avformat_open_input(fmt, url.c_str(), format, &options);  // frees *fmt on failure
     av_dict_free(&options);
     return err;

@@ -265,6 +265,7 @@ void CMoxMediaReader::BeforeRead() {
         m_pStore->SetInt64(CounterKey(s, L"Converted").c_str(), c.converted.load());
         m_pStore->SetInt64(CounterKey(s, L"Cached").c_str(), c.cached.load());
         m_pStore->SetInt64(CounterKey(s, L"ReadAhead").c_str(), c.readAhead.load());
+        m_pStore->SetInt64(CounterKey(s, L"Opens").c_str(), c.opens.load());
     }
 }
 

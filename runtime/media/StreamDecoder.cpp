@@ -46,7 +46,8 @@ HRESULT StreamDecoder::Open(const MediaSource& source, int index, const AVCodecP
                             std::shared_ptr<StreamCounters> counters, std::string* message) {
     Close();
     if (!m_counters || counters) m_counters = counters ? std::move(counters) : std::make_shared<StreamCounters>();
-    HRESULT hr = m_input.OpenStream(source, index, params == nullptr, &m_stream, message);
+    HRESULT hr = m_input.OpenStream(source, index, params == nullptr, &m_stream, message,
+                                    params ? params->codec_id : AV_CODEC_ID_NONE);
     if (FAILED(hr)) return hr;
     const AVCodecParameters* par = params ? params : m_stream->codecpar;
     const AVCodec* codec = DecoderFor(m_stream, par);

@@ -69,6 +69,7 @@ HRESULT StreamLease::Ensure(StreamDecoder* decoder, std::string* message) {
         return hr;
     }
     ++m_opens;
+    if (m_from.counters) m_from.counters->opens.fetch_add(1, std::memory_order_relaxed);
     return S_OK;
 }
 

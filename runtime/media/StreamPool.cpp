@@ -175,11 +175,17 @@ int StreamPool::Reserve(Entry* entry, PoolCost wanted) {
     std::unique_lock<std::mutex> hold(m_lock);
     if (entry->open) AddLocked(entry->cost, -1);
     entry->open = false;
-    // Threads as the budget allows: an even share among the open decoders with threads.
+    // Threads as the budget allows: an even share among the decoders that stay open, this
+    // one and those in use or about to play (the played ones go first when threads are
+    // short). Measured on 1080p H.264 clips of 6 frames, each opened and positioned anew:
+    // 1 thread 5.8 ms a frame, 2 4.6, 4 3.8, 16 3.0 from a keyframe; 20.0, 16.4, 11.3, 4.9
+    // from mid-group. More threads never made a short clip slower, so a decoder takes all
+    // its share.
     if (wanted.threads > 1) {
-        int threaded = 1;
-        for (const auto& e : m_entries) threaded += e->open && e->cost.threads > 0 ? 1 : 0;
-        wanted.threads = std::clamp(m_limits.threads / threaded, 1, wanted.threads);
+        int sharing = 1;
+        for (const auto& e : m_entries)
+            sharing += e->open && e->cost.threads > 0 && (e->busy > 0 || !e->read) ? 1 : 0;
+        wanted.threads = std::clamp(m_limits.threads / sharing, 1, wanted.threads);
     }
     while (OverLocked(wanted) && LetGoLocked(entry, hold)) {
     }

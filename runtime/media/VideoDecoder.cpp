@@ -71,6 +71,7 @@ void VideoDecoder::LetGo() {
     if (m_shownCached) ++m_serial;
     m_shownCached.reset();
     AtFileStart();
+    if (m_alsoLetGo) m_alsoLetGo();
 }
 
 std::int64_t VideoDecoder::PictureTime(const AVFrame* frame) {

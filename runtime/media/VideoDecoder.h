@@ -21,6 +21,7 @@
 // jump is (from the keyframe before it), so it is the same picture.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -46,8 +47,10 @@ public:
     /// Inside a use of the lease: opens the demuxer and decoder when they are closed.
     HRESULT Ensure(std::string* message);
     StreamLease& Lease() { return m_lease; }
-    /// The pool's: closes the demuxer and decoder and stops the read-ahead.
+    /// The pool's: closes the demuxer and decoder and stops the read-ahead, then runs what
+    /// the stream lets go with them (its converter).
     void LetGo() override;
+    void AlsoLetGo(std::function<void()> also) { m_alsoLetGo = std::move(also); }
 
     /// Makes the picture of frame n current: S_OK, S_FALSE when the stream has none at
     /// all; the previous picture stays when decoding fails.
@@ -128,6 +131,7 @@ private:
     std::uint64_t m_serial = 0;  // counts the pictures made current
     bool m_bBackwards = false;   // the caller plays backwards
     BackwardReader m_back;       // its task is stopped and waited for before the members above go
+    std::function<void()> m_alsoLetGo;
     StreamLease m_lease;         // last member: leaves the pool first, so nothing is let go meanwhile
 };
 

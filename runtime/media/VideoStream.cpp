@@ -23,6 +23,12 @@ public:
     HRESULT Open() {
         m_scaler.SetSettings(m_args.picture);
         m_decoder.KeepNeighbours(m_args.picture.deinterlace);
+        // The converter's threads and the kept conversion go with the decoder.
+        m_decoder.AlsoLetGo([this] {
+            m_scaler.Release();
+            m_copy.Clear();
+            m_filter.Release();
+        });
         std::string message;
         AVRational rate{static_cast<int>(m_args.desc.rate.num), static_cast<int>(m_args.desc.rate.den)};
         HRESULT hr = m_decoder.Open(Source(), m_args.timeZero + m_args.desc.pictureOffset, rate, &message);
