@@ -132,9 +132,8 @@ void StreamPool::AddLocked(const PoolCost& cost, int sign) {
     m_stats.open += sign;
 }
 
-bool StreamPool::OverLocked(const PoolCost& adding) const {
-    return m_inputs + adding.inputs > m_limits.inputs || m_threads + adding.threads > m_limits.threads ||
-           m_bytes + adding.Bytes() > m_limits.decoderBytes;
+bool StreamPool::OverLocked() const {
+    return m_inputs > m_limits.inputs || m_threads > m_limits.threads || m_bytes > m_limits.decoderBytes;
 }
 
 // Played members before those about to play; least recently used first.
@@ -173,8 +172,7 @@ bool StreamPool::LetGoOne(Entry* keep) {
 
 int StreamPool::Reserve(Entry* entry, PoolCost wanted) {
     std::unique_lock<std::mutex> hold(m_lock);
-    if (entry->open) AddLocked(entry->cost, -1);
-    entry->open = false;
+    if (entry->open) return std::max(1, entry->cost.threads);  // reserved meanwhile by another use
     // Threads as the budget allows: an even share among the decoders that stay open, this
     // one and those in use or about to play (the played ones go first when threads are
     // short). Measured on 1080p H.264 clips of 6 frames, each opened and positioned anew:
@@ -187,20 +185,26 @@ int StreamPool::Reserve(Entry* entry, PoolCost wanted) {
             sharing += e->open && e->cost.threads > 0 && (e->busy > 0 || !e->read) ? 1 : 0;
         wanted.threads = std::clamp(m_limits.threads / sharing, 1, wanted.threads);
     }
-    while (OverLocked(wanted) && LetGoLocked(entry, hold)) {
-    }
-    // Nothing more can go: the threads left, at least the caller's own.
-    const int left = m_limits.threads - m_threads;
-    if (wanted.threads > left) wanted.threads = std::max(1, left);
     if (wanted.threads <= 1) wanted.threads = 0;
+    // Counted first, so that a use of the same member on another thread finds it open.
     entry->cost = wanted;
     entry->open = true;
     AddLocked(wanted, +1);
     ++m_stats.opens;
+    while (OverLocked() && LetGoLocked(entry, hold)) {
+    }
+    // Nothing more can go: the threads left, at least the caller's own.
+    if (m_threads > m_limits.threads && entry->cost.threads > 0) {
+        AddLocked(entry->cost, -1);
+        const int left = m_limits.threads - m_threads;
+        entry->cost.threads = left > 1 ? left : 0;
+        AddLocked(entry->cost, +1);
+    }
+    const int threads = std::max(1, entry->cost.threads);
     const std::uint64_t reserved = ReservedLocked();
     hold.unlock();
     TellCache(reserved);
-    return std::max(1, wanted.threads);
+    return threads;
 }
 
 void StreamPool::Update(Entry* entry, PoolCost cost) {

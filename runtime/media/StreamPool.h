@@ -120,7 +120,7 @@ public:
     PoolLimits Limits() const { return m_limits; }
 
 private:
-    bool OverLocked(const PoolCost& adding) const;
+    bool OverLocked() const;
     Entry* VictimLocked(const Entry* keep) const;
     bool LetGoLocked(const Entry* keep, std::unique_lock<std::mutex>& hold);
     void AddLocked(const PoolCost& cost, int sign);
