@@ -102,35 +102,6 @@ TEST(BadInput, AFailedOpenLeavesTheReaderUsableForTheNextFile) {
     EXPECT_EQ(reader->GetStreamCount(), 1);
 }
 
-struct LogLine {
-    std::int32_t level;
-    std::wstring text;
-};
-
-void CollectLine(void* context, std::int32_t level, const wchar_t* text, const wchar_t*, std::int32_t) {
-    static_cast<std::vector<LogLine>*>(context)->push_back({level, text});
-}
-
-/// The log lines written while it lives (or until Stop).
-class LogCapture {
-public:
-    LogCapture() { MoxSetLogSink(&CollectLine, &m_lines); }
-    ~LogCapture() { Stop(); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    void Stop() { MoxSetLogSink(nullptr, nullptr); }
-    const std::vector<LogLine>& Lines() const { return m_lines; }
-    /// How many lines hold `part`.
-    std::size_t Count(const wchar_t* part) const {
-        return static_cast<std::size_t>(std::count_if(m_lines.begin(), m_lines.end(), [&](const LogLine& line) {
-            return line.text.find(part) != std::wstring::npos;
-        }));
-    }
-
-private:
-    std::vector<LogLine> m_lines;
-};
-
 TEST(BadInput, AFailedOpenIsTracedAtInfoLevelOnly) {
     // The caller reports the failure at error level; the reader's own line must not repeat it there.
     IMoxLogger* logger = MoxGetDefaultLogger();
