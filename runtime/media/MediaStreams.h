@@ -94,8 +94,8 @@ protected:
     /// setting the path again opens it anew"). MOX_E_MEDIA.
     HRESULT FileChanged(const char* kind);
     /// The demuxer or decoder could not be opened for a read: the reader's error text
-    /// says why ("KIND: cannot open: WHY (PATH)"); logged once per stream and result, at
-    /// warning level. Returns hr: a resource limit (no descriptor, no memory) is not kept,
+    /// says why ("KIND: WHY (PATH)", as "video: cannot open: Too many open files (PATH)");
+    /// logged once per stream and result, at warning level. Returns hr: a resource limit (no descriptor, no memory) is not kept,
     /// the next read tries again.
     HRESULT CannotOpen(const char* kind, HRESULT hr, const std::string& why);
 

@@ -93,7 +93,7 @@ HRESULT CMoxStreamBase::FileChanged(const char* kind) {
 }
 
 HRESULT CMoxStreamBase::CannotOpen(const char* kind, HRESULT hr, const std::string& why) {
-    const std::string what = std::string(kind) + ": cannot open: " + why;
+    const std::string what = std::string(kind) + ": " + why;  // why: "cannot open: ..." as FFmpeg says
     if (hr != m_lastOpenFailure)
         MOX_LOG(MoxLogLevel::kWarning, L"%s (%s) [0x%x]", compat::FromUtf8(what).c_str(),
                 compat::FromUtf8(m_args.source.path).c_str(), static_cast<unsigned>(hr));
