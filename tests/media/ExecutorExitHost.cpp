@@ -5,11 +5,17 @@
 //   static - released by a static object's destructor while the process ends, as a
 //            module holds it.
 // The process must end at once (the queued seeks are not waited for) and touch nothing
-// the platform has freed; under AddressSanitizer a use after free fails it. Exit code 0
-// when main got that far; one that hangs is caught by the test's timeout.
+// the platform has freed; under AddressSanitizer a use after free fails it. Each seek
+// takes at least 5 ms, so the 400 of them take a second on two threads: a static object
+// made before main, and so gone after everything else, finds that not all of them ran
+// (exit code 3 when they did: the queued seeks were waited for). Exit code 0 when all
+// held; one that hangs is caught by the test's timeout.
 //   media_executor_exit_host FIXTURE leaked|static
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <string>
 #include <vector>
 #include "MediaTestUtil.h"
@@ -17,6 +23,19 @@
 #include "mox/IMoxRender.h"
 
 namespace {
+
+constexpr int kSeeks = 400;
+std::atomic<int> g_sought{0};
+
+// Made first, so gone last: after the platform's exit and every other static object.
+struct SeekCounter {
+    ~SeekCounter() {
+        if (g_sought.load() >= kSeeks) {
+            std::fprintf(stderr, "every queued seek ran before the process ended\n");
+            std::_Exit(3);
+        }
+    }
+} g_counter;
 
 // A render whose seek opens the fixture and seeks its video stream.
 class OpeningRender final : public IMoxRender {
@@ -43,6 +62,8 @@ public:
             CMoxComPtr<IMoxMediaStream> stream = mediatest::OpenStream(reader.Get(), MoxStreamType::kStreamType_Video);
             if (stream) stream->SeekTo(static_cast<std::int64_t>(frame) * 400000, 1);
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        g_sought.fetch_add(1);
         if (reached) *reached = frame;
         return S_OK;
     }
@@ -84,7 +105,7 @@ int main(int argc, char** argv) {
     const std::string path = mediatest::Fixture(argv[1]);
     std::vector<MoxPendingSeek> seeks;
     std::vector<IMoxRender*> renders;
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < kSeeks; ++i) {
         auto* render = new OpeningRender(path);
         renders.push_back(render);
         seeks.push_back({render, i % 50});
