@@ -69,7 +69,7 @@ PoolLimits PoolLimitsFrom(const char* inputs, const char* decoderBytes, const ch
 StreamPool& StreamPool::Process() {
     static auto* pool = new StreamPool(PoolLimitsFrom(
         std::getenv(kOpenInputsVariable), std::getenv(kDecoderBytesVariable), std::getenv(kDecoderThreadsVariable),
-        cache::CacheBytesFrom(std::getenv(cache::kCacheBytesVariable))), true);
+        cache::PictureCache::Process().Statistics().capacity), true);  // the cache's bound, its variable read once
     return *pool;
 }
 

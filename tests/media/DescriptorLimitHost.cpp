@@ -63,6 +63,17 @@ int main() {
     std::vector<std::uint8_t> first, again;
     HRESULT hr = Read(video.Get(), &first);
     if (hr != S_OK) return Fail(1, "a first read", hr, LastError(a.Get()));
+    {
+        // The pool (one open input here) lets a stream go once, and the logger writes a
+        // line, while descriptors are plenty: the undefined-behaviour sanitizer's check of
+        // a virtual call on a type it has not seen yet needs descriptors of its own (it
+        // probes the memory through a pipe), and says the call is bad when it finds none.
+        MOX_LOG(MoxLogLevel::kWarning, L"descriptor host: %d descriptors allowed", static_cast<int>(limit.rlim_cur));
+        auto w = OpenFixture("h264.mp4");
+        auto other = w ? OpenStream(w.Get(), MoxStreamType::kStreamType_Video) : CMoxComPtr<IMoxMediaStream>();
+        if (!other || Read(other.Get(), &again) != S_OK || Read(video.Get(), &again) != S_OK || again != first)
+            return 92;
+    }
 
     // No descriptor left: the stream open but idle gives way to a probe.
     TakeEveryDescriptor();
