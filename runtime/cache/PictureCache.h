@@ -128,7 +128,7 @@ private:
     CloneFrame m_clone;
     std::function<void(const CacheStatistics&)> m_roomLeft;
     std::uint64_t m_bound = 0, m_reserved = 0;  // under m_lock
-    mutable std::mutex m_lock;  // a leaf: nothing else is locked or called while it is held
+    mutable std::mutex m_lock;                  // a leaf: nothing else is locked or called while it is held
     Tracks m_tracks;
     Uses m_uses;  // most recently used first
     CacheStatistics m_stats;

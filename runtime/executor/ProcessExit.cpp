@@ -4,12 +4,12 @@
 #ifdef _WIN32
 #include <windows.h>
 #endif
-#include "executor/ProcessExit.h"
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
 #include <vector>
+#include "executor/ProcessExit.h"
 
 namespace moxrt {
 namespace {

@@ -1,8 +1,8 @@
 // The shared workers' queue and threads.
+#include "executor/Workers.h"
 #include <algorithm>
 #include <new>
 #include <system_error>
-#include "executor/Workers.h"
 #include "executor/ProcessExit.h"
 
 namespace moxrt {

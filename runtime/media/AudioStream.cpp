@@ -80,7 +80,9 @@ public:
             // which reports any failure.
             m_scratch.resize(static_cast<std::size_t>(m_nFrameBytes));
             std::string message;
-            MoxGuarded([&] { return m_decoder.Read(m_nOffset, static_cast<std::uint32_t>(m_nFrameBytes), m_scratch.data(), &message); });
+            MoxGuarded([&] {
+                return m_decoder.Read(m_nOffset, static_cast<std::uint32_t>(m_nFrameBytes), m_scratch.data(), &message);
+            });
         }
         return TimeOfByteOffset(m_nOffset);
     }

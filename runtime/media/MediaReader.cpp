@@ -8,8 +8,8 @@
 #include "core/ClassTable.h"
 #include "media/MediaInfo.h"
 #include "media/MediaStreams.h"
-#include "media/Timecode.h"
 #include "media/StreamPool.h"
+#include "media/Timecode.h"
 #include "media/TimelapseImages.h"
 #include "mox/MoxGuard.h"
 #include "mox/MoxGuids.h"
@@ -123,7 +123,8 @@ HRESULT CMoxMediaReader::Probe(const std::string& path, const cache::FileIdentit
     probed->picture = m_picture;
     for (unsigned i = 0; i < input.Get()->nb_streams; ++i) {
         probed->params.emplace_back(avcodec_parameters_alloc());
-        if (!probed->params.back() || avcodec_parameters_copy(probed->params.back().get(), input.Get()->streams[i]->codecpar) < 0)
+        if (!probed->params.back() ||
+            avcodec_parameters_copy(probed->params.back().get(), input.Get()->streams[i]->codecpar) < 0)
             return Fail(E_OUTOFMEMORY, "cannot keep the codec parameters", path);
     }
     hr = BuildMediaInfo(file, &probed->info, &probed->streamInfo);
@@ -225,7 +226,8 @@ HRESULT CMoxMediaReader::GetStream(std::int32_t index, IMoxMediaStream** out) {
         StreamOpenArgs args;
         args.source = m_source;
         args.desc = m_file.streams[static_cast<std::size_t>(index)];
-        if ((args.desc.type == MoxStreamType::kStreamType_Video || args.desc.type == MoxStreamType::kStreamType_Audio) &&
+        if ((args.desc.type == MoxStreamType::kStreamType_Video ||
+             args.desc.type == MoxStreamType::kStreamType_Audio) &&
             args.desc.state == CodecState::kUnusable && !m_bTimelapse) {
             m_shared->SetError(compat::FromUtf8("no decoder for " + args.desc.name + " (" + m_source.path + ")"));
             return MOX_E_MEDIA;

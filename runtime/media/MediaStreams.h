@@ -4,11 +4,11 @@
 #include <memory>
 #include <mutex>
 #include "media/FileProbe.h"
-#include "media/StreamLease.h"
 #include "media/MediaInput.h"
 #include "media/ProbedFiles.h"
 #include "media/ReaderShared.h"
 #include "media/Scaler.h"
+#include "media/StreamLease.h"
 #include "mox/IMoxMedia.h"
 #include "mox/IMoxProperties.h"
 #include "mox/MoxComObject.h"
@@ -25,8 +25,8 @@ struct StreamOpenArgs {
     const AVCodecParameters* params = nullptr;  ///< probed by the reader (copied at open)
     std::int64_t timeZero = 0;
     std::shared_ptr<ReaderShared> shared;
-    CMoxComPtr<IMoxProperties> info;  ///< the stream's information set
-    PictureSettings picture;          ///< what the converter does with stated rotations
+    CMoxComPtr<IMoxProperties> info;           ///< the stream's information set
+    PictureSettings picture;                   ///< what the converter does with stated rotations
     std::shared_ptr<const ProbedFile> probed;  ///< the file as the reader probed it (null: no identity)
 };
 
@@ -103,8 +103,8 @@ protected:
     std::mutex m_lock;
 
 private:
-    bool m_bChangeChecked = false;  // the file was compared with the one opened at the data's end
-    bool m_bChangeNoted = false;    // the change was said
+    bool m_bChangeChecked = false;     // the file was compared with the one opened at the data's end
+    bool m_bChangeNoted = false;       // the change was said
     HRESULT m_lastOpenFailure = S_OK;  // the last failure to open said
 };
 

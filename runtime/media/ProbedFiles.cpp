@@ -24,7 +24,7 @@ void ProbedFiles::TouchLocked(const std::shared_ptr<const ProbedFile>& file) {
 }
 
 std::shared_ptr<const ProbedFile> ProbedFiles::Find(const cache::FileIdentity& identity,
-                                                     const PictureSettings& picture) {
+                                                    const PictureSettings& picture) {
     std::shared_ptr<const ProbedFile> found;
     std::lock_guard<std::mutex> hold(m_lock);
     for (auto it = m_files.begin(); it != m_files.end();) {

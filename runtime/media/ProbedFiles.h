@@ -63,7 +63,7 @@ public:
     static constexpr std::size_t kKeptUnused = 64;
 
 private:
-    std::mutex m_lock;  // a leaf
+    std::mutex m_lock;                                      // a leaf
     std::list<std::weak_ptr<const ProbedFile>> m_files;     // every entry still alive
     std::list<std::shared_ptr<const ProbedFile>> m_recent;  // the last kKeptUnused kept or found
     void TouchLocked(const std::shared_ptr<const ProbedFile>& file);

@@ -17,7 +17,8 @@ struct StreamCounters {
     std::atomic<std::int64_t> converted{0};  ///< pictures converted / sound chunks resampled
     std::atomic<std::int64_t> cached{0};     ///< pictures shown from the process's picture cache
     std::atomic<std::int64_t> readAhead{0};  ///< pictures decoded ahead (playing backwards) and cached
-    std::atomic<std::int64_t> opens{0};      ///< demuxer and decoder opened for a stream object (again after the pool let them go)
+    std::atomic<std::int64_t> opens{
+        0};  ///< demuxer and decoder opened for a stream object (again after the pool let them go)
 };
 
 class StreamDecoder {

@@ -12,9 +12,9 @@ constexpr int kOpenTries = 4;                           // opens short of a desc
 
 std::uint64_t PictureBytes(const AVCodecParameters* par) {
     if (!par || par->width <= 0 || par->height <= 0) return 0;
-    const int bytes = par->format >= 0
-                          ? av_image_get_buffer_size(static_cast<AVPixelFormat>(par->format), par->width, par->height, 1)
-                          : -1;
+    const int bytes = par->format >= 0 ? av_image_get_buffer_size(static_cast<AVPixelFormat>(par->format), par->width,
+                                                                  par->height, 1)
+                                       : -1;
     return bytes > 0 ? static_cast<std::uint64_t>(bytes)
                      : static_cast<std::uint64_t>(par->width) * static_cast<std::uint64_t>(par->height) * 3 / 2;
 }

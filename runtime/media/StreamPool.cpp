@@ -57,8 +57,7 @@ std::uint64_t BytesFrom(const char* variable, const char* value, std::uint64_t f
 
 }  // namespace
 
-PoolLimits PoolLimitsFrom(const char* inputs, const char* decoderBytes, const char* threads,
-                          std::uint64_t cacheBound) {
+PoolLimits PoolLimitsFrom(const char* inputs, const char* decoderBytes, const char* threads, std::uint64_t cacheBound) {
     PoolLimits limits;
     limits.inputs = CountFrom(kOpenInputsVariable, inputs, kDefaultInputs);
     limits.decoderBytes = BytesFrom(kDecoderBytesVariable, decoderBytes, cacheBound / 2);
@@ -67,9 +66,10 @@ PoolLimits PoolLimitsFrom(const char* inputs, const char* decoderBytes, const ch
 }
 
 StreamPool& StreamPool::Process() {
-    static auto* pool = new StreamPool(PoolLimitsFrom(
-        std::getenv(kOpenInputsVariable), std::getenv(kDecoderBytesVariable), std::getenv(kDecoderThreadsVariable),
-        cache::PictureCache::Process().Statistics().capacity), true);  // the cache's bound, its variable read once
+    static auto* pool = new StreamPool(
+        PoolLimitsFrom(std::getenv(kOpenInputsVariable), std::getenv(kDecoderBytesVariable),
+                       std::getenv(kDecoderThreadsVariable), cache::PictureCache::Process().Statistics().capacity),
+        true);  // the cache's bound, its variable read once
     return *pool;
 }
 
@@ -141,8 +141,7 @@ StreamPool::Entry* StreamPool::VictimLocked(const Entry* keep) const {
     Entry* best = nullptr;
     for (const auto& e : m_entries) {
         if (e.get() == keep || !e->open || e->busy > 0 || e->lettingGo) continue;
-        if (!best || (e->read && !best->read) || (e->read == best->read && e->lastUse < best->lastUse))
-            best = e.get();
+        if (!best || (e->read && !best->read) || (e->read == best->read && e->lastUse < best->lastUse)) best = e.get();
     }
     return best;
 }
@@ -181,8 +180,7 @@ int StreamPool::Reserve(Entry* entry, PoolCost wanted) {
     // its share.
     if (wanted.threads > 1) {
         int sharing = 1;
-        for (const auto& e : m_entries)
-            sharing += e->open && e->cost.threads > 0 && (e->busy > 0 || !e->read) ? 1 : 0;
+        for (const auto& e : m_entries) sharing += e->open && e->cost.threads > 0 && (e->busy > 0 || !e->read) ? 1 : 0;
         wanted.threads = std::clamp(m_limits.threads / sharing, 1, wanted.threads);
     }
     if (wanted.threads <= 1) wanted.threads = 0;

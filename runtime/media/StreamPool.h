@@ -27,10 +27,10 @@ namespace moxrt::media {
 
 /// What an open member holds.
 struct PoolCost {
-    int inputs = 0;                 ///< open demuxers (descriptors)
-    std::uint64_t picture = 0;      ///< bytes of one of its decoder's pictures; 0 for sound
-    std::uint64_t fixed = 0;        ///< bytes its decoder holds beside pictures
-    int threads = 0;                ///< decoder threads beyond the caller's own
+    int inputs = 0;             ///< open demuxers (descriptors)
+    std::uint64_t picture = 0;  ///< bytes of one of its decoder's pictures; 0 for sound
+    std::uint64_t fixed = 0;    ///< bytes its decoder holds beside pictures
+    int threads = 0;            ///< decoder threads beyond the caller's own
     /// What the decoder may hold: with frame threads each thread has a picture in work
     /// and one waiting, beside the references a stream keeps (measured: 1080p H.264
     /// with 16 threads, 100-150 MB).
@@ -142,8 +142,7 @@ private:
 /// The bounds a value of each variable gives: unset (null) gives the default; a value
 /// that is not a count (or byte count) logs a warning naming the variable and uses the
 /// default.
-PoolLimits PoolLimitsFrom(const char* inputs, const char* decoderBytes, const char* threads,
-                          std::uint64_t cacheBound);
+PoolLimits PoolLimitsFrom(const char* inputs, const char* decoderBytes, const char* threads, std::uint64_t cacheBound);
 
 /// The names of the variables.
 constexpr const char* kOpenInputsVariable = "MOX_READER_OPEN_INPUTS";

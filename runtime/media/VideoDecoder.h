@@ -132,7 +132,7 @@ private:
     bool m_bBackwards = false;   // the caller plays backwards
     BackwardReader m_back;       // its task is stopped and waited for before the members above go
     std::function<void()> m_alsoLetGo;
-    StreamLease m_lease;         // last member: leaves the pool first, so nothing is let go meanwhile
+    StreamLease m_lease;  // last member: leaves the pool first, so nothing is let go meanwhile
 };
 
 }  // namespace moxrt::media

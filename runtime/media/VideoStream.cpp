@@ -46,8 +46,7 @@ public:
         StreamLease::Use use(&m_decoder.Lease(), StreamPool::Use::kPositioned);
         m_decoder.PlayBackwards((flag & MoxSeekFlag::kSeek_Backward) != 0);
         m_nFrame = std::clamp(PTSToFrameNumber(std::max<std::int64_t>(time, 0), m_decoder.Fps()), 0, LastFrame());
-        if (Enabled())
-            MoxGuarded([this] { return ShowCurrent(); });  // decode now, ahead of ReadFrame (which reports)
+        if (Enabled()) MoxGuarded([this] { return ShowCurrent(); });  // decode now, ahead of ReadFrame (which reports)
         return FrameNumberToPTS(m_nFrame, m_decoder.Fps());
     }
 

@@ -96,7 +96,8 @@ int main() {
     Give(4);
     hr = Read(video.Get(), &again);
     if (hr != S_OK || again != first) return Fail(5, "a read after descriptors came back", hr, LastError(a.Get()));
-    if (c->Open(Wide(Fixture("mpeg4.mkv")).c_str()) != S_OK) return Fail(6, "an open after", E_FAIL, LastError(c.Get()));
+    if (c->Open(Wide(Fixture("mpeg4.mkv")).c_str()) != S_OK)
+        return Fail(6, "an open after", E_FAIL, LastError(c.Get()));
     Give(static_cast<int>(g_taken.size()));
     std::printf("every step held\n");
     return 0;

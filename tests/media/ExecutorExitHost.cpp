@@ -15,8 +15,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 #include "MediaTestUtil.h"
 #include "mox/IMoxProcessing.h"

@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kWidth = 128, kHeight = 96;
 
-std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+[[maybe_unused]] std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
 
 struct Clip {
     CMoxComPtr<IMoxMediaReader> reader;
@@ -127,9 +127,8 @@ TEST_P(ChangedFile, FailsEveryReadFromTheFirstAfterTheChangeIsSeen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, ChangedFile,
-                         ::testing::Values(Change{"replaced", true}, Change{"replaced", false},
-                                           Change{"deleted", true}, Change{"deleted", false}, Change{"cut", true},
-                                           Change{"cut", false}),
+                         ::testing::Values(Change{"replaced", true}, Change{"replaced", false}, Change{"deleted", true},
+                                           Change{"deleted", false}, Change{"cut", true}, Change{"cut", false}),
                          [](const auto& info) {
                              return std::string(info.param.name) + (info.param.letGo ? "_LetGo" : "_StayedOpen");
                          });
@@ -154,7 +153,8 @@ TEST(SameFile, AThousandReadersShareOneProbeAndFewDescriptors) {
     Clip first = OpenClip(path);
     ASSERT_TRUE(first.video);
     std::vector<std::vector<std::uint8_t>> frames(10);
-    for (int f = 0; f < 10; ++f) ASSERT_EQ(ReadAt(first.video.Get(), f * 9, &frames[static_cast<std::size_t>(f)]), S_OK);
+    for (int f = 0; f < 10; ++f)
+        ASSERT_EQ(ReadAt(first.video.Get(), f * 9, &frames[static_cast<std::size_t>(f)]), S_OK);
     CMoxComPtr<IMoxProperties> info;
     ASSERT_EQ(first.reader->GetMediaInfo(info.Out()), S_OK);
 #ifndef _WIN32

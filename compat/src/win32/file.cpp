@@ -65,7 +65,8 @@ int StampOf(const std::string& path, FileStamp* stamp) {
     stamp->size = wide(info.nFileSizeHigh, info.nFileSizeLow);
     // 100 ns ticks since 1601 to nanoseconds since 1970.
     constexpr std::int64_t kTicksTo1970 = 116444736000000000LL;
-    const auto ticks = static_cast<std::int64_t>(wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+    const auto ticks = static_cast<std::int64_t>(
+        wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
     stamp->modifiedNs = (ticks - kTicksTo1970) * 100;
     return 0;
 }
