@@ -20,7 +20,6 @@ public:
     bool open = false;       // counted in the totals
     bool lettingGo = false;  // the pool is letting it go (outside the lock)
     bool read = false;       // read since it was last positioned: played
-    bool gone = false;       // left the pool
     int busy = 0;            // operations in progress
     std::uint64_t lastUse = 0;
 };
@@ -101,12 +100,9 @@ void StreamPool::Leave(Entry* entry) {
     m_changed.wait(hold, [entry] { return !entry->lettingGo; });
     if (entry->open) AddLocked(entry->cost, -1);
     entry->open = false;
-    entry->gone = true;
     m_entries.remove_if([entry](const std::shared_ptr<Entry>& e) { return e.get() == entry; });
     --m_stats.members;
-    const std::uint64_t reserved = ReservedLocked();
-    hold.unlock();
-    TellCache(reserved);
+    UnlockAndTellCache(hold);
 }
 
 bool StreamPool::Begin(Entry* entry) {
@@ -163,26 +159,26 @@ bool StreamPool::LetGoLocked(const Entry* keep, std::unique_lock<std::mutex>& ho
 bool StreamPool::LetGoOne(Entry* keep) {
     std::unique_lock<std::mutex> hold(m_lock);
     const bool went = LetGoLocked(keep, hold);
-    const std::uint64_t reserved = ReservedLocked();
-    hold.unlock();
-    TellCache(reserved);
+    UnlockAndTellCache(hold);
     return went;
+}
+
+// Threads as the budget allows: an even share among the decoders that stay open, this
+// one and those in use or about to play (the played ones go first when threads are
+// short). Measured on 1080p H.264 clips of 6 frames, each opened and positioned anew:
+// 1 thread 5.8 ms a frame, 2 4.6, 4 3.8, 16 3.0 from a keyframe; 20.0, 16.4, 11.3, 4.9
+// from mid-group. More threads never made a short clip slower, so a decoder takes all
+// its share.
+int StreamPool::ShareLocked(int wanted) const {
+    int sharing = 1;
+    for (const auto& e : m_entries) sharing += e->open && e->cost.threads > 0 && (e->busy > 0 || !e->read) ? 1 : 0;
+    return std::clamp(m_limits.threads / sharing, 1, wanted);
 }
 
 int StreamPool::Reserve(Entry* entry, PoolCost wanted) {
     std::unique_lock<std::mutex> hold(m_lock);
     if (entry->open) return std::max(1, entry->cost.threads);  // reserved meanwhile by another use
-    // Threads as the budget allows: an even share among the decoders that stay open, this
-    // one and those in use or about to play (the played ones go first when threads are
-    // short). Measured on 1080p H.264 clips of 6 frames, each opened and positioned anew:
-    // 1 thread 5.8 ms a frame, 2 4.6, 4 3.8, 16 3.0 from a keyframe; 20.0, 16.4, 11.3, 4.9
-    // from mid-group. More threads never made a short clip slower, so a decoder takes all
-    // its share.
-    if (wanted.threads > 1) {
-        int sharing = 1;
-        for (const auto& e : m_entries) sharing += e->open && e->cost.threads > 0 && (e->busy > 0 || !e->read) ? 1 : 0;
-        wanted.threads = std::clamp(m_limits.threads / sharing, 1, wanted.threads);
-    }
+    if (wanted.threads > 1) wanted.threads = ShareLocked(wanted.threads);
     if (wanted.threads <= 1) wanted.threads = 0;
     // Counted first, so that a use of the same member on another thread finds it open.
     entry->cost = wanted;
@@ -199,9 +195,7 @@ int StreamPool::Reserve(Entry* entry, PoolCost wanted) {
         AddLocked(entry->cost, +1);
     }
     const int threads = std::max(1, entry->cost.threads);
-    const std::uint64_t reserved = ReservedLocked();
-    hold.unlock();
-    TellCache(reserved);
+    UnlockAndTellCache(hold);
     return threads;
 }
 
@@ -211,9 +205,7 @@ void StreamPool::Update(Entry* entry, PoolCost cost) {
     entry->open = cost.inputs > 0 || cost.Bytes() > 0 || cost.threads > 0;
     entry->cost = cost;
     if (entry->open) AddLocked(cost, +1);
-    const std::uint64_t reserved = ReservedLocked();
-    hold.unlock();
-    TellCache(reserved);
+    UnlockAndTellCache(hold);
 }
 
 // The pictures of every open decoder but the largest count in the cache's bound (with
@@ -229,8 +221,10 @@ std::uint64_t StreamPool::ReservedLocked() const {
     return pictures - largest;
 }
 
-void StreamPool::TellCache(std::uint64_t reserved) {
-    if (m_bTellCache) cache::PictureCache::Process().SetReserved(reserved);
+void StreamPool::UnlockAndTellCache(std::unique_lock<std::mutex>& hold) {
+    const std::uint64_t reserved = ReservedLocked();
+    hold.unlock();
+    if (m_bTellCache) cache::PictureCache::Process().SetReserved(reserved);  // a leaf lock of its own
 }
 
 PoolStatistics StreamPool::Statistics() const {

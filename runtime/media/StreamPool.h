@@ -126,7 +126,8 @@ private:
     void AddLocked(const PoolCost& cost, int sign);
     void Leave(Entry* entry);
     std::uint64_t ReservedLocked() const;
-    void TellCache(std::uint64_t reserved);
+    int ShareLocked(int wanted) const;
+    void UnlockAndTellCache(std::unique_lock<std::mutex>& hold);
 
     const PoolLimits m_limits;
     const bool m_bTellCache;

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "../pixel/FakeRender.h"
 #include "MediaTestUtil.h"
 #include "mox/IMoxProcessing.h"
 #include "mox/IMoxRender.h"
@@ -37,46 +38,16 @@ struct SeekCounter {
     }
 } g_counter;
 
-// A render whose seek opens the fixture and seeks its video stream.
-class OpeningRender final : public IMoxRender {
-public:
-    explicit OpeningRender(std::string path) : m_path(std::move(path)) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMoxRender) ? this : nullptr;
-        if (!*out) return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
+// A seek opens the fixture and seeks its video stream, then takes 5 ms more.
+void OpenAndSeek(const std::string& path, std::int32_t frame) {
+    CMoxComPtr<IMoxMediaReader> reader = mediatest::NewReader();
+    if (reader && reader->Open(mediatest::Wide(path).c_str()) >= 0) {
+        CMoxComPtr<IMoxMediaStream> stream = mediatest::OpenStream(reader.Get(), MoxStreamType::kStreamType_Video);
+        if (stream) stream->SeekTo(static_cast<std::int64_t>(frame) * 400000, 1);
     }
-    ULONG AddRef() override { return static_cast<ULONG>(++m_refs); }
-    ULONG Release() override {
-        const long left = --m_refs;
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
-    HRESULT Prepare(IMoxFrame*) override { return S_OK; }
-    HRESULT Render(IMoxFrame*) override { return S_OK; }
-    HRESULT Seek(std::int32_t frame, std::int32_t* reached) override {
-        CMoxComPtr<IMoxMediaReader> reader = mediatest::NewReader();
-        if (reader && reader->Open(mediatest::Wide(m_path).c_str()) >= 0) {
-            CMoxComPtr<IMoxMediaStream> stream = mediatest::OpenStream(reader.Get(), MoxStreamType::kStreamType_Video);
-            if (stream) stream->SeekTo(static_cast<std::int64_t>(frame) * 400000, 1);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        g_sought.fetch_add(1);
-        if (reached) *reached = frame;
-        return S_OK;
-    }
-    HRESULT Advance(std::int32_t, std::int32_t*) override { return S_OK; }
-    std::int32_t GetPosition() override { return -1; }
-    HRESULT Close() override { return S_OK; }
-    HRESULT Control(std::int32_t, std::intptr_t, std::uint32_t*) override { return E_NOTIMPL; }
-
-private:
-    ~OpeningRender() = default;
-    std::string m_path;
-    std::atomic<long> m_refs{1};
-};
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    g_sought.fetch_add(1);
+}
 
 IMoxPrepareExecutor* volatile g_leaked = nullptr;
 
@@ -103,15 +74,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string path = mediatest::Fixture(argv[1]);
+    // Never destroyed: a seek running while the process ends still uses its render.
+    auto* renders = new std::vector<FakeRender>(kSeeks);
     std::vector<MoxPendingSeek> seeks;
-    std::vector<IMoxRender*> renders;
     for (int i = 0; i < kSeeks; ++i) {
-        auto* render = new OpeningRender(path);
-        renders.push_back(render);
-        seeks.push_back({render, i % 50});
+        FakeRender& render = (*renders)[static_cast<std::size_t>(i)];
+        const std::int32_t frame = i % 50;
+        render.OnSeek([path, frame] { OpenAndSeek(path, frame); });
+        seeks.push_back({&render, frame});
     }
     executor->Submit(&seeks);  // the executor holds references of its own
-    for (IMoxRender* render : renders) render->Release();
     if (mode == "static")
         g_static.executor = executor;
     else
