@@ -56,10 +56,18 @@ std::uint64_t BytesFrom(const char* variable, const char* value, std::uint64_t f
 
 }  // namespace
 
+// Half the cache's bound, and never so little that a clip's decoders (a 1080p picture
+// stream with all its threads and its sound, two of them in a crossfade) push each other
+// out when the cache is small or off.
+std::uint64_t DefaultDecoderBytes(std::uint64_t cacheBound) {
+    constexpr std::uint64_t kLeast = std::uint64_t{512} << 20;
+    return std::max(cacheBound / 2, kLeast);
+}
+
 PoolLimits PoolLimitsFrom(const char* inputs, const char* decoderBytes, const char* threads, std::uint64_t cacheBound) {
     PoolLimits limits;
     limits.inputs = CountFrom(kOpenInputsVariable, inputs, kDefaultInputs);
-    limits.decoderBytes = BytesFrom(kDecoderBytesVariable, decoderBytes, cacheBound / 2);
+    limits.decoderBytes = BytesFrom(kDecoderBytesVariable, decoderBytes, DefaultDecoderBytes(cacheBound));
     limits.threads = CountFrom(kDecoderThreadsVariable, threads, kDefaultThreads);
     return limits;
 }

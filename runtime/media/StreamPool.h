@@ -145,6 +145,10 @@ private:
 /// default.
 PoolLimits PoolLimitsFrom(const char* inputs, const char* decoderBytes, const char* threads, std::uint64_t cacheBound);
 
+/// The decoders' bound when the variable is unset: half the picture cache's bound, at
+/// least 512 MiB.
+std::uint64_t DefaultDecoderBytes(std::uint64_t cacheBound);
+
 /// The names of the variables.
 constexpr const char* kOpenInputsVariable = "MOX_READER_OPEN_INPUTS";
 constexpr const char* kDecoderBytesVariable = "MOX_READER_DECODER_BYTES";

@@ -155,7 +155,7 @@ TEST(StreamPool, ConcurrentUseNeverLetsAMemberGoWhileInUse) {
 
 // The variables: counts and byte counts; anything else gives the default (and a warning).
 TEST(StreamPool, BoundsFromTheEnvironment) {
-    constexpr std::uint64_t kCache = 1ull << 30;
+    constexpr std::uint64_t kCache = 2ull << 30;
     struct Case {
         const char *inputs, *bytes, *threads;
         PoolLimits expected;
@@ -168,6 +168,9 @@ TEST(StreamPool, BoundsFromTheEnvironment) {
         {"many", "2 G", "1.5", {32, kCache / 2, 48}},
         {"99999999999", "1T", "", {32, kCache / 2, 48}},
     };
+    // Half the cache's bound, never less than 512 MiB (a small or no cache).
+    EXPECT_EQ(PoolLimitsFrom(nullptr, nullptr, nullptr, 0).decoderBytes, 512ull << 20);
+    EXPECT_EQ(PoolLimitsFrom(nullptr, nullptr, nullptr, 40ull << 20).decoderBytes, 512ull << 20);
     for (const Case& c : cases) {
         const PoolLimits got = PoolLimitsFrom(c.inputs, c.bytes, c.threads, kCache);
         EXPECT_EQ(got.inputs, c.expected.inputs) << (c.inputs ? c.inputs : "unset");
