@@ -47,7 +47,7 @@ std::shared_ptr<const ProbedFile> ProbedFiles::Find(const cache::FileIdentity& i
     return found;
 }
 
-void ProbedFiles::Keep(std::shared_ptr<const ProbedFile> file) {
+void ProbedFiles::Keep(const std::shared_ptr<const ProbedFile>& file) {
     std::lock_guard<std::mutex> hold(m_lock);
     m_files.push_back(file);
     TouchLocked(file);

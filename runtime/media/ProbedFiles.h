@@ -57,7 +57,7 @@ public:
     /// Entries of the same path with another identity are marked changed.
     std::shared_ptr<const ProbedFile> Find(const cache::FileIdentity& identity, const PictureSettings& picture);
     /// Keeps an entry for the readers after this one.
-    void Keep(std::shared_ptr<const ProbedFile> file);
+    void Keep(const std::shared_ptr<const ProbedFile>& file);
 
     /// Entries kept while no reader holds them (most recently used).
     static constexpr std::size_t kKeptUnused = 64;

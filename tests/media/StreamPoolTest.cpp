@@ -157,7 +157,9 @@ TEST(StreamPool, ConcurrentUseNeverLetsAMemberGoWhileInUse) {
 TEST(StreamPool, BoundsFromTheEnvironment) {
     constexpr std::uint64_t kCache = 2ull << 30;
     struct Case {
-        const char *inputs, *bytes, *threads;
+        const char* inputs = nullptr;
+        const char* bytes = nullptr;
+        const char* threads = nullptr;
         PoolLimits expected;
     };
     const Case cases[] = {
