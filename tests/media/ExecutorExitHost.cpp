@@ -50,6 +50,7 @@ void OpenAndSeek(const std::string& path, std::int32_t frame) {
 }
 
 IMoxPrepareExecutor* volatile g_leaked = nullptr;
+std::vector<FakeRender>* volatile g_renders = nullptr;
 
 struct StaticHolder {
     IMoxPrepareExecutor* executor = nullptr;
@@ -74,8 +75,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string path = mediatest::Fixture(argv[1]);
-    // Never destroyed: a seek running while the process ends still uses its render.
+    // Never destroyed (and reachable, for the leak checker): a seek running while the
+    // process ends still uses its render.
     auto* renders = new std::vector<FakeRender>(kSeeks);
+    g_renders = renders;
     std::vector<MoxPendingSeek> seeks;
     for (int i = 0; i < kSeeks; ++i) {
         FakeRender& render = (*renders)[static_cast<std::size_t>(i)];
