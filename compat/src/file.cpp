@@ -24,6 +24,16 @@ int ReadableKind(const std::string& path, FileKind* kind) {
     return 0;
 }
 
+int StampOf(const std::string& path, FileStamp* stamp) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return errno;
+    stamp->device = static_cast<std::uint64_t>(info.st_dev);
+    stamp->inode = static_cast<std::uint64_t>(info.st_ino);
+    stamp->size = static_cast<std::uint64_t>(info.st_size);
+    stamp->modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return 0;
+}
+
 std::vector<std::string> FolderEntries(const std::string& folder) {
     std::vector<std::string> names;
     DIR* dir = opendir(folder.c_str());

@@ -37,7 +37,7 @@ void FreeFrame(const AVFrame* frame) {
 
 PictureCache::PictureCache(std::uint64_t capacity, CloneFrame clone)
     : m_clone(clone ? std::move(clone) : CloneFrame([](const AVFrame* f) { return av_frame_clone(f); })) {
-    m_stats.capacity = capacity;
+    m_stats.capacity = m_bound = capacity;
 }
 
 PictureCache::~PictureCache() = default;
@@ -265,8 +265,28 @@ void PictureCache::SetCapacity(std::uint64_t capacity) {
     CacheStatistics now;
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        m_stats.capacity = capacity;
-        EvictLocked(capacity, &released);
+        m_bound = capacity;
+        m_stats.capacity = RoomLocked();
+        EvictLocked(m_stats.capacity, &released);
+        now = m_stats;
+    }
+    if (m_roomLeft) m_roomLeft(now);
+}
+
+std::uint64_t PictureCache::RoomLocked() const { return m_bound - std::min(m_reserved, m_bound / 2); }
+
+void PictureCache::SetReserved(std::uint64_t bytes) {
+    Frames released;
+    CacheStatistics now;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (bytes == m_reserved) return;
+        m_reserved = bytes;
+        const std::uint64_t room = RoomLocked();
+        const bool shrinks = room < m_stats.capacity;
+        m_stats.capacity = room;
+        if (!shrinks) return;
+        EvictLocked(room, &released);
         now = m_stats;
     }
     if (m_roomLeft) m_roomLeft(now);

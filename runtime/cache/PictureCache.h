@@ -88,6 +88,10 @@ public:
     void Clear();
     /// A new bound (0 turns the cache off); evicts what no longer fits.
     void SetCapacity(std::uint64_t capacity);
+    /// Bytes of pictures held elsewhere that count in the bound (the decoders the reader
+    /// pool keeps open beside the one in use): the cached pictures keep to the bound less
+    /// these, and never to less than half the bound. Statistics' capacity is that room.
+    void SetReserved(std::uint64_t bytes);
     CacheStatistics Statistics() const;
 
     /// Bytes a picture holds (its buffers and the frame itself).
@@ -119,9 +123,12 @@ private:
     void DropAllLocked(Frames* released);
     const Entry* FindLocked(const TrackKey& key, std::int64_t time) const;
 
+    std::uint64_t RoomLocked() const;
+
     CloneFrame m_clone;
     std::function<void(const CacheStatistics&)> m_roomLeft;
-    mutable std::mutex m_lock;  // a leaf: nothing else is locked or called while it is held
+    std::uint64_t m_bound = 0, m_reserved = 0;  // under m_lock
+    mutable std::mutex m_lock;                  // a leaf: nothing else is locked or called while it is held
     Tracks m_tracks;
     Uses m_uses;  // most recently used first
     CacheStatistics m_stats;

@@ -2,8 +2,20 @@
 #include "cache/PictureKey.h"
 #include <filesystem>
 #include <system_error>
+#include "compat/file.h"
 
 namespace moxrt::cache {
+
+namespace {
+void Stamp(FileIdentity* id) {
+    compat::FileStamp stamp;
+    if (compat::StampOf(id->path, &stamp) != 0) return;
+    id->device = stamp.device;
+    id->inode = stamp.inode;
+    id->size = stamp.size;
+    id->modified = stamp.modifiedNs;
+}
+}  // namespace
 
 FileIdentity FileIdentity::Of(const std::string& path) {
     namespace fs = std::filesystem;
@@ -13,12 +25,14 @@ FileIdentity FileIdentity::Of(const std::string& path) {
     const fs::path normal = fs::weakly_canonical(given, error);
     const std::u8string text = (error ? given : normal).u8string();
     id.path.assign(text.begin(), text.end());
-    const auto size = fs::file_size(given, error);
-    if (error) return id;
-    const auto modified = fs::last_write_time(given, error);
-    if (error) return id;
-    id.size = static_cast<std::uint64_t>(size);
-    id.modified = static_cast<std::int64_t>(modified.time_since_epoch().count());
+    Stamp(&id);
+    return id;
+}
+
+FileIdentity FileIdentity::Now() const {
+    FileIdentity id;
+    id.path = path;
+    Stamp(&id);
     return id;
 }
 

@@ -1,5 +1,6 @@
-// What a cached picture is a picture of: one stream of one file (known by its path, size
-// and modification time, so an edited or replaced file never serves its old pictures)
+// What a cached picture is a picture of: one stream of one file (known by its path, the
+// file's number on its volume, its size and modification time, so an edited or replaced
+// file never serves its old pictures, also when the new one has the same size and times)
 // under one set of settings that change the stored picture.
 #pragma once
 #include <compare>
@@ -9,17 +10,24 @@
 
 namespace moxrt::cache {
 
-/// A file as it is now. Two identities are equal only for the same path with the same
-/// size and modification time.
+/// A file as it is now. Two identities are equal only for the same path naming the same
+/// file (device and inode, or volume and file ID) with the same size and modification time.
 struct FileIdentity {
     std::string path;           ///< as given (UTF-8); made absolute and normal when it can be
+    std::uint64_t device = 0;   ///< the volume the file is on
+    std::uint64_t inode = 0;    ///< the file's number on that volume
     std::uint64_t size = 0;     ///< bytes
-    std::int64_t modified = 0;  ///< modification time, in the file system's clock ticks
+    std::int64_t modified = 0;  ///< modification time, nanoseconds since 1970
     auto operator<=>(const FileIdentity&) const = default;
 
-    /// The identity of the file at path now; a path that cannot be read keeps size and
-    /// time 0 (and so can never match a readable file's pictures).
+    /// Whether the path named a file that could be read when the identity was taken.
+    bool Readable() const { return device != 0 || inode != 0; }
+    /// The identity of the file at path now; a path that cannot be read keeps the numbers
+    /// 0 (and so can never match a readable file's pictures).
     static FileIdentity Of(const std::string& path);
+    /// The file at the same path as this identity, taken again (the path is not normalised
+    /// again: cheaper, for checking whether an open file is still the one opened).
+    FileIdentity Now() const;
 };
 
 /// Every setting that changes the stored picture, as numbers, in the order its owner

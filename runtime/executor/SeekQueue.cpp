@@ -4,8 +4,30 @@
 #include <algorithm>
 #include <limits>
 #include <system_error>
+#include "executor/ProcessExit.h"
 
 namespace moxrt {
+namespace {
+// The queues that started threads, for the platform's exit. Never destroyed: the exit
+// step reads it after other static objects may be gone.
+struct LiveQueues {
+    std::mutex lock;
+    std::vector<std::weak_ptr<SeekQueue>> queues;
+};
+LiveQueues& Live() {
+    static auto* live = new LiveQueues;
+    return *live;
+}
+void Register(const std::shared_ptr<SeekQueue>& queue) {
+    AtPlatformExit(ExitPhase::kExecutor, &SeekQueue::StopAll);
+    LiveQueues& live = Live();
+    std::lock_guard<std::mutex> hold(live.lock);
+    live.queues.erase(std::remove_if(live.queues.begin(), live.queues.end(),
+                                     [](const std::weak_ptr<SeekQueue>& q) { return q.expired(); }),
+                      live.queues.end());
+    live.queues.push_back(queue);
+}
+}  // namespace
 
 void RunSeekJob(SeekJob& job) noexcept {
     try {
@@ -21,6 +43,13 @@ void RunSeekJob(SeekJob& job) noexcept {
 void SeekQueue::Submit(std::vector<SeekJob> jobs) {
     if (jobs.empty()) return;
     std::unique_lock<std::mutex> lock(m_lock);
+    if (m_bStopping) {
+        m_nSubmitted += static_cast<std::int64_t>(jobs.size());
+        m_nCompleted += static_cast<std::int64_t>(jobs.size());
+        lock.unlock();
+        jobs.clear();  // the references go outside the lock
+        return;
+    }
     if (!StartThreads()) {
         m_nSubmitted += static_cast<std::int64_t>(jobs.size());
         lock.unlock();
@@ -36,6 +65,11 @@ void SeekQueue::Submit(std::vector<SeekJob> jobs) {
 bool SeekQueue::StartThreads() {
     if (!m_threads.empty()) return true;
     if (m_bStopping) return false;
+    try {
+        Register(shared_from_this());
+    } catch (const std::exception&) {
+        return false;  // no room to note the queue for the exit: the jobs run on the caller
+    }
     for (int i = 0; i < kThreadCount; ++i) {
         try {
             m_threads.emplace_back([self = shared_from_this()] { self->WorkerLoop(); });
@@ -91,8 +125,8 @@ void SeekQueue::WorkerLoop() {
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
         auto next = NextRunnable();
+        if (m_bStopping) return;  // what is still queued is dropped
         if (next == m_queue.end()) {
-            if (m_bStopping && m_queue.empty()) return;
             m_work.wait(lock);
             continue;
         }
@@ -118,20 +152,48 @@ void SeekQueue::Finished(IMoxRender* render) {
     m_idle.notify_all();
 }
 
+std::vector<SeekJob> SeekQueue::TakeQueued() {
+    std::vector<SeekJob> dropped;
+    dropped.reserve(m_queue.size());
+    for (SeekJob& job : m_queue) dropped.push_back(std::move(job));
+    m_queue.clear();
+    m_nCompleted += static_cast<std::int64_t>(dropped.size());
+    return dropped;
+}
+
 void SeekQueue::Stop() {
     std::vector<std::thread> threads;
+    std::vector<SeekJob> dropped;  // released outside the lock
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_bStopping = true;
         threads.swap(m_threads);
+        dropped = TakeQueued();
     }
     m_work.notify_all();
+    m_idle.notify_all();
+    dropped.clear();
+    if (ProcessEnding()) {
+        for (std::thread& t : threads) t.detach();  // the system ended them: nobody waits
+        return;
+    }
     for (std::thread& t : threads) {
         if (t.get_id() == std::this_thread::get_id())
             t.detach();
         else
             t.join();
     }
+}
+
+void SeekQueue::StopAll() {
+    std::vector<std::shared_ptr<SeekQueue>> queues;
+    {
+        LiveQueues& live = Live();
+        std::lock_guard<std::mutex> hold(live.lock);
+        for (const auto& q : live.queues)
+            if (auto queue = q.lock()) queues.push_back(std::move(queue));
+    }
+    for (const auto& queue : queues) queue->Stop();
 }
 
 }  // namespace moxrt

@@ -1,6 +1,8 @@
 // The work of the prepare executor: a queue of pending seeks, each holding one render
 // reference, run by a small pool of threads. Seeks of one render run one at a time and
-// in the order they were submitted.
+// in the order they were submitted. When the queue stops (its executor's last release,
+// the process's exit, the platform library's unload) the seeks still queued are dropped
+// and the ones running finish before it returns.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -29,7 +31,8 @@ public:
     static constexpr int kThreadCount = 2;
 
     /// Queues the jobs (their references move in). Starts the threads on first use; when
-    /// none can be started, runs the jobs on the calling thread instead.
+    /// none can be started, runs the jobs on the calling thread instead. Once stopped,
+    /// drops them (they count as completed).
     void Submit(std::vector<SeekJob> jobs);
     /// Waits until every job submitted so far has run. false (no wait) when called on one
     /// of the queue's own threads, which would wait for itself.
@@ -37,9 +40,12 @@ public:
     std::int64_t Completed();
     /// Drops the queued (not running) jobs of this render; they count as completed.
     void Withdraw(IMoxRender* render);
-    /// Lets the threads finish what is queued, then joins them (a calling pool thread is
-    /// detached instead; it ends on its own once the queue is empty).
+    /// Drops the queued jobs (they count as completed), lets the running ones finish and
+    /// joins the threads (a calling pool thread is detached instead; it ends on its own
+    /// after its job). Later Submits drop their jobs.
     void Stop();
+    /// Stops every queue of the process that has threads (at the platform's exit).
+    static void StopAll();
 
 private:
     bool StartThreads();                           // under m_lock
@@ -47,6 +53,7 @@ private:
     std::deque<SeekJob>::iterator NextRunnable();  // under m_lock
     void WorkerLoop();
     void Finished(IMoxRender* render);
+    std::vector<SeekJob> TakeQueued();  // under m_lock: the queued jobs, counted as completed
 
     // Lock order: m_lock is a leaf. It is never held while a render is called or
     // released (Seek, GetPosition, Release), since renders take their own locks and

@@ -1,43 +1,30 @@
 // The shared workers' queue and threads.
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "executor/Workers.h"
 #include <algorithm>
 #include <new>
 #include <system_error>
-#include "executor/Workers.h"
+#include "executor/ProcessExit.h"
 
 namespace moxrt {
 namespace {
-
-#ifdef _WIN32
-// While a Windows process ends, the system has already ended every other thread before
-// the libraries' static objects go (DLL_PROCESS_DETACH): a task on a worker never
-// finishes then, and nobody may wait for it. RtlDllShutdownInProgress says so.
-bool ProcessEnding() {
-    using Query = unsigned char(__stdcall*)();
-    static const Query query = [] {
-        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-        void* entry = ntdll ? reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlDllShutdownInProgress")) : nullptr;
-        return reinterpret_cast<Query>(entry);
-    }();
-    return query && query() != 0;
-}
-#else
-// Elsewhere the threads run on until the static objects are gone.
-bool ProcessEnding() { return false; }
-#endif
-
+void StopProcessWorkers() { Workers::Process().Stop(); }
 }  // namespace
 
 Workers& Workers::Process() {
-    static Workers workers(std::clamp<std::size_t>(std::thread::hardware_concurrency() / 4, 2, kMaxThreads));
-    return workers;
+    // Never destroyed: a seek still running on the prepare executor's threads while the
+    // process ends may use it. Its threads end at the platform's exit (Stop).
+    static Workers* workers = [] {
+        AtPlatformExit(ExitPhase::kWorkers, StopProcessWorkers);
+        return new Workers(std::clamp<std::size_t>(std::thread::hardware_concurrency() / 4, 2, kMaxThreads));
+    }();
+    return *workers;
 }
 
 Workers::Workers(std::size_t threads) : m_count(std::max<std::size_t>(threads, 1)) {}
 
-Workers::~Workers() {
+Workers::~Workers() { Stop(); }
+
+void Workers::Stop() {
     if (ProcessEnding()) {
         for (std::thread& t : m_threads) t.detach();  // the system ended them
         return;
@@ -49,8 +36,12 @@ Workers::~Workers() {
         threads.swap(m_threads);
     }
     m_wake.notify_all();
-    for (std::thread& t : threads)
-        if (t.joinable()) t.join();
+    for (std::thread& t : threads) {
+        if (t.get_id() == std::this_thread::get_id())
+            t.detach();  // the process ends from a task: this thread cannot wait for itself
+        else if (t.joinable())
+            t.join();
+    }
 }
 
 bool Workers::StartThreads() {

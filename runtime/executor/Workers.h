@@ -4,9 +4,10 @@
 //
 // A task runs once, on one of the workers, in the order submitted. Whoever submits a
 // task owns its cancellation and waits for it (see Task below): the pool neither drops
-// nor interrupts work, and at the end of the process it runs what is queued, then joins
-// (on Windows, where the system has ended the threads by then, it lets them go and no
-// one waits for a task).
+// nor interrupts work, and at the end of the process (or when the platform library is
+// unloaded) it runs what is queued, then joins (on Windows, where the system has ended
+// the threads by then, it lets them go and no one waits for a task). The prepare
+// executor's queues stop before it, so a seek running there may still use it.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -30,9 +31,11 @@ public:
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
 
-    /// Queues the work; false when it cannot be queued (out of memory, or no thread
-    /// could be started), and then the work is not run.
+    /// Queues the work; false when it cannot be queued (out of memory, no thread could
+    /// be started, or the pool has stopped), and then the work is not run.
     bool Submit(std::function<void()> work);
+    /// Runs what is queued, then joins the threads; Submit refuses work from then on.
+    void Stop();
 
     static constexpr std::size_t kMaxThreads = 4;
 

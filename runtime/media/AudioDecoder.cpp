@@ -26,13 +26,43 @@ std::int64_t TimeOfByteOffset(std::int64_t offset) {
     return av_rescale(offset / kOutBytesPerSample, 10000000, kOutRate);
 }
 
+HRESULT AudioDecoder::Open(const DecoderSource& from, std::int64_t timeZero, std::string* message) {
+    m_timeZero = timeZero;
+    m_frame = NewFrame();
+    if (!m_frame) return E_OUTOFMEMORY;
+    const bool probed = from.params != nullptr;
+    m_lease.Configure(this, from);
+    if (probed) return S_OK;
+    StreamLease::Use use(&m_lease, StreamPool::Use::kOther);
+    return m_lease.Ensure(&m_decoder, message);  // nothing probed: what it holds comes from opening it
+}
+
 HRESULT AudioDecoder::Open(const MediaSource& source, int index, const AVCodecParameters* params, std::int64_t timeZero,
                            std::shared_ptr<StreamCounters> counters, std::string* message) {
     m_timeZero = timeZero;
     m_frame = NewFrame();
     if (!m_frame) return E_OUTOFMEMORY;
-    if (!source.path.empty()) m_opened = cache::FileIdentity::Of(source.path);
-    return m_decoder.Open(source, index, params, std::move(counters), message);
+    m_lease.Configure(this, DecoderSource{source, index, params, std::move(counters), nullptr}, nullptr);
+    return m_lease.Ensure(&m_decoder, message);
+}
+
+// A decoder just opened stands at the file's start, as after the first open.
+void AudioDecoder::AtFileStart() {
+    m_swr.reset();
+    av_channel_layout_uninit(&m_inLayout);
+    m_inRate = 0;
+    m_inFormat = -1;
+    m_buf.clear();
+    m_bufStart = m_heldFrom = m_writePos = 0;
+    m_bSynced = m_bEnd = m_bFlushed = m_bAnchor = false;
+}
+
+void AudioDecoder::LetGo() {
+    m_decoder.Close();
+    if (m_frame) av_frame_unref(m_frame.get());
+    AtFileStart();
+    std::vector<std::uint8_t>().swap(m_buf);  // its memory goes too
+    std::vector<std::uint8_t>().swap(m_chunk);
 }
 
 namespace {
@@ -196,10 +226,15 @@ void AudioDecoder::Trim(std::int64_t keepFrom) {
     m_heldFrom = m_bufStart;
 }
 
-HRESULT AudioDecoder::Read(std::int64_t offset, std::uint32_t count, std::uint8_t* dst) {
+HRESULT AudioDecoder::Read(std::int64_t offset, std::uint32_t count, std::uint8_t* dst, std::string* message) {
     std::memset(dst, 0, count);
     std::int64_t want = offset + count;
     if (want <= 0) return S_OK;  // wholly before time zero
+    if (!m_decoder.IsOpen()) {
+        const HRESULT hr = m_lease.Ensure(&m_decoder, message);
+        if (FAILED(hr)) return hr;
+        AtFileStart();
+    }
     std::int64_t at = std::max<std::int64_t>(offset, 0);
     if (at < m_heldFrom || at > BufferEnd() + kForwardBytes) Reposition(at & ~std::int64_t{3});
     while (BufferEnd() < want && !m_bEnd) {

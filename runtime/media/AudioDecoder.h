@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "cache/PictureKey.h"
 #include "media/StreamDecoder.h"
+#include "media/StreamLease.h"
 
 namespace moxrt::media {
 
@@ -22,18 +22,37 @@ std::int64_t ByteOffsetOfTime(std::int64_t time);
 /// Time (100 ns from time zero) of a byte offset.
 std::int64_t TimeOfByteOffset(std::int64_t offset);
 
-class AudioDecoder {
+// The demuxer and decoder are the process's pool's to let go (StreamPool): they open on
+// the first read and again on the read after the pool let them go, standing at the
+// file's start as the first time. A read then goes on from there (a position near the
+// start) or seeks (anywhere else), placing the sound as a seek does: the bytes are the
+// ones a sequential read gives.
+class AudioDecoder final : public PoolMember {
 public:
+    AudioDecoder() = default;
+    ~AudioDecoder() { m_lease.Leave(); }
+    AudioDecoder(const AudioDecoder&) = delete;
+    AudioDecoder& operator=(const AudioDecoder&) = delete;
+
+    /// The decoder opens on the first Read; at once when `from` has no probed parameters.
+    HRESULT Open(const DecoderSource& from, std::int64_t timeZero, std::string* message);
+    /// A decoder outside the pool (the preview's waveforms, which decode a span at once
+    /// and close): opened now, never let go.
     HRESULT Open(const MediaSource& source, int index, const AVCodecParameters* params, std::int64_t timeZero,
                  std::shared_ptr<StreamCounters> counters, std::string* message);
-    /// Fills dst with `count` bytes of the delivered sound from byte offset `offset`
-    /// (silence past the end and where decoding fails).
-    HRESULT Read(std::int64_t offset, std::uint32_t count, std::uint8_t* dst);
+    HRESULT Read(std::int64_t offset, std::uint32_t count, std::uint8_t* dst) {
+        return Read(offset, count, dst, nullptr);
+    }
+    /// Inside a use of the lease: fills dst with `count` bytes of the delivered sound from
+    /// byte offset `offset` (silence past the end and where decoding fails); a failure when
+    /// the decoder cannot be opened (*message says why).
+    HRESULT Read(std::int64_t offset, std::uint32_t count, std::uint8_t* dst, std::string* message);
     StreamCounters& Counters() { return m_decoder.Counters(); }
     /// Whether the data ran out before byte offset `offset` (the last Read found its end there).
     bool RanOutBefore(std::int64_t offset) const { return m_bEnd && BufferEnd() < offset; }
-    /// The file as it was opened; null for a source in memory.
-    const cache::FileIdentity* OpenedFile() const { return m_opened.path.empty() ? nullptr : &m_opened; }
+    StreamLease& Lease() { return m_lease; }
+    /// The pool's: closes the demuxer and decoder and lets go of the decoded sound.
+    void LetGo() override;
 
 private:
     HRESULT Reposition(std::int64_t offset);
@@ -44,6 +63,7 @@ private:
     bool AnchorAfterSeek(const AVFrame* frame, std::int64_t time, int* skip, std::int64_t* position) const;
     std::int64_t BufferEnd() const { return m_bufStart + static_cast<std::int64_t>(m_buf.size()); }
     void Trim(std::int64_t keepFrom);
+    void AtFileStart();
 
     StreamDecoder m_decoder;
     FramePtr m_frame;
@@ -58,7 +78,7 @@ private:
     bool m_bSynced = false, m_bEnd = false, m_bFlushed = false;
     bool m_bAnchor = false;  // after a seek: start the fresh resampler on the sequential read's phase
     std::int64_t m_timeZero = 0;
-    cache::FileIdentity m_opened;  // path empty for a source in memory
+    StreamLease m_lease;  // last member: leaves the pool first, so nothing is let go meanwhile
 };
 
 }  // namespace moxrt::media

@@ -18,6 +18,10 @@ HRESULT AvResult(int err, const char* what, std::string* message) {
     if (what && message) *message = std::string(what) + ": " + AvErrorText(err);
     switch (err) {
         case AVERROR(ENOMEM): return E_OUTOFMEMORY;
+        // The process (EMFILE) or the system (ENFILE) has no descriptor left: a limit
+        // that may pass, reported apart from a file that cannot be read.
+        case AVERROR(EMFILE):
+        case AVERROR(ENFILE): return HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES);
         case AVERROR(ENOENT): return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
         case AVERROR(EACCES): return E_ACCESSDENIED;
         case AVERROR(EINVAL): return E_INVALIDARG;

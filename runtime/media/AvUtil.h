@@ -51,13 +51,20 @@ using AvioPtr = std::unique_ptr<AVIOContext, AvioFree>;
 std::string AvErrorText(int err);
 
 /// The HRESULT of a libav return: S_OK for >= 0; E_OUTOFMEMORY for ENOMEM;
-/// HRESULT_FROM_WIN32-like codes for missing files; MOX_E_MEDIA for everything else.
+/// HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES) when no descriptor is left (EMFILE,
+/// ENFILE); HRESULT_FROM_WIN32-like codes for missing files; MOX_E_MEDIA for the rest.
 /// When `what` is given and err < 0, `*message` receives "what: FFmpeg's message".
 HRESULT AvResult(int err, const char* what = nullptr, std::string* message = nullptr);
 
 /// New frame / packet, or null when out of memory.
 inline FramePtr NewFrame() { return FramePtr(av_frame_alloc()); }
 inline PacketPtr NewPacket() { return PacketPtr(av_packet_alloc()); }
+
+/// Whether a result says a resource of the process ran short (no descriptor, no memory):
+/// a failure that may pass, so the same open or read may be tried again later.
+inline bool IsResourceLimit(HRESULT hr) {
+    return hr == E_OUTOFMEMORY || hr == HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES);
+}
 
 /// Time in 100-nanosecond units of a timestamp in time base tb.
 inline std::int64_t To100ns(std::int64_t ts, AVRational tb) { return av_rescale_q(ts, tb, AVRational{1, 10000000}); }

@@ -6,21 +6,19 @@
 #include <deque>
 #include <vector>
 #include "media/PictureJudge.h"
+#include "media/ProbedFiles.h"
 #include "mox/MoxFrmRateCalc.h"
 
 namespace moxrt::media {
 namespace {
 constexpr std::int64_t kSecond = 10000000;
 
-struct ParamsFree {
-    void operator()(AVCodecParameters* p) const { avcodec_parameters_free(&p); }
-};
 }  // namespace
 
 struct BackwardReader::Worker {
     MediaSource source;
     int index = 0;
-    std::unique_ptr<AVCodecParameters, ParamsFree> params;
+    ParamsPtr params;
     std::int64_t timeZero = 0;
     double fps = 25.0;
     cache::TrackKey key;
@@ -90,6 +88,14 @@ HRESULT BackwardReader::Configure(const MediaSource& source, int index, const AV
     worker->counters = std::move(counters);
     m_worker = std::move(worker);
     return S_OK;
+}
+
+void BackwardReader::Release() {
+    Stop();
+    Wait();
+    if (!m_worker) return;
+    m_worker->decoder.Close();  // no task runs: the worker is this thread's
+    m_worker->opened = false;
 }
 
 bool BackwardReader::Start(std::int64_t from, std::int64_t until) {

@@ -50,6 +50,9 @@ public:
     void Stop() const {
         if (m_task) m_task->Cancel();
     }
+    /// Stops and waits for the running task, then closes the task's demuxer and decoder
+    /// (the next task opens them again).
+    void Release();
 
 private:
     struct Worker;

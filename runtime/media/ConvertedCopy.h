@@ -27,6 +27,13 @@ public:
     /// conversion was made before and converting costs more than a copy.
     void Converted(const Of& of, const AVFrame* picture, const BgraTarget& target);
 
+    /// Lets go of the kept conversion and its memory.
+    void Clear() {
+        m_bKept = false;
+        m_last = Of{};
+        std::vector<std::uint8_t>().swap(m_rows);
+    }
+
 private:
     static bool DearerThanACopy(const AVFrame* picture, const BgraTarget& target);
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <utility>
 #include "media/MediaInput.h"
 
 namespace moxrt::media {
@@ -74,7 +75,9 @@ bool IsRefusedDemuxer(const char* name) {
 }
 
 const std::string& AllowedDemuxers() {
-    static const std::string list = [] {
+    // Never destroyed: an open on a platform thread may still read it while the process
+    // ends and the static objects go.
+    static const std::string* list = [] {
         std::string names;
         void* it = nullptr;
         while (const AVInputFormat* fmt = av_demuxer_iterate(&it)) {
@@ -82,9 +85,9 @@ const std::string& AllowedDemuxers() {
             if (!names.empty()) names += ',';
             names += fmt->name;
         }
-        return names;
+        return new std::string(std::move(names));
     }();
-    return list;
+    return *list;
 }
 
 }  // namespace moxrt::media

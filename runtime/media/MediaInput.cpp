@@ -84,14 +84,25 @@ struct MediaInput::MemoryReader {
 
 MediaInput::MediaInput() = default;
 
-MediaInput::~MediaInput() {
+MediaInput::~MediaInput() { Close(); }
+
+void MediaInput::Close() {
     m_fmt.reset();  // closes the demuxer before the I/O it reads from
     m_avio.reset();
+    m_memory.reset();
 }
 
 HRESULT MediaInput::OpenStream(const MediaSource& source, int index, bool probe, AVStream** stream,
-                               std::string* message) {
-    const HRESULT hr = Open(source, probe, message);
+                               std::string* message, AVCodecID known) {
+    m_bNoCodecProbe = known != AV_CODEC_ID_NONE && !probe;
+    HRESULT hr = Open(source, probe, message);
+    const bool named = SUCCEEDED(hr) && index >= 0 && static_cast<unsigned>(index) < m_fmt->nb_streams &&
+                       m_fmt->streams[index]->codecpar->codec_id == known;
+    if (m_bNoCodecProbe && SUCCEEDED(hr) && !named) {
+        m_bNoCodecProbe = false;  // the container does not name it: its packets say what it is
+        hr = Open(source, probe, message);
+    }
+    m_bNoCodecProbe = false;
     if (FAILED(hr)) return hr;
     AVFormatContext* fmt = m_fmt.get();
     if (index < 0 || static_cast<unsigned>(index) >= fmt->nb_streams) {
@@ -110,6 +121,7 @@ HRESULT MediaInput::Open(const MediaSource& source, bool probe, std::string* mes
         return true;
     }();
     (void)quiet;
+    Close();
     AVFormatContext* fmt = avformat_alloc_context();
     if (!fmt) return E_OUTOFMEMORY;
     std::string url;
@@ -143,8 +155,9 @@ HRESULT MediaInput::Open(const MediaSource& source, bool probe, std::string* mes
     return Probe(fmt, probe, message);
 }
 
-int MediaInput::OpenDemuxer(AVFormatContext** fmt, const std::string& url, const AVInputFormat* format) {
+int MediaInput::OpenDemuxer(AVFormatContext** fmt, const std::string& url, const AVInputFormat* format) const {
     AVDictionary* options = InputOptions();
+    if (m_bNoCodecProbe) av_dict_set(&options, "max_probe_packets", "0", 0);
     int err = avformat_open_input(fmt, url.c_str(), format, &options);  // frees *fmt on failure
     av_dict_free(&options);
     return err;

@@ -31,12 +31,20 @@ public:
     HRESULT Open(const MediaSource& source, bool probe, std::string* message);
     /// Open, then keeps stream `index` alone (every other stream discarded) and returns
     /// it through `stream`; E_INVALIDARG when the container has no such stream.
-    HRESULT OpenStream(const MediaSource& source, int index, bool probe, AVStream** stream, std::string* message);
+    /// `known`: the codec the reader's probe found for the stream (AV_CODEC_ID_NONE when
+    /// not known): when the container names it too, the demuxer does not probe the
+    /// stream's packets again (a WAV file's PCM is otherwise probed for S/PDIF data after
+    /// every seek of a new demuxer: 220 ms for 40 packets of sound, against 0.4 ms).
+    HRESULT OpenStream(const MediaSource& source, int index, bool probe, AVStream** stream, std::string* message,
+                       AVCodecID known = AV_CODEC_ID_NONE);
     AVFormatContext* Get() const { return m_fmt.get(); }
+    /// Closes the container and its file.
+    void Close();
 
 private:
     struct MemoryReader;
-    static int OpenDemuxer(AVFormatContext** fmt, const std::string& url, const AVInputFormat* format);
+    int OpenDemuxer(AVFormatContext** fmt, const std::string& url, const AVInputFormat* format) const;
+    bool m_bNoCodecProbe = false;  // the next open leaves the packets' codecs unprobed
     HRESULT OpenByContent(const std::string& url, std::string* message);
     HRESULT Probe(AVFormatContext* fmt, bool probe, std::string* message);
     std::unique_ptr<MemoryReader> m_memory;  // read by m_avio; outlives it

@@ -8,6 +8,7 @@
 #include "core/ClassTable.h"
 #include "media/MediaInfo.h"
 #include "media/MediaStreams.h"
+#include "media/StreamPool.h"
 #include "media/Timecode.h"
 #include "media/TimelapseImages.h"
 #include "mox/MoxGuard.h"
@@ -53,7 +54,7 @@ HRESULT CMoxMediaReader::Fail(HRESULT hr, const std::string& message, const std:
 
 void CMoxMediaReader::Reset() {
     m_bOpen = m_bTimelapse = false;
-    m_probe.reset();
+    m_probed.reset();
     m_file = FileDesc{};
     m_stills.clear();
     m_pInfo.Reset();
@@ -73,26 +74,41 @@ HRESULT CMoxMediaReader::Open(const wchar_t* path) {
     });
 }
 
-HRESULT CMoxMediaReader::Publish(const FileDesc& file) {
-    auto shared = std::make_shared<ReaderShared>(file.streams.size());
+HRESULT CMoxMediaReader::Publish(std::shared_ptr<const ProbedFile> probed) {
+    auto shared = std::make_shared<ReaderShared>(probed->file.streams.size());
     for (const auto& [type, enable] : m_enables) shared->Enable(type, enable);
     m_shared = shared;
-    m_file = file;
-    HRESULT hr = BuildMediaInfo(m_file, &m_pInfo, &m_streamInfo);
-    if (FAILED(hr)) return Fail(hr, "cannot build the media information", m_source.path);
+    m_file = probed->file;
+    m_pInfo = probed->info;
+    m_streamInfo = probed->streamInfo;
+    m_probed = std::move(probed);
     m_bOpen = true;
     return S_OK;
 }
 
+// A file probed before by any reader of the process (the same identity: path, device,
+// inode, size, modification time) is described from what that probe found.
 HRESULT CMoxMediaReader::OpenFile(const std::string& path) {
     m_source = MediaSource{path, nullptr};
-    m_probe = std::make_unique<MediaInput>();
+    const cache::FileIdentity identity = cache::FileIdentity::Of(path);
+    if (identity.Readable())
+        if (auto known = ProbedFiles::Process().Find(identity, m_picture)) return Publish(std::move(known));
+    return Probe(path, identity);
+}
+
+HRESULT CMoxMediaReader::Probe(const std::string& path, const cache::FileIdentity& identity) {
+    MediaInput input;
     std::string message;
-    HRESULT hr = m_probe->Open(m_source, true, &message);
+    HRESULT hr = input.Open(m_source, true, &message);
+    // No descriptor left: the streams the pool keeps open give way to the probe.
+    for (int tries = 0; hr == HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES) && tries < 4; ++tries) {
+        if (!StreamPool::Process().LetGoOne(nullptr)) break;
+        hr = input.Open(m_source, true, &message);
+    }
     if (FAILED(hr)) return Fail(hr, message, path);
-    FileDesc file = DescribeFile(m_probe->Get(), m_picture);
+    FileDesc file = DescribeFile(input.Get(), m_picture);
     if (file.firstVideo < 0 && file.firstAudio < 0) return Fail(MOX_E_MEDIA, "no video or audio stream", path);
-    file.timecode = StartTimecode(m_source, m_probe->Get());
+    file.timecode = StartTimecode(m_source, input.Get());
     for (StreamDesc& d : file.streams) {
         if (d.type != MoxStreamType::kStreamType_Video) continue;
         const bool readable = ReadFirstPicture(m_source, m_picture, file, &d);
@@ -100,9 +116,24 @@ HRESULT CMoxMediaReader::OpenFile(const std::string& path) {
         // marker and then junk) is not one.
         if (!readable && file.fileType == FileType::kStillImage && d.index == file.firstVideo)
             return Fail(MOX_E_MEDIA, "not a readable image", path);
-        if (d.duration == 0 && file.fileType != FileType::kStillImage) CountPictures(m_probe->Get(), &d);
+        if (d.duration == 0 && file.fileType != FileType::kStillImage) CountPictures(input.Get(), &d);
     }
-    return Publish(file);
+    auto probed = std::make_shared<ProbedFile>();
+    probed->identity = identity;
+    probed->picture = m_picture;
+    for (unsigned i = 0; i < input.Get()->nb_streams; ++i) {
+        probed->params.emplace_back(avcodec_parameters_alloc());
+        if (!probed->params.back() ||
+            avcodec_parameters_copy(probed->params.back().get(), input.Get()->streams[i]->codecpar) < 0)
+            return Fail(E_OUTOFMEMORY, "cannot keep the codec parameters", path);
+    }
+    hr = BuildMediaInfo(file, &probed->info, &probed->streamInfo);
+    if (FAILED(hr)) return Fail(hr, "cannot build the media information", path);
+    probed->file = std::move(file);
+    // Kept for the next readers only when the file was read from the start to the end of
+    // its probe as the file it was before (not one being replaced meanwhile).
+    if (identity.Readable() && identity.Now() == identity) ProbedFiles::Process().Keep(probed);
+    return Publish(std::move(probed));
 }
 
 HRESULT CMoxMediaReader::OpenFolder(const std::string& path) {
@@ -114,13 +145,16 @@ HRESULT CMoxMediaReader::OpenFolder(const std::string& path) {
     TimelapseImages probe;
     if (SUCCEEDED(hr)) hr = probe.Open(m_stills, m_timelapse, nullptr, &message);
     if (FAILED(hr)) return Fail(hr, message, path);
-    FileDesc file;
+    auto folder = std::make_shared<ProbedFile>();  // a folder's own: not kept for other readers
+    FileDesc& file = folder->file;
     file.streams.push_back(probe.Describe());
     file.fileType = FileType::kTimelapse;
     file.firstVideo = 0;
     file.containerFourCC = 0;
+    hr = BuildMediaInfo(file, &folder->info, &folder->streamInfo);
+    if (FAILED(hr)) return Fail(hr, "cannot build the media information", path);
     m_bTimelapse = true;
-    return Publish(file);
+    return Publish(std::move(folder));
 }
 
 HRESULT CMoxMediaReader::GetLastErrorText(wchar_t* buffer, std::uint32_t count) {
@@ -192,6 +226,12 @@ HRESULT CMoxMediaReader::GetStream(std::int32_t index, IMoxMediaStream** out) {
         StreamOpenArgs args;
         args.source = m_source;
         args.desc = m_file.streams[static_cast<std::size_t>(index)];
+        if ((args.desc.type == MoxStreamType::kStreamType_Video ||
+             args.desc.type == MoxStreamType::kStreamType_Audio) &&
+            args.desc.state == CodecState::kUnusable && !m_bTimelapse) {
+            m_shared->SetError(compat::FromUtf8("no decoder for " + args.desc.name + " (" + m_source.path + ")"));
+            return MOX_E_MEDIA;
+        }
         args.timeZero = m_file.timeZero;
         args.shared = m_shared;
         args.info = m_streamInfo[static_cast<std::size_t>(index)];
@@ -206,7 +246,8 @@ HRESULT CMoxMediaReader::GetStream(std::int32_t index, IMoxMediaStream** out) {
             }
             return CreateTimelapseStream(args, std::move(images), out);
         }
-        args.params = m_probe->Get()->streams[index]->codecpar;
+        args.params = m_probed->params[static_cast<std::size_t>(index)].get();
+        args.probed = m_probed->identity.path.empty() ? nullptr : m_probed;
         if (args.desc.type == MoxStreamType::kStreamType_Video) return CreateVideoStream(args, out);
         if (args.desc.type == MoxStreamType::kStreamType_Audio) return CreateAudioStream(args, out);
         if (args.desc.type == MoxStreamType::kStreamType_Mouse) return CreateMouseStream(args, out);
@@ -226,6 +267,7 @@ void CMoxMediaReader::BeforeRead() {
         m_pStore->SetInt64(CounterKey(s, L"Converted").c_str(), c.converted.load());
         m_pStore->SetInt64(CounterKey(s, L"Cached").c_str(), c.cached.load());
         m_pStore->SetInt64(CounterKey(s, L"ReadAhead").c_str(), c.readAhead.load());
+        m_pStore->SetInt64(CounterKey(s, L"Opens").c_str(), c.opens.load());
     }
 }
 

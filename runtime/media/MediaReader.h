@@ -8,6 +8,7 @@
 #include "media/FileProbe.h"
 #include "media/ForwardingProperties.h"
 #include "media/MediaInput.h"
+#include "media/ProbedFiles.h"
 #include "media/ReaderShared.h"
 #include "media/TimelapseList.h"
 #include "mox/IMoxMedia.h"
@@ -41,8 +42,9 @@ protected:
 private:
     CMoxMediaReader() = default;
     HRESULT OpenFile(const std::string& path);
+    HRESULT Probe(const std::string& path, const cache::FileIdentity& identity);
     HRESULT OpenFolder(const std::string& path);
-    HRESULT Publish(const FileDesc& file);
+    HRESULT Publish(std::shared_ptr<const ProbedFile> probed);
     HRESULT Fail(HRESULT hr, const std::string& message, const std::string& path);
     void Reset();
 
@@ -50,13 +52,14 @@ private:
     std::shared_ptr<ReaderShared> m_shared = std::make_shared<ReaderShared>(0);
     std::vector<std::pair<std::int32_t, bool>> m_enables;  // EnableStream calls, kept across opens
     MediaSource m_source;
-    std::unique_ptr<MediaInput> m_probe;  // the probing context: codec parameters for the streams
+    // What the file publishes, shared with every reader of the same file (probed once).
+    std::shared_ptr<const ProbedFile> m_probed;
     FileDesc m_file;
     bool m_bOpen = false, m_bTimelapse = false;
     TimelapseSettings m_timelapse;
     PictureSettings m_picture;  // read from the reader's own keys at each Open
     std::vector<std::string> m_stills;
-    CMoxComPtr<IMoxProperties> m_pInfo;
+    CMoxComPtr<IMoxProperties> m_pInfo;  // the probed file's, or the folder's own
     std::vector<CMoxComPtr<IMoxProperties>> m_streamInfo;
 };
 

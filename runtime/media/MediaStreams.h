@@ -5,16 +5,14 @@
 #include <mutex>
 #include "media/FileProbe.h"
 #include "media/MediaInput.h"
+#include "media/ProbedFiles.h"
 #include "media/ReaderShared.h"
 #include "media/Scaler.h"
+#include "media/StreamLease.h"
 #include "mox/IMoxMedia.h"
 #include "mox/IMoxProperties.h"
 #include "mox/MoxComObject.h"
 #include "mox/MoxGuard.h"
-
-namespace moxrt::cache {
-struct FileIdentity;
-}
 
 namespace moxrt::media {
 
@@ -27,8 +25,9 @@ struct StreamOpenArgs {
     const AVCodecParameters* params = nullptr;  ///< probed by the reader (copied at open)
     std::int64_t timeZero = 0;
     std::shared_ptr<ReaderShared> shared;
-    CMoxComPtr<IMoxProperties> info;  ///< the stream's information set
-    PictureSettings picture;          ///< what the converter does with stated rotations
+    CMoxComPtr<IMoxProperties> info;           ///< the stream's information set
+    PictureSettings picture;                   ///< what the converter does with stated rotations
+    std::shared_ptr<const ProbedFile> probed;  ///< the file as the reader probed it (null: no identity)
 };
 
 /// Makes a stream of class T over args and opens it; *out gets the one reference.
@@ -85,16 +84,28 @@ protected:
     static void StepFrames(std::int32_t* frame, std::int32_t frames, std::int32_t* done);
     /// Records a failure in the reader's error text.
     void Fail(const std::string& message) const;
-    /// The data ended early: when the file is no longer the one opened (deleted, cut or
-    /// rewritten under the reader), says so once per stream, in the log and the reader's
-    /// error text (`effect`: what the host gets past the data left). The check runs once.
-    void NoteChangedFile(const cache::FileIdentity* opened, const char* kind, const char* effect);
+    /// What the stream's decoder opens from (its source, parameters, counters, the file).
+    DecoderSource Source() const;
+    /// The data ended early: compares the file with the one opened (once per stream); one
+    /// deleted, cut or rewritten under the reader is noted as changed.
+    void CheckFileAtDataEnd(const StreamLease& lease);
+    /// The file is no longer the one opened: the read fails, said once per stream in the
+    /// log and the reader's error text ("KIND: the file changed after it was opened (PATH);
+    /// setting the path again opens it anew"). MOX_E_MEDIA.
+    HRESULT FileChanged(const char* kind);
+    /// The demuxer or decoder could not be opened for a read: the reader's error text
+    /// says why ("KIND: WHY (PATH)", as "video: cannot open: Too many open files (PATH)");
+    /// logged once per stream and result, at warning level. Returns hr: a resource limit (no descriptor, no memory) is not kept,
+    /// the next read tries again.
+    HRESULT CannotOpen(const char* kind, HRESULT hr, const std::string& why);
 
     StreamOpenArgs m_args;
     std::mutex m_lock;
 
 private:
-    bool m_bChangeChecked = false;  // the file was compared with the one opened
+    bool m_bChangeChecked = false;     // the file was compared with the one opened at the data's end
+    bool m_bChangeNoted = false;       // the change was said
+    HRESULT m_lastOpenFailure = S_OK;  // the last failure to open said
 };
 
 }  // namespace moxrt::media

@@ -43,6 +43,9 @@ public:
     HRESULT Apply(const AVFrame* before, const AVFrame* in, const AVFrame* after, const FilterChain& chain,
                   const AVFrame** out);
 
+    /// Lets go of the filter graph; the next Apply builds it again.
+    void Release() { Reset(); }
+
 private:
     HRESULT Build(const AVFrame* in, const std::string& chain);
     void Reset();

@@ -137,6 +137,13 @@ bool Scaler::DirectlyWritable(const BgraTarget& target) {
     return target.width % kBlockPixels == 0 && address % kAlign == 0 && target.stride % kAlign == 0;
 }
 
+void Scaler::Release() {
+    m_sws.reset();
+    m_srcFormat = AV_PIX_FMT_NONE;
+    std::vector<std::uint8_t>().swap(m_scratch);
+    std::vector<std::uint8_t>().swap(m_turned);
+}
+
 // Threads for a conversion of this size: one per band (see kPixelsPerBandThread), at
 // most kMaxBandThreads and no more than the machine's cores.
 int Scaler::BandThreads(int width, int height, bool fast) {

@@ -32,6 +32,9 @@ public:
     /// for a stream that states nothing).
     HRESULT Convert(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format, int width,
                     int height, const BgraTarget& target);
+    /// Lets go of the converter (its threads) and its buffers; the next Convert builds
+    /// them again.
+    void Release();
     /// Number of conversions made (counts for tests and benchmarks).
     std::int64_t Conversions() const { return m_nConversions; }
 

@@ -6,6 +6,7 @@
 #include "mox/MoxFrmRateCalc.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxLogger.h"
+#include "mox/MoxResults.h"
 
 namespace moxrt::media {
 
@@ -64,15 +65,41 @@ void CMoxStreamBase::Fail(const std::string& message) const {
     m_args.shared->SetError(compat::FromUtf8(message + " (" + m_args.source.path + ")"));
 }
 
-void CMoxStreamBase::NoteChangedFile(const cache::FileIdentity* opened, const char* kind, const char* effect) {
-    if (m_bChangeChecked || !opened) return;
+DecoderSource CMoxStreamBase::Source() const {
+    DecoderSource from;
+    from.source = m_args.source;
+    from.index = m_args.desc.index;
+    from.params = m_args.params;
+    from.counters = m_args.shared->Counters(static_cast<std::size_t>(m_args.desc.index));
+    from.probed = m_args.probed;
+    return from;
+}
+
+void CMoxStreamBase::CheckFileAtDataEnd(const StreamLease& lease) {
+    if (m_bChangeChecked || !m_args.probed) return;
     m_bChangeChecked = true;
-    if (cache::FileIdentity::Of(m_args.source.path) == *opened) return;  // cut before it was opened
-    const std::string what = std::string("the file changed while open: ") + effect;
-    const std::wstring line = compat::FromUtf8(std::string(kind) + ": " + what + " (" + m_args.source.path +
-                                               "); setting the path again opens it anew");
-    MOX_LOG(MoxLogLevel::kWarning, L"%s", line.c_str());
+    if (!m_args.probed->StillSame()) lease.MarkChanged();  // else: cut before it was opened
+}
+
+HRESULT CMoxStreamBase::FileChanged(const char* kind) {
+    if (!m_bChangeNoted) {
+        m_bChangeNoted = true;
+        const std::wstring line = compat::FromUtf8(std::string(kind) + ": the file changed after it was opened (" +
+                                                   m_args.source.path + "); setting the path again opens it anew");
+        MOX_LOG(MoxLogLevel::kWarning, L"%s", line.c_str());
+        m_args.shared->SetError(line);
+    }
+    return MOX_E_MEDIA;
+}
+
+HRESULT CMoxStreamBase::CannotOpen(const char* kind, HRESULT hr, const std::string& why) {
+    const std::string what = std::string(kind) + ": " + why;  // why: "cannot open: ..." as FFmpeg says
+    if (hr != m_lastOpenFailure)
+        MOX_LOG(MoxLogLevel::kWarning, L"%s (%s) [0x%x]", compat::FromUtf8(what).c_str(),
+                compat::FromUtf8(m_args.source.path).c_str(), static_cast<unsigned>(hr));
+    m_lastOpenFailure = hr;
     Fail(what);
+    return hr;
 }
 
 }  // namespace moxrt::media

@@ -1,6 +1,10 @@
 // The per-stream demux-and-decode loop. Corrupt packets are skipped; a stream that
 // keeps failing ends instead of spinning.
 #include "media/StreamDecoder.h"
+#include <algorithm>
+extern "C" {
+#include <libavutil/cpu.h>
+}
 #include "media/PictureBuffers.h"
 #include "media/PictureGeometry.h"
 #include "mox/MoxResults.h"
@@ -23,10 +27,27 @@ const AVCodec* DecoderFor(const AVStream* st, const AVCodecParameters* par) {
 }
 }  // namespace
 
+int StreamDecoder::AutoThreads() {
+    // FFmpeg's own choice for thread_count 0: a thread per core and one, at most 16.
+    constexpr int kMaxAutoThreads = 16;
+    return std::clamp(av_cpu_count() + 1, 1, kMaxAutoThreads);
+}
+
+void StreamDecoder::Close() {
+    m_codec.reset();
+    m_packet.reset();
+    m_input.Close();
+    m_stream = nullptr;
+    m_bDraining = m_bEnd = m_bNeedKey = false;
+    m_end = WantedEnd{};
+}
+
 HRESULT StreamDecoder::Open(const MediaSource& source, int index, const AVCodecParameters* params,
                             std::shared_ptr<StreamCounters> counters, std::string* message) {
-    m_counters = counters ? std::move(counters) : std::make_shared<StreamCounters>();
-    HRESULT hr = m_input.OpenStream(source, index, params == nullptr, &m_stream, message);
+    Close();
+    if (!m_counters || counters) m_counters = counters ? std::move(counters) : std::make_shared<StreamCounters>();
+    HRESULT hr = m_input.OpenStream(source, index, params == nullptr, &m_stream, message,
+                                    params ? params->codec_id : AV_CODEC_ID_NONE);
     if (FAILED(hr)) return hr;
     const AVCodecParameters* par = params ? params : m_stream->codecpar;
     const AVCodec* codec = DecoderFor(m_stream, par);
@@ -44,7 +65,15 @@ HRESULT StreamDecoder::Open(const MediaSource& source, int index, const AVCodecP
     m_codec->max_pixels = kMaxPixels;
     UsePicturePool(m_codec.get());
     err = avcodec_open2(m_codec.get(), codec, nullptr);
-    return AvResult(err, "cannot open the decoder", message);
+    // A decoder whose threads cannot be started (EAGAIN from the system) is short of a
+    // resource of the process, as memory is: reported as such, so a later try may work.
+    if (err == AVERROR(EAGAIN)) err = AVERROR(ENOMEM);
+    if (err < 0) {
+        hr = AvResult(err, "cannot open the decoder", message);
+        Close();
+        return hr;
+    }
+    return S_OK;
 }
 
 HRESULT StreamDecoder::Feed() {

@@ -17,6 +17,8 @@ struct StreamCounters {
     std::atomic<std::int64_t> converted{0};  ///< pictures converted / sound chunks resampled
     std::atomic<std::int64_t> cached{0};     ///< pictures shown from the process's picture cache
     std::atomic<std::int64_t> readAhead{0};  ///< pictures decoded ahead (playing backwards) and cached
+    std::atomic<std::int64_t> opens{
+        0};  ///< demuxer and decoder opened for a stream object (again after the pool let them go)
 };
 
 class StreamDecoder {
@@ -25,6 +27,15 @@ public:
     /// are the codec parameters the reader probed (saves probing again).
     HRESULT Open(const MediaSource& source, int index, const AVCodecParameters* params,
                  std::shared_ptr<StreamCounters> counters, std::string* message);
+    /// Closes the container and the decoder (a descriptor and the decoder's memory and
+    /// threads go); the counters stay. Open may follow again.
+    void Close();
+    bool IsOpen() const { return m_codec != nullptr; }
+    /// The decoder threads the next Open starts: 1 decodes on the calling thread only,
+    /// 0 lets FFmpeg choose.
+    void SetThreads(int threads) { m_threads = threads; }
+    /// The threads FFmpeg would choose for a decoder of its own accord on this machine.
+    static int AutoThreads();
 
     /// Next decoded frame: S_OK, S_FALSE at the end of the stream (also after too many
     /// errors in a row), or a failure (out of memory).
@@ -48,6 +59,8 @@ public:
     /// Decode on the calling thread only (before Open): for a single picture, where a
     /// pool of decoder threads costs more to start than the picture takes.
     void SingleThreaded() { m_threads = 1; }
+    /// Whether the stream's packets hold a video codec (else sound or data).
+    bool IsVideo() const { return m_codec && m_codec->codec_type == AVMEDIA_TYPE_VIDEO; }
 
     AVStream* Stream() const { return m_stream; }
     AVCodecContext* Codec() const { return m_codec.get(); }

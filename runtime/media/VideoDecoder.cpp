@@ -16,28 +16,62 @@ constexpr std::int64_t kSecond = 10000000;
 constexpr std::int64_t kForwardWithoutIndex = 2 * kSecond;  // decode this far ahead rather than seek
 }  // namespace
 
-HRESULT VideoDecoder::Open(const MediaSource& source, int index, const AVCodecParameters* params, std::int64_t timeZero,
-                           AVRational rate, std::shared_ptr<StreamCounters> counters, std::string* message) {
+HRESULT VideoDecoder::Open(const DecoderSource& from, std::int64_t timeZero, AVRational rate, std::string* message) {
     m_timeZero = timeZero;
     m_fps = media::Fps(rate);
     m_prev = NewFrame();
     m_cur = NewFrame();
     m_next = NewFrame();
     if (!m_prev || !m_cur || !m_next) return E_OUTOFMEMORY;
-    m_bCacheable = !source.path.empty();
+    m_bCacheable = !from.source.path.empty();
     if (m_bCacheable) {
         // What changes the decoder's pictures or their times: the stream, the rate grid
         // and time zero. Size, colour, rotation and filters apply after the cache.
-        m_key.file = cache::FileIdentity::Of(source.path);
-        m_key.stream = index;
+        m_key.file = from.probed ? from.probed->identity : cache::FileIdentity::Of(from.source.path);
+        m_key.stream = from.index;
         m_key.settings.Add(rate.num).Add(rate.den).Add(timeZero);
     }
-    HRESULT hr = m_decoder.Open(source, index, params, counters, message);
-    if (SUCCEEDED(hr) && m_bCacheable) {
-        const AVCodecParameters* par = params ? params : m_decoder.Stream()->codecpar;
-        hr = m_back.Configure(source, index, par, timeZero, m_fps, m_key, std::move(counters));
+    const bool probed = from.params != nullptr;
+    m_lease.Configure(this, from);
+    if (!probed) {
+        StreamLease::Use use(&m_lease, StreamPool::Use::kOther);
+        const HRESULT hr = Ensure(message);  // the parameters come from opening it
+        if (FAILED(hr)) return hr;
     }
+    if (!m_bCacheable) return S_OK;
+    const AVCodecParameters* par = probed ? from.params : m_decoder.Stream()->codecpar;
+    return m_back.Configure(from.source, from.index, par, timeZero, m_fps, m_key, from.counters);
+}
+
+HRESULT VideoDecoder::Ensure(std::string* message) {
+    if (m_decoder.IsOpen()) return S_OK;
+    const HRESULT hr = m_lease.Ensure(&m_decoder, message);
+    if (SUCCEEDED(hr)) AtFileStart();
     return hr;
+}
+
+// A decoder just opened stands at the file's start, as after the first open: nothing is
+// current, the next frame is reached from there (or by a seek, as WorthSeeking decides).
+void VideoDecoder::AtFileStart() {
+    m_bHasPrev = m_bHasCur = m_bHasNext = m_bEnd = m_bStarted = false;
+    m_bFromStart = true;
+    m_lastTime = 0;
+    m_judge = PictureJudge();
+    m_bNextKeepable = m_bCurKeepable = m_bCurKept = false;
+    m_shown = -1;
+}
+
+void VideoDecoder::LetGo() {
+    m_ahead.Join();
+    m_ahead.Clear();
+    m_back.Release();
+    m_decoder.Close();
+    for (FramePtr* f : {&m_prev, &m_cur, &m_next})
+        if (*f) av_frame_unref(f->get());
+    if (m_shownCached) ++m_serial;
+    m_shownCached.reset();
+    AtFileStart();
+    if (m_alsoLetGo) m_alsoLetGo();
 }
 
 std::int64_t VideoDecoder::PictureTime(const AVFrame* frame) {
@@ -176,6 +210,8 @@ bool VideoDecoder::ShowCached(std::int32_t frame, std::int64_t bound) {
 
 HRESULT VideoDecoder::Show(std::int32_t frame) {
     if (frame == m_shown && (m_shownCached || m_bHasCur)) return S_OK;
+    const HRESULT opened = Ensure(nullptr);  // the stream opens it first, to report why not
+    if (FAILED(opened)) return opened;
     std::int64_t time = FrameNumberToPTS(frame, m_fps);
     std::int64_t bound = time + FrameNumberToPTS(1, m_fps) / 2;
     m_bPastEnd = bound > m_dataEnd;

@@ -14,8 +14,14 @@
 // backwards (the caller says so), the stream reads ahead the other way: while the pictures of
 // one cached run are shown, the run before it is decoded on the platform's workers with
 // a second decoder (BackwardReader), as far as the cache bound leaves room for it.
+//
+// The demuxer and decoder are the process's pool's to let go (StreamPool): they open on
+// the stream's first seek or read, and open again, at the file's start as the first
+// time, on the use after the pool let them go; the frame asked for is then reached as a
+// jump is (from the keyframe before it), so it is the same picture.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -24,14 +30,27 @@
 #include "media/ForwardReader.h"
 #include "media/PictureJudge.h"
 #include "media/StreamDecoder.h"
+#include "media/StreamLease.h"
 
 namespace moxrt::media {
 
-class VideoDecoder {
+class VideoDecoder final : public PoolMember {
 public:
-    /// timeZero: the file's time zero (100 ns); rate: the stream's frame rate.
-    HRESULT Open(const MediaSource& source, int index, const AVCodecParameters* params, std::int64_t timeZero,
-                 AVRational rate, std::shared_ptr<StreamCounters> counters, std::string* message);
+    VideoDecoder() = default;
+    ~VideoDecoder() { m_lease.Leave(); }
+    VideoDecoder(const VideoDecoder&) = delete;
+    VideoDecoder& operator=(const VideoDecoder&) = delete;
+
+    /// timeZero: the file's time zero (100 ns); rate: the stream's frame rate. The decoder
+    /// opens on first use (Ensure); at once when `from` has no probed parameters.
+    HRESULT Open(const DecoderSource& from, std::int64_t timeZero, AVRational rate, std::string* message);
+    /// Inside a use of the lease: opens the demuxer and decoder when they are closed.
+    HRESULT Ensure(std::string* message);
+    StreamLease& Lease() { return m_lease; }
+    /// The pool's: closes the demuxer and decoder and stops the read-ahead, then runs what
+    /// the stream lets go with them (its converter).
+    void LetGo() override;
+    void AlsoLetGo(std::function<void()> also) { m_alsoLetGo = std::move(also); }
 
     /// Makes the picture of frame n current: S_OK, S_FALSE when the stream has none at
     /// all; the previous picture stays when decoding fails.
@@ -56,8 +75,6 @@ public:
     /// Whether the frame last shown lies past where the file's data really ends (a cut
     /// file whose index promises more): its picture is the last one there is.
     bool PastEnd() const { return m_bPastEnd; }
-    /// The file as it was when opened (null for in-memory sources).
-    const cache::FileIdentity* OpenedFile() const { return m_bCacheable ? &m_key.file : nullptr; }
     StreamCounters& Counters() { return m_decoder.Counters(); }
 
 private:
@@ -81,6 +98,7 @@ private:
     std::int64_t KeyframeBeforeGroup(std::int64_t time) const;
     void ReadGroupBeforeAhead(std::int64_t time);
     bool RoomFor(std::int64_t playhead, std::int64_t from) const;
+    void AtFileStart();
 
     StreamDecoder m_decoder;
     FramePtr m_prev, m_cur, m_next;
@@ -112,7 +130,9 @@ private:
     ForwardReader m_ahead;       // after m_decoder: its task is waited for before the decoder goes
     std::uint64_t m_serial = 0;  // counts the pictures made current
     bool m_bBackwards = false;   // the caller plays backwards
-    BackwardReader m_back;       // last member: its task is stopped and waited for first
+    BackwardReader m_back;       // its task is stopped and waited for before the members above go
+    std::function<void()> m_alsoLetGo;
+    StreamLease m_lease;  // last member: leaves the pool first, so nothing is let go meanwhile
 };
 
 }  // namespace moxrt::media

@@ -23,11 +23,15 @@ public:
     HRESULT Open() {
         m_scaler.SetSettings(m_args.picture);
         m_decoder.KeepNeighbours(m_args.picture.deinterlace);
+        // The converter's threads and the kept conversion go with the decoder.
+        m_decoder.AlsoLetGo([this] {
+            m_scaler.Release();
+            m_copy.Clear();
+            m_filter.Release();
+        });
         std::string message;
         AVRational rate{static_cast<int>(m_args.desc.rate.num), static_cast<int>(m_args.desc.rate.den)};
-        HRESULT hr = m_decoder.Open(m_args.source, m_args.desc.index, m_args.params,
-                                    m_args.timeZero + m_args.desc.pictureOffset, rate,
-                                    m_args.shared->Counters(static_cast<std::size_t>(m_args.desc.index)), &message);
+        HRESULT hr = m_decoder.Open(Source(), m_args.timeZero + m_args.desc.pictureOffset, rate, &message);
         if (FAILED(hr)) Fail(message);
         return hr;
     }
@@ -39,13 +43,10 @@ public:
 
     std::int64_t SeekTo(std::int64_t time, std::int32_t flag) override {
         std::lock_guard<std::mutex> hold(m_lock);
+        StreamLease::Use use(&m_decoder.Lease(), StreamPool::Use::kPositioned);
         m_decoder.PlayBackwards((flag & MoxSeekFlag::kSeek_Backward) != 0);
         m_nFrame = std::clamp(PTSToFrameNumber(std::max<std::int64_t>(time, 0), m_decoder.Fps()), 0, LastFrame());
-        if (Enabled())
-            MoxGuarded([this] {
-                ShowCurrent();
-                return S_OK;
-            });  // decode now, ahead of ReadFrame
+        if (Enabled()) MoxGuarded([this] { return ShowCurrent(); });  // decode now, ahead of ReadFrame (which reports)
         return FrameNumberToPTS(m_nFrame, m_decoder.Fps());
     }
 
@@ -60,11 +61,13 @@ public:
     HRESULT ReadFrame(IMoxFrame* target) override {
         return MoxGuarded([&] {
             std::lock_guard<std::mutex> hold(m_lock);
+            StreamLease::Use use(&m_decoder.Lease(), StreamPool::Use::kRead);
             CMoxComPtr<IMoxImage> image;
             BgraTarget rows;
             HRESULT hr = BeginPicture(target, m_nFrame, m_decoder.Fps(), &image, &rows);
             if (hr != S_OK) return hr;
-            ShowCurrent();
+            hr = ShowCurrent();
+            if (FAILED(hr)) return hr;  // the target stays as it was
             const AVFrame* picture = m_decoder.Picture();
             if (!picture) return NoPicture();  // the target stays as it was
             const ConvertedCopy::Of of{m_decoder.PictureSerial(), rows.width, rows.height};
@@ -108,11 +111,19 @@ private:
         return MOX_E_MEDIA;
     }
 
-    void ShowCurrent() {
-        HRESULT hr = m_decoder.Show(m_nFrame);
+    /// Makes the current frame's picture current: a failure only where the frame cannot
+    /// be read at all (the file changed, or its demuxer or decoder cannot be opened); a
+    /// picture that does not decode leaves the previous one, as always.
+    HRESULT ShowCurrent() {
+        StreamLease& lease = m_decoder.Lease();
+        if (lease.FileChanged()) return FileChanged("video");
+        std::string message;
+        HRESULT hr = m_decoder.Ensure(&message);
+        if (FAILED(hr)) return lease.FileChanged() ? FileChanged("video") : CannotOpen("video", hr, message);
+        hr = m_decoder.Show(m_nFrame);
         if (FAILED(hr)) Fail("video decoding failed at frame " + std::to_string(m_nFrame));
-        if (m_decoder.PastEnd())
-            NoteChangedFile(m_decoder.OpenedFile(), "video", "frames past the data left show its last picture");
+        if (m_decoder.PastEnd()) CheckFileAtDataEnd(lease);
+        return lease.FileChanged() ? FileChanged("video") : S_OK;
     }
 
     VideoDecoder m_decoder;

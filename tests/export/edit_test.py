@@ -4,111 +4,19 @@ of its frames every output frame shows, and how long the output lasts. The input
 identity-coded clips made here with ffmpeg (each picture carries its frame number and its
 file's number as black and white stripes, which survive the H.264 round trip exactly).
 Usage: edit_test.py MOXHOST CASE"""
-import json, os, shutil, subprocess, sys, tempfile
+import json, os, shutil, subprocess, sys
 from fractions import Fraction
+from identity_media import (HEIGHT, RATES, WIDTH, Harness, duration, ffmpeg, first_frame_showing, frame_at_time_of,
+                            framemd5, pictures_at, rate_text)
 
-MOXHOST, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
-# In a cross build moxhost runs under the emulator (Wine) named by MOX_EMULATOR.
-MOXHOST_COMMAND = [os.environ["MOX_EMULATOR"], MOXHOST] if os.environ.get("MOX_EMULATOR") else [MOXHOST]
-WORK = tempfile.mkdtemp(prefix="moxhost-edit-test-")
-ENV = dict(os.environ, MOX_REGISTRY=os.path.join(WORK, "registry.db"))
-ENV.pop("MOX_LOG_LEVEL", None)
-failures = []
-WIDTH, HEIGHT = 128, 32  # top half: eight stripes of the frame number; bottom: the file's
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-        print("FAIL:", what)
-    return cond
-
-
-def ffmpeg(*args):
-    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", *args], check=True)
-
-
-def moxhost(*args):
-    return subprocess.run([*MOXHOST_COMMAND, *args], env=ENV, capture_output=True, text=True, timeout=240)
+CASE = sys.argv[2]
+H = Harness(sys.argv[1], "moxhost-edit-test-")
+WORK, ENV, failures = H.work, H.env, H.failures
+check, moxhost, export, shown, judge = H.check, H.moxhost, H.export, H.shown, H.judge
 
 
 def identity_clip(name, rate, frames, ident, size=(WIDTH, HEIGHT), sound=None):
-    """`frames` pictures at `rate`: stripe b of the top half is white when bit b of the frame
-    number is set, of the bottom half when bit b of `ident` is; with a tone when `sound`
-    is its frequency."""
-    path = os.path.join(WORK, name)
-    w = size[0] // 8
-    lum = (f"255*if(lt(Y\\,{size[1] // 2})\\,mod(floor(N/pow(2\\,floor(X/{w})))\\,2)\\,"
-           f"mod(floor({ident}/pow(2\\,floor(X/{w})))\\,2))")
-    tone = ["-f", "lavfi", "-i", f"sine=frequency={sound}:sample_rate=44100"] if sound else []
-    codec = ["-c:a", "pcm_s16le", "-shortest"] if sound else []
-    ffmpeg("-f", "lavfi", "-i", f"color=black:size={size[0]}x{size[1]}:rate={rate},format=gray,geq=lum='{lum}'",
-           *tone, "-frames:v", str(frames), "-c:v", "ffv1", *codec, path)
-    return path
-
-
-def shown(path, size=(WIDTH, HEIGHT)):
-    """[(file number, frame number)] for every frame of an exported file; (0, 0) is black."""
-    raw = os.path.join(WORK, "shown.gray")
-    ffmpeg("-i", path, "-f", "rawvideo", "-pix_fmt", "gray", raw)
-    data = open(raw, "rb").read()
-    w, h = size
-    picture = w * h
-    out = []
-    for n in range(len(data) // picture):
-        base = n * picture
-        def bits(row):
-            return sum(1 << b for b in range(8) if data[base + row * w + b * (w // 8) + w // 16] > 128)
-        out.append((bits(h // 4), bits(3 * h // 4)))
-    return [(ident, frame) for frame, ident in out]
-
-
-def duration(path):
-    out = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "json", path],
-                         capture_output=True, text=True, check=True).stdout
-    return float(json.loads(out)["format"]["duration"])
-
-
-def frame_at_time_of(n, src, dst):
-    """The frame at rate dst shown at the start of frame n at rate src (the component's clock:
-    a frame starts at ceil(n * 10^7 / rate) 100-ns units)."""
-    start = -((-n * 10**7 * src.denominator) // src.numerator)
-    return (start * dst.numerator) // (10**7 * dst.denominator)
-
-
-def pictures_at(n, src, dst):
-    """The frames at rate dst that frame n at rate src may show: the one its start time falls
-    in, and the one before when that time is exactly where a frame starts (single-precision
-    rates put such a time on either side)."""
-    if src == dst:
-        return {n}
-    f = frame_at_time_of(n, src, dst)
-    exact = Fraction(n) / src == Fraction(f) / dst
-    return {f, f - 1} if exact and f > 0 else {f}
-
-
-def first_frame_showing(k, src, dst):
-    """The first frame at rate dst that shows frame k of rate src or a later one."""
-    n = max(0, k * dst.numerator * src.denominator // (src.numerator * dst.denominator) - 2)
-    while frame_at_time_of(n, dst, src) < k:
-        n += 1
-    return n
-
-
-def export(*args, name="out.mp4"):
-    out = os.path.join(WORK, name)
-    if os.path.exists(out):
-        os.remove(out)
-    r = moxhost("export", *args, "--out", out)
-    return r, out
-
-
-RATES = {"23.976": Fraction(24000, 1001), "25": Fraction(25), "29.97": Fraction(30000, 1001), "30": Fraction(30),
-         "50": Fraction(50), "59.94": Fraction(60000, 1001), "60": Fraction(60)}
-
-
-def rate_text(rate):
-    return f"{rate.numerator}/{rate.denominator}"
+    return H.identity_clip(name, rate, frames, ident, size=size, sound=sound)
 
 
 def case_positions():
@@ -178,14 +86,6 @@ def clip_of(name, rate, frames, ident, **kw):
     return path
 
 
-def judge(what, got, want, frames_checked=True):
-    """want: [(file, frame)] per output frame; frames_checked False compares files only."""
-    if not check(len(got) == len(want), f"{what}: {len(got)} frames, expected {len(want)}"):
-        return
-    for k, (seen, expected) in enumerate(zip(got, want)):
-        same = seen == expected if frames_checked else seen[0] == expected[0]
-        if not check(same, f"{what}: output frame {k} shows {seen}, expected {expected}"):
-            return
 
 
 def case_trims():
@@ -264,9 +164,6 @@ def case_lists():
     check(r.returncode == 2 and "level" in r.stderr, f"level 1000001: exit {r.returncode}, {r.stderr!r}")
 
 
-def framemd5(path, *select):
-    return subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", path, *select, "-f", "framemd5", "-"],
-                          capture_output=True, text=True, check=True).stdout
 
 
 def case_documents():
@@ -399,5 +296,5 @@ def case_offline():
 try:
     globals()["case_" + CASE]()
 finally:
-    shutil.rmtree(WORK, ignore_errors=True)
+    H.close()
 sys.exit(1 if failures else 0)

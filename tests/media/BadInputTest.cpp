@@ -102,35 +102,6 @@ TEST(BadInput, AFailedOpenLeavesTheReaderUsableForTheNextFile) {
     EXPECT_EQ(reader->GetStreamCount(), 1);
 }
 
-struct LogLine {
-    std::int32_t level;
-    std::wstring text;
-};
-
-void CollectLine(void* context, std::int32_t level, const wchar_t* text, const wchar_t*, std::int32_t) {
-    static_cast<std::vector<LogLine>*>(context)->push_back({level, text});
-}
-
-/// The log lines written while it lives (or until Stop).
-class LogCapture {
-public:
-    LogCapture() { MoxSetLogSink(&CollectLine, &m_lines); }
-    ~LogCapture() { Stop(); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    void Stop() { MoxSetLogSink(nullptr, nullptr); }
-    const std::vector<LogLine>& Lines() const { return m_lines; }
-    /// How many lines hold `part`.
-    std::size_t Count(const wchar_t* part) const {
-        return static_cast<std::size_t>(std::count_if(m_lines.begin(), m_lines.end(), [&](const LogLine& line) {
-            return line.text.find(part) != std::wstring::npos;
-        }));
-    }
-
-private:
-    std::vector<LogLine> m_lines;
-};
-
 TEST(BadInput, AFailedOpenIsTracedAtInfoLevelOnly) {
     // The caller reports the failure at error level; the reader's own line must not repeat it there.
     IMoxLogger* logger = MoxGetDefaultLogger();
@@ -155,9 +126,10 @@ TEST(BadInput, AFailedOpenIsTracedAtInfoLevelOnly) {
 
 }  // namespace
 
-// A file cut under an open reader: frames past the data left show its last picture with
-// S_FALSE, one log line and the error text say the file changed, nothing hangs; opening
-// the path again reads the file as it is now.
+// A file cut under an open reader: once the stream finds its data ends early and the file
+// is no longer the one opened, every frame fails (never the last picture as if it were
+// the frame's), one log line and the error text say the file changed, nothing hangs;
+// opening the path again reads the file as it is now.
 TEST(BadInput, AFileCutWhileOpenSaysSoOnce) {
 #ifdef _WIN32
     GTEST_SKIP() << "the test cuts a file another handle has open, which Windows may refuse";
@@ -192,15 +164,15 @@ TEST(BadInput, AFileCutWhileOpenSaysSoOnce) {
         reopened = whole->ReadFrame(&f);
     }
     fs::remove(copy);
-    EXPECT_EQ(results, (std::vector<HRESULT>{S_FALSE, S_FALSE, S_FALSE, S_FALSE}));
-    EXPECT_EQ(log.Count(L"changed while open"), 1u);
-    EXPECT_NE(error.find(L"changed while open"), std::wstring::npos) << Narrow(error);
+    EXPECT_EQ(results, (std::vector<HRESULT>{MOX_E_MEDIA, MOX_E_MEDIA, MOX_E_MEDIA, MOX_E_MEDIA}));
+    EXPECT_EQ(log.Count(L"video: the file changed after it was opened"), 1u);
+    EXPECT_NE(error.find(L"video: the file changed after it was opened"), std::wstring::npos) << Narrow(error);
     EXPECT_EQ(reopened, S_OK);
 }
 
-// The same for sound: a file cut under an open audio stream gives silence past the data
-// left, and one log line and the error text say the file changed; the end of a whole file
-// says nothing.
+// The same for sound: a file cut under an open audio stream fails its reads (no sample
+// handed out) once its data ends early, and one log line and the error text say the file
+// changed; the end of a whole file says nothing.
 TEST(BadInput, ASoundFileCutWhileOpenSaysSoOnce) {
 #ifdef _WIN32
     GTEST_SKIP() << "the test cuts a file another handle has open, which Windows may refuse";
@@ -214,14 +186,16 @@ TEST(BadInput, ASoundFileCutWhileOpenSaysSoOnce) {
     auto stream = OpenStream(reader.Get(), MoxStreamType::kStreamType_Audio);
     ASSERT_TRUE(stream);
     LogCapture log;
+    bool handedOut = false;
     constexpr std::int32_t kFrameBytes = 7056;  // 1/25 s of 44100 Hz stereo 16-bit
     auto readAt = [&](std::int64_t seconds, bool* silent) {
         stream->SeekTo(seconds * 10000000, 1);
         stream->SetFrameBytes(kFrameBytes, -1);
         CMoxComPtr<IMoxDecodedSample> sample;
         const HRESULT hr = stream->ReadSample(sample.Out());
-        *silent = sample && std::all_of(sample->GetData(), sample->GetData() + sample->GetByteCount(),
-                                        [](std::uint8_t b) { return b == 0; });
+        *silent = !sample || std::all_of(sample->GetData(), sample->GetData() + sample->GetByteCount(),
+                                         [](std::uint8_t b) { return b == 0; });
+        handedOut = static_cast<bool>(sample);
         return hr;
     };
     bool silent = false;
@@ -230,19 +204,19 @@ TEST(BadInput, ASoundFileCutWhileOpenSaysSoOnce) {
     EXPECT_FALSE(silent);
     fs::resize_file(copy, 100000);
     std::vector<HRESULT> results;
-    std::vector<bool> silence;
+    std::vector<bool> samples;
     for (std::int64_t at : {20, 30, 10}) {
         results.push_back(readAt(at, &silent));
-        silence.push_back(silent);
+        samples.push_back(handedOut);
     }
     log.Stop();
     const std::wstring error = LastError(reader.Get());
     EXPECT_EQ(lastWhole, S_OK);
     EXPECT_TRUE(wholeSaidNothing);
-    EXPECT_EQ(results, (std::vector<HRESULT>{S_OK, S_OK, S_OK}));
-    EXPECT_EQ(silence, (std::vector<bool>{true, true, true}));
-    EXPECT_EQ(log.Count(L"changed while open"), 1u);
-    EXPECT_NE(error.find(L"changed while open"), std::wstring::npos) << Narrow(error);
+    EXPECT_EQ(results, (std::vector<HRESULT>{MOX_E_MEDIA, MOX_E_MEDIA, MOX_E_MEDIA}));
+    EXPECT_EQ(samples, (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(log.Count(L"audio: the file changed after it was opened"), 1u);
+    EXPECT_NE(error.find(L"audio: the file changed after it was opened"), std::wstring::npos) << Narrow(error);
 }
 
 // A file that opens but none of whose pictures decode (the data zeroed, the headers

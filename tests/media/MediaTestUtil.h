@@ -1,6 +1,7 @@
 // Helpers of the reader tests: fixture paths, opening readers through the class table,
 // finding streams, reading raw reference bytes, picture comparison and work counts.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "mox/MoxCommon.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxKeys.h"
+#include "mox/MoxLogger.h"
 #include "mox/MoxPtr.h"
 
 namespace mediatest {
@@ -91,5 +93,34 @@ inline std::wstring LastError(IMoxMediaReader* reader) {
     reader->GetLastErrorText(text, 260);
     return text;
 }
+
+struct LogLine {
+    std::int32_t level;
+    std::wstring text;
+};
+
+inline void CollectLine(void* context, std::int32_t level, const wchar_t* text, const wchar_t*, std::int32_t) {
+    static_cast<std::vector<LogLine>*>(context)->push_back({level, text});
+}
+
+/// The log lines written while it lives (or until Stop).
+class LogCapture {
+public:
+    LogCapture() { MoxSetLogSink(&CollectLine, &m_lines); }
+    ~LogCapture() { Stop(); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    void Stop() { MoxSetLogSink(nullptr, nullptr); }
+    const std::vector<LogLine>& Lines() const { return m_lines; }
+    /// How many lines hold `part`.
+    std::size_t Count(const wchar_t* part) const {
+        return static_cast<std::size_t>(std::count_if(m_lines.begin(), m_lines.end(), [&](const LogLine& line) {
+            return line.text.find(part) != std::wstring::npos;
+        }));
+    }
+
+private:
+    std::vector<LogLine> m_lines;
+};
 
 }  // namespace mediatest

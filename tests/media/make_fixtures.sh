@@ -2,7 +2,7 @@
 # Generates the media fixtures of the reader tests with the ffmpeg command, once per
 # fixture directory (shared by build trees; a lock keeps parallel runs apart).
 set -euo pipefail
-version=15
+version=16
 source "$(dirname "$0")/../support/fixture_dir.sh" "$1/media" "$version"
 cd "$out"
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
@@ -57,6 +57,12 @@ for i in $(seq 1 40); do
   fi
 done
 echo "not an image" > stills/notes.txt
+# The reader pool: H.264 with AAC sound (no noise substitution, so a seek is exact) in
+# MP4, and MP3 (its bit reservoir reaches back into earlier frames), both of noise-like
+# sound whose every sample differs.
+ff -f lavfi -i "$src:rate=25" -f lavfi -i "anoisesrc=d=4:c=pink:r=48000:a=0.4" -t 4 -c:v libx264 -bf 2 -g 25 \
+   -pix_fmt yuv420p -ac 2 -c:a aac -aac_pns 0 -b:a 128k h264aac.mp4
+ff -f lavfi -i "anoisesrc=d=6:c=pink:r=44100:a=0.4" -ac 2 -c:a libmp3lame -b:a 128k noise.mp3
 
 # Bad input.
 mkdir -p empty && echo "no pictures here" > empty/readme.txt

@@ -43,6 +43,7 @@ double Rate(const MoxRational& rate) { return static_cast<double>(rate.num) / st
 std::int64_t FrameOf(const moxhost::EditClip& clip, const Media& media, double outputRate, std::int64_t f) {
     const std::int64_t k = f - clip.position;
     if (k < clip.holdIn) return clip.in;
+    if (clip.speed != 0 && k >= clip.length - clip.holdOut) return media.FramesOf(NameOf(clip.path)) - 1;
     const double v = clip.speed * Rate(media.RateOf(NameOf(clip.path))) / outputRate;
     return clip.in + static_cast<std::int64_t>(std::floor(static_cast<double>(k - clip.holdIn) * v + 1e-6));
 }
@@ -168,6 +169,11 @@ moxhost::OtioOptions Media::Options() {
         return true;
     };
     return options;
+}
+
+std::int64_t Media::FramesOf(const std::string& file) const {
+    const auto it = facts.find(file);
+    return it == facts.end() ? 0 : it->second.frames;
 }
 
 MoxRational Media::RateOf(const std::string& file) const {

@@ -54,6 +54,7 @@ public:
     void Sound(const Folder& folder, const std::string& name, std::int64_t frames);
     moxhost::OtioOptions Options();
     MoxRational RateOf(const std::string& file) const;
+    std::int64_t FramesOf(const std::string& file) const;
     std::vector<std::string> probed;  // full paths, in order
 
     std::map<std::string, moxhost::OtioMediaFacts> facts;

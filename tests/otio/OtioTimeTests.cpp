@@ -112,6 +112,50 @@ TEST(OtioTime, FileFramesCountFromTheAvailableRangesStart) {
     }
 }
 
+TEST(OtioTime, WithoutAnAvailableRangeARangePastTheFilesTimecodeCountsFromIt) {
+    struct Case {
+        double start;                    // the clip's source_range start at 25
+        std::vector<const char*> shown;  // output frames 0-2
+        bool noted;
+    } cases[] = {
+        {105, {"a.mov:5", "a.mov:6", "a.mov:7"}, true},  // the file's timecode starts at frame 100
+        {100, {"a.mov:0", "a.mov:1", "a.mov:2"}, true},
+        {3, {"a.mov:3", "a.mov:4", "a.mov:5"}, false},  // before the timecode: from the first picture
+    };
+    for (const Case& c : cases) {
+        Folder folder;
+        Media media;
+        media.Video(folder, "a.mov", {25, 1}, 30);
+        media.facts["a.mov"].timecodeFrames = 100;
+        const std::string reference =
+            R"({"OTIO_SCHEMA":"ExternalReference.1","target_url":"a.mov","available_range":null})";
+        const Result read = ReadText(
+            folder, media, Timeline(Stack({Track("Video", {ClipV1("A", reference, Range(c.start, 3, 25))})})));
+        ASSERT_TRUE(read.ok) << read.error;
+        for (std::int64_t f = 0; f < 3; ++f) EXPECT_EQ(PictureAt(read.plan, media, f), c.shown[f]) << c.start << f;
+        EXPECT_EQ(HasNote(read.plan, {"counted from its start timecode"}), c.noted) << c.start;
+    }
+}
+
+TEST(OtioTime, AStillShowsItsPictureForItsClipsLengthWhateverItsRangeOrSpeed) {
+    Folder folder;
+    Media media;
+    media.Video(folder, "a.png", {25, 1}, 1);
+    media.facts["a.png"].still = true;
+    const std::string effects = R"("effects":[{"OTIO_SCHEMA":"LinearTimeWarp.1","time_scalar":2.0}])";
+    const Result read = ReadText(
+        folder, media,
+        Timeline(Stack({Track("Video", {Clip("title", External("a.png", 0, 1, 25), Range(50, 40, 25), effects)})})));
+    ASSERT_TRUE(read.ok) << read.error;
+    ASSERT_EQ(read.plan.clips.size(), 1u);
+    const moxhost::EditClip& clip = read.plan.clips[0];
+    EXPECT_EQ(clip.length, 40);
+    EXPECT_EQ(clip.in, 0);
+    EXPECT_EQ(clip.speed, 1.0);
+    EXPECT_EQ(clip.holdIn + clip.holdOut, 0);
+    EXPECT_FALSE(HasNote(read.plan, {"edge frame held"}));
+}
+
 TEST(OtioTime, ClipWithoutAnyRangeLastsItsFile) {
     Folder folder;
     Media media;

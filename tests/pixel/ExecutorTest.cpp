@@ -1,6 +1,7 @@
 // The prepare executor: pending seeks are made in the background (only where the render
 // stands elsewhere), in order per render, with references held only while needed.
 #include <gtest/gtest.h>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -75,17 +76,31 @@ TEST(PrepareExecutor, RefusesANullListAndSkipsNullRenders) {
     EXPECT_EQ(executor->GetCompletedCount(), 0);
 }
 
-TEST(PrepareExecutor, LastReleaseFinishesTheQueuedSeeksFirst) {
-    FakeRender render;
-    render.SetDelay(200us);
-    {
-        auto executor = Executor();
-        std::vector<MoxPendingSeek> seeks;
-        for (std::int32_t i = 0; i < 10; ++i) seeks.push_back({&render, i});
-        ASSERT_EQ(executor->Submit(&seeks), S_OK);
-    }
-    EXPECT_EQ(render.Seeks().size(), 10u);
-    EXPECT_EQ(render.References(), 1);
+// The last release (a host that lets go, or the end of the process) waits for the
+// seeks running at that moment and drops the queued ones: nobody wants them any more.
+TEST(PrepareExecutor, LastReleaseFinishesTheRunningSeeksAndDropsTheQueuedOnes) {
+    FakeRender first, second, queued;
+    std::promise<void> open;
+    std::shared_future<void> gate = open.get_future().share();
+    std::atomic<int> inside{0};
+    for (FakeRender* r : {&first, &second})
+        r->OnSeek([&inside, gate] {
+            inside.fetch_add(1);
+            gate.wait();
+        });
+    auto executor = Executor();
+    std::vector<MoxPendingSeek> seeks = {{&first, 1}, {&second, 1}};
+    for (std::int32_t i = 0; i < 10; ++i) seeks.push_back({&queued, i});
+    ASSERT_EQ(executor->Submit(&seeks), S_OK);
+    while (inside.load() < 2) std::this_thread::yield();  // both threads are in a seek
+    auto released = std::async(std::launch::async, [&] { executor.Reset(); });
+    EXPECT_EQ(released.wait_for(50ms), std::future_status::timeout);  // it waits for the running seeks
+    open.set_value();
+    ASSERT_EQ(released.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(first.Seeks().size(), 1u);
+    EXPECT_EQ(second.Seeks().size(), 1u);
+    EXPECT_TRUE(queued.Seeks().empty());
+    for (FakeRender* r : {&first, &second, &queued}) EXPECT_EQ(r->References(), 1);
 }
 
 TEST(PrepareExecutor, DrainFromInsideASeekFailsInsteadOfWaitingForItself) {

@@ -72,10 +72,12 @@ const std::vector<Command>& Commands() {
          "PNG N pixels wide (at most 16384), one 128-pixel lane per channel. N must lie\n"
          "between 1 and the sound's sample count.\n",
          &RunWaveform},
-        {"export", "render an edit (inputs, an input list or a saved document) to H.264 + AAC",
+        {"export", "render an edit (inputs, an input list, a saved document or a .otio) to H.264 + AAC",
          "usage: moxhost export INPUT... [--inputs LIST] --out OUT.mp4 [--size WxH] [--fps N/D]\n"
          "                      [--filters highlight,clicks] [--offline black] [--quiet]\n"
          "       moxhost export PROJECT.xml --out OUT.mp4 [--offline black] [--quiet]\n"
+         "       moxhost export TIMELINE.otio --out OUT.mp4 [--media-dir DIR] [--size WxH] [--fps N/D]\n"
+         "                      [--filters highlight,clicks] [--offline black] [--quiet]\n"
          "INPUT is PATH[@POSITION][%CROSS][:LEVEL][#REGION][~IN[~OUT]]:\n"
          "  @POSITION  the output frame the clip starts at; without it the clip follows the\n"
          "             previous input of its level (the first at frame 0)\n"
@@ -96,6 +98,12 @@ const std::vector<Command>& Commands() {
          "no limit on their number. PROJECT.xml is a timeline saved by `moxhost save` or a\n"
          "host: only the plain timeline, the source timeline and the two mouse filters are\n"
          "loaded, and relative media paths are taken from the document's folder.\n"
+         "TIMELINE.otio is an interchange timeline (JSON): its video tracks become levels from 1\n"
+         "up (sound only from its audio tracks), gaps, dissolves, speed changes and freezes are\n"
+         "rendered, and a target_url is a path (relative to the file's folder) or a file: URL.\n"
+         "--media-dir DIR looks for a missing file as DIR/its file name; media still missing\n"
+         "is an error naming the clip, or with --offline black a gap (listed in a note).\n"
+         "Its rate is global_start_time's, else the first video clip's; its size that clip's.\n"
          "--size defaults to the first video input's size (width down to a multiple of 4),\n"
          "--fps to its frame rate; inputs of any rate play at their real speed, and the\n"
          "sound of overlapping inputs is mixed. --filters adds the cursor highlight and\n"
@@ -109,12 +117,16 @@ const std::vector<Command>& Commands() {
         {"save", "write the timeline an export would build as a document",
          "usage: moxhost save INPUT... [--inputs LIST] --out PROJECT.xml [--size WxH] [--fps N/D]\n"
          "                    [--filters highlight,clicks] [--quiet]\n"
-         "Builds the timeline of the inputs exactly as `moxhost export` does (see its help for\n"
-         "INPUT) and writes it as the document the platform's serializer writes. Media paths\n"
-         "are written relative to the document's folder (absolute when they lie on another\n"
-         "drive), so a project folder can move as a whole; `moxhost export PROJECT.xml`\n"
-         "renders the same frames. The gain fades of cross-fades are moxhost's own and are\n"
-         "not kept (a note says so).\n",
+         "       moxhost save TIMELINE.otio --out PROJECT.xml [--media-dir DIR] [--offline black]\n"
+         "                    [--size WxH] [--fps N/D] [--filters highlight,clicks] [--quiet]\n"
+         "       moxhost save PROJECT.xml --out AGAIN.xml [--quiet]\n"
+         "Builds the timeline of the inputs, of an interchange timeline (.otio: converted, with\n"
+         "--media-dir and --offline black as for export) or of a saved document exactly as\n"
+         "`moxhost export` does (see its help) and writes it as the document the platform's\n"
+         "serializer writes. Media paths are written relative to the document's folder\n"
+         "(absolute when they lie on another drive), so a project folder can move as a whole;\n"
+         "`moxhost export PROJECT.xml` renders the same frames. The gain fades of cross-fades\n"
+         "are moxhost's own and are not kept (a note says so).\n",
          &RunSave},
         {"bench", "measure decoding speed and seek latency",
          "usage: moxhost bench FILE [--video|--audio|--seek|--scrub [--pattern P]] [--count N]\n"

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 #include <system_error>
+#include "DocumentRates.h"
 #include "Modules.h"
 #include "compat/path.h"
 #include "mox/IMoxDocument.h"
@@ -163,11 +164,17 @@ bool LoadDocument(const std::string& path, ExportTimeline* out, std::string* err
     made->QueryInterface(IID_IMoxTimelineBase, out->top.OutVoid());
     CMoxComPtr<IMoxProperties> p = PropsOf(out->top.Get());
     if (!out->top || !p) return *error = path + " holds no timeline", false;
+    RestoreClipRates(xml.document_element().child("timeline"), out->top.Get());
     MoxSize size{0, 0};
     std::int32_t frames = 0;
     p->GetSize(R::kRender_Size, &size);
     p->GetRational(R::kRender_Framerate, &out->fps);
     p->GetInt(R::kRender_TotalFrameCount, &frames);
+    // The range says how long the timeline plays (a saved export ends with its last gap).
+    MoxRange range{0, -1};
+    if (SUCCEEDED(p->GetRange(R::kRender_RangFrameNumber, &range)) && range.start == 0 && range.end >= 0 &&
+        range.end < INT32_MAX)
+        frames = range.end + 1;
     if (size.cx < 2 || size.cy < 2 || size.cx > 8192 || size.cy > 8192 || out->fps.num <= 0 || out->fps.den <= 0 ||
         MoxFps(out->fps) > 1000)
         return *error = path + ": the timeline's size or rate cannot be encoded", false;

@@ -67,6 +67,13 @@ std::int32_t FadeMilliseconds(std::int64_t frames, const MoxRational& rate) {
     return static_cast<std::int32_t>(ms);
 }
 
+// A part of a clip: `length` output frames from `offset` within the clip, showing the
+// source from its frame `in` at the speed (0: that frame held).
+struct Segment {
+    std::int64_t offset = 0, in = 0, length = 0;
+    double speed = 1.0;
+};
+
 struct LevelEnd {
     std::int64_t end = 0;
     CMoxComPtr<IMoxProperties> clip;  // the last clip placed on the level
@@ -74,12 +81,17 @@ struct LevelEnd {
     std::string name;
 };
 
-// A rate change that must come after the clip is in the timeline: appending gives a clip
-// its parent's rate, which would undo it.
+// A source that counts at another rate than its parent (a speed change, a held frame).
+// Appending gives a clip its parent's rate, and a range set on a clip in a parent appends
+// it again: so the rate and the range are set before the append, which recounts the range
+// to the parent's rate, and the rate is set once more when the timeline is whole; the
+// source then counts the range it was given at that rate again (it keeps the trim a host
+// set, in the clock it was set in). The timelines that hold it then recount their lengths,
+// innermost first.
 struct Retime {
     CMoxComPtr<IMoxProperties> source;
     MoxRational rate;
-    MoxRange range;
+    std::vector<CMoxComPtr<IMoxTimelineBase>> holders;
 };
 
 class Builder {
@@ -90,19 +102,17 @@ public:
     bool Run() {
         m_out->top = NewPlain();
         if (!m_out->top) return Fail("cannot create a plain timeline (is libMoxFilters.so registered?)");
+        for (const std::string& line : m_plan.notes) m_notes->AddLine(line);
         if (!OpenAll()) return false;
         ChooseFormat();
         if (!SetFormat(PropsOf(m_out->top.Get()).Get(), m_size, m_out->fps))
             return Fail("cannot set the timeline's format");
         for (std::size_t i = 0; i < m_plan.clips.size(); ++i)
             if (!AddClip(i)) return false;
-        for (const Retime& r : m_retimes)
-            if (FAILED(r.source->SetRational(R::kRender_Framerate, r.rate)) ||
-                FAILED(r.source->SetRange(R::kRender_RangFrameNumber, r.range)))
-                return Fail("cannot change the speed of a clip");
+        if (!ApplyRetimes()) return false;
         if (m_plan.frames >= 0) m_frames = std::min<std::int64_t>(m_plan.frames, INT32_MAX);
         m_out->frames = static_cast<std::int32_t>(m_frames);
-        for (const std::string& line : m_plan.notes) m_notes->AddLine(line);
+        if (m_out->frames < 1) return Fail("the edit lasts no frame");
         if (FAILED(PropsOf(m_out->top.Get())->SetRange(R::kRender_RangFrameNumber, MoxRange{0, m_out->frames - 1})))
             return Fail("cannot set the timeline's length");
         return true;
@@ -141,7 +151,7 @@ private:
     }
 
     // The clip's first source frame and its length in output frames (at speed 1).
-    bool Span(const EditClip& clip, const Source& source, std::int64_t* in, std::int64_t* length) {
+    bool Span(const EditClip& clip, double speed, const Source& source, std::int64_t* in, std::int64_t* length) {
         const std::string name = NameOf(clip);
         *in = clip.in;
         if (clip.inPoint.Given() && !ResolvePoint(clip.inPoint, source.rate, source.timecode, in, m_error))
@@ -149,7 +159,6 @@ private:
         if (*in < 0) return Fail("in-point of " + name + " lies before its first frame");
         if (*in >= std::max(source.frames, 1))
             m_notes->Add("in-point past the end of the source: its last picture is held", name);
-        const double speed = clip.speed;
         if (clip.outPoint.Given()) {
             std::int64_t out = 0;
             if (!ResolvePoint(clip.outPoint, source.rate, source.timecode, &out, m_error))
@@ -191,29 +200,111 @@ private:
 
     // Speed and freeze: the source counts at another rate, so that each output frame shows
     // the file at speed x its time (a freeze: at K times its rate, K frames per picture).
-    bool PlanRetime(const EditClip& clip, const Source& source, std::int64_t in, std::int64_t length) {
-        if (clip.speed == 1.0) return true;
+    // Set before the source is appended (see Retime).
+    bool PlanRetime(const EditClip& clip, double speed, Source& source, std::int64_t in, std::int64_t length) {
         const std::string name = NameOf(clip);
-        if (!(clip.speed >= 0) || clip.speed > 1000) return Fail("speed of " + name + " must be from 0 to 1000");
         MoxRational rate{0, 1};
         std::int64_t start = 0;
-        if (clip.speed == 0) {
+        if (speed == 0) {
             const std::int64_t k = length + 1;
             if (MoxFps(source.rate) * static_cast<double>(k) > kMaxHoldRate || in * k > INT32_MAX - length)
                 return Fail("cannot hold a frame of " + name + " for " + std::to_string(length) + " frames");
             rate = Reduced(source.rate.num * k, source.rate.den);
             start = in * k;
         } else {
-            const std::int64_t micro = std::llround(clip.speed * 1e6);
+            const std::int64_t micro = std::llround(speed * 1e6);
             rate = Reduced(m_out->fps.num * 1000000, m_out->fps.den * micro);
             start = FramesAtRate(in, source.rate, rate);
         }
         if (start + length - 1 > INT32_MAX) return Fail(name + " would end past frame 2147483647 of its source");
-        m_retimes.push_back(
-            Retime{source.props, rate,
-                   MoxRange{static_cast<std::int32_t>(start), static_cast<std::int32_t>(start + length - 1)}});
+        IMoxProperties* p = source.props.Get();
+        const MoxRange range{static_cast<std::int32_t>(start), static_cast<std::int32_t>(start + length - 1)};
+        if (FAILED(p->SetRational(R::kRender_Framerate, rate)) ||
+            FAILED(p->SetRange(R::kRender_RangFrameNumber, range)))
+            return Fail("cannot change the speed of " + name);
+        std::int32_t frames = 0;
+        p->GetInt(R::kRender_TotalFrameCount, &frames);
+        source.frames = frames;
+        m_retimes.push_back(Retime{source.props, rate, {}});
         if (clip.audio && source.hasAudio)
-            m_notes->Add(clip.speed == 0 ? "a held frame is silent" : "a clip at another speed is silent", name);
+            m_notes->Add(speed == 0 ? "a held frame is silent" : "a clip at another speed is silent", name);
+        return true;
+    }
+
+    // The speed the component plays the clip at: a reverse play, which a source cannot
+    // do, holds the clip's first frame instead (with a note).
+    bool SpeedOf(const EditClip& clip, double* speed) {
+        *speed = clip.speed;
+        if (std::isnan(clip.speed) || clip.speed > 1000 || clip.speed < -1000)
+            return Fail("speed of " + NameOf(clip) + " must be from -1000 to 1000");
+        if (clip.speed < 0) {
+            m_notes->Add("a clip played backwards is shown as its first frame held", NameOf(clip));
+            *speed = 0;
+        }
+        return true;
+    }
+
+    // The source's frames of `length` output frames from `in` at the speed, placed at the
+    // start of its parent.
+    bool Shape(const EditClip& clip, double speed, Source& source, std::int64_t in, std::int64_t length) {
+        const std::string name = NameOf(clip);
+        if (!(speed == 1.0 ? Trim(source, in, length, name) : PlanRetime(clip, speed, source, in, length)))
+            return false;
+        if (m_settings.highlight && !AddFilter(source, CLSID_MoxCursorHighlight, "cursor highlight")) return false;
+        if (m_settings.clicks && !AddFilter(source, CLSID_MoxClickAnimation, "click animation")) return false;
+        return (SUCCEEDED(source.props->SetInt(MoxKey::Base::kLevel, 1)) &&
+                SUCCEEDED(source.props->SetInt(R::kRender_Position, 0))) ||
+               Fail("cannot place " + name);
+    }
+
+    // The parts a clip plays in turn: its first frame held over its holdIn frames, its
+    // frames from `in` at its speed, its source's last frame held over its holdOut frames.
+    static std::vector<Segment> SegmentsOf(const EditClip& clip, double speed, const Source& source, std::int64_t in,
+                                           std::int64_t length) {
+        if (speed == 0) return {Segment{0, in, length, 0}};
+        const std::int64_t hold = std::clamp<std::int64_t>(clip.holdIn, 0, length);
+        const std::int64_t tail = std::clamp<std::int64_t>(clip.holdOut, 0, length - hold);
+        const std::int64_t moving = length - hold - tail;
+        std::vector<Segment> parts;
+        if (hold > 0) parts.push_back(Segment{0, in, hold, 0});
+        if (moving > 0) parts.push_back(Segment{hold, in, moving, speed});
+        if (tail > 0) parts.push_back(Segment{hold + moving, std::max(source.frames - 1, 0), tail, 0});
+        return parts;
+    }
+
+    // What fills the clip's plain timeline: the source, or for a clip of several parts a
+    // source on the file for each (the held ones silent), each after the first in a plain
+    // timeline of its own placed at its offset (a retime must not rescale a position).
+    bool Fill(const EditClip& clip, const std::vector<Segment>& parts, Source& source, IMoxTimelineBase* wrapper) {
+        const std::string name = NameOf(clip);
+        for (const Segment& part : parts) {
+            Source extra;
+            Source& used = &part == &parts.front() ? source : extra;
+            if (&used == &extra && !OpenSource(clip.path, {}, &extra, m_error)) return false;
+            const std::size_t retime = m_retimes.size();
+            if (!Shape(clip, part.speed, used, part.in, part.length)) return false;
+            if (parts.size() > 1 && part.speed == 0 && FAILED(used.props->SetInt(R::kRender_AudioEnable, 0)))
+                return Fail("cannot place " + name);
+            CMoxComPtr<IMoxTimelineBase> holder;
+            if (part.offset > 0) {
+                holder = NewClip(1, part.offset);
+                if (!holder) return Fail("cannot create a plain timeline (is libMoxFilters.so registered?)");
+                if (retime < m_retimes.size()) m_retimes[retime].holders.push_back(holder);
+            }
+            if ((holder && FAILED(holder->AppendClip(used.timeline.Get()))) ||
+                FAILED(wrapper->AppendClip(holder ? holder.Get() : used.timeline.Get())))
+                return Fail("cannot add " + name + " to the timeline");
+        }
+        return true;
+    }
+
+    bool ApplyRetimes() {
+        const std::uint32_t recount = MoxNotify::kRecomputeLength;
+        for (const Retime& r : m_retimes) {
+            if (FAILED(r.source->SetRational(R::kRender_Framerate, r.rate)))
+                return Fail("cannot change the speed of a clip");
+            for (const CMoxComPtr<IMoxTimelineBase>& holder : r.holders) holder->Notify(&recount);
+        }
         return true;
     }
 
@@ -250,21 +341,18 @@ private:
         const std::string name = NameOf(clip);
         if (clip.level < 1 || clip.level > 1000000) return Fail("level of " + name + " must be from 1 to 1000000");
         std::int64_t in = 0, length = 0;
-        if (!Span(clip, source, &in, &length)) return false;
+        double speed = 1.0;
+        if (!SpeedOf(clip, &speed) || !Span(clip, speed, source, &in, &length)) return false;
         LevelEnd& level = m_levels[clip.level];
         const std::int64_t cross = std::max<std::int64_t>(clip.crossIn, 0);
         std::int64_t position = clip.follows ? std::max<std::int64_t>(level.end - cross, 0) : clip.position;
         if (position < 0) return Fail("position of " + name + " lies before frame 0");
         if (position + length > INT32_MAX) return Fail(name + " would end past frame 2147483647 of the timeline");
-        // At another speed the trim is set once the clip is in place (PlanRetime); until then
-        // the source spans the clip's length, which its plain timeline takes on.
-        if (!Trim(source, clip.speed == 1.0 ? in : 0, length, name)) return false;
-        if (!PlanRetime(clip, source, in, length)) return false;
-        if (m_settings.highlight && !AddFilter(source, CLSID_MoxCursorHighlight, "cursor highlight")) return false;
-        if (m_settings.clicks && !AddFilter(source, CLSID_MoxClickAnimation, "click animation")) return false;
 
         const bool pictured = clip.video && source.hasVideo;
-        const bool audible = clip.audio && source.hasAudio && clip.speed == 1.0;
+        const std::vector<Segment> parts = SegmentsOf(clip, speed, source, in, length);
+        const bool audible = clip.audio && source.hasAudio &&
+                             std::any_of(parts.begin(), parts.end(), [](const Segment& s) { return s.speed == 1.0; });
         MoxRectF region{0, 0, 1, 1};
         if (clip.hasRegion && !clip.fit) region = clip.region;
         if (clip.fit && pictured) region = FitRect(source.displayWidth, source.displayHeight, m_size);
@@ -282,13 +370,16 @@ private:
         CMoxComPtr<IMoxProperties> outer = PropsOf(placed.Get());
         if (FAILED(p->SetRectF(R::kRender_Region, region)) ||
             FAILED(outer->SetInt(R::kRender_VideoEnable, pictured ? 1 : 0)) ||
-            FAILED(outer->SetInt(R::kRender_AudioEnable, audible ? 1 : 0)) ||
-            (cross > 0 && !Fade(outer.Get(), cross)) || FAILED(source.props->SetInt(MoxKey::Base::kLevel, 1)) ||
-            FAILED(source.props->SetInt(R::kRender_Position, 0)))
+            FAILED(outer->SetInt(R::kRender_AudioEnable, audible ? 1 : 0)) || (cross > 0 && !Fade(outer.Get(), cross)))
             return Fail("cannot place " + name + " (level " + std::to_string(clip.level) + ")");
-        if (FAILED(wrapper->AppendClip(source.timeline.Get())) ||
-            (fader && FAILED(placed->AppendClip(wrapper.Get()))) || FAILED(m_out->top->AppendClip(placed.Get())))
+        const std::size_t firstRetime = m_retimes.size();
+        if (!Fill(clip, parts, source, wrapper.Get())) return false;
+        if ((fader && FAILED(placed->AppendClip(wrapper.Get()))) || FAILED(m_out->top->AppendClip(placed.Get())))
             return Fail("cannot add " + name + " to the timeline");
+        for (std::size_t r = firstRetime; r < m_retimes.size(); ++r) {
+            m_retimes[r].holders.push_back(wrapper);
+            if (fader) m_retimes[r].holders.push_back(placed);
+        }
         if (cross > 0 && audible) m_out->ramps.push_back(GainRamp{outer, position, cross, true, name});
         if (cross > 0 && level.audible && level.end > position)
             m_out->ramps.push_back(
@@ -321,7 +412,7 @@ double GainRamp::GainAt(std::int64_t frame) const {
 
 bool BuildTimeline(const EditPlan& plan, const ExportSettings& settings, ExportTimeline* out, Notes* notes,
                    std::string* error) {
-    if (plan.clips.empty()) return *error = "the edit has no clip", false;
+    if (plan.clips.empty() && plan.frames <= 0) return *error = "the edit has no clip", false;
     return Builder(plan, settings, out, notes, error).Run();
 }
 

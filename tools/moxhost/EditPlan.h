@@ -50,6 +50,10 @@ struct EditClip {
     // an edit that starts a clip before its media's first picture (a cross-fade's early
     // start without handles) holds that picture. `length` counts them.
     std::int64_t holdIn = 0;
+    // Output frames at the clip's end that show its source's last picture: an edit that
+    // plays a clip past its media's end (a cross-fade's late end without handles). `length`
+    // counts them.
+    std::int64_t holdOut = 0;
 };
 
 struct EditPlan {

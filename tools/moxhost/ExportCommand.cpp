@@ -188,10 +188,13 @@ int EncodeTo(const std::string& out, ExportTimeline& timeline, bool quiet, bool 
     return kExitOk;
 }
 
-const std::vector<OptionSpec> kExportOptions = {{"out", true},    {"size", true},    {"fps", true},   {"filters", true},
-                                                {"inputs", true}, {"offline", true}, {"quiet", false}};
+const std::vector<OptionSpec> kExportOptions = {{"out", true},     {"size", true},     {"fps", true},
+                                                {"filters", true}, {"inputs", true},   {"offline", true},
+                                                {"quiet", false},  {"media-dir", true}};
 
 bool ReadExportSettings(const char* command, const Options& options, ExportSettings* settings) {
+    if (options.Has("offline") && options.Text("offline") != "black")
+        return UsageError(command, "--offline must be black, not '" + options.Text("offline") + "'"), false;
     if (!options.Size("size", &settings->width, &settings->height) || !options.Rational("fps", &settings->fps))
         return false;
     if (!options.Has("filters")) return true;
@@ -214,8 +217,6 @@ int RunExport(const Args& args) {
     Options options;
     if (!options.Parse(kName, kExportOptions, args, 0, args.size())) return kExitUsage;
     if (!options.Has("out")) return UsageError(kName, "--out OUT.mp4 is required");
-    if (options.Has("offline") && options.Text("offline") != "black")
-        return UsageError(kName, "--offline must be black, not '" + options.Text("offline") + "'");
     ExportSettings settings;
     if (!ReadExportSettings(kName, options, &settings)) return kExitUsage;
     EditInput edit;
@@ -244,10 +245,7 @@ int RunExport(const Args& args) {
 int RunSave(const Args& args) {
     const char* name = "save";
     Options options;
-    if (!options.Parse(
-            name, {{"out", true}, {"size", true}, {"fps", true}, {"filters", true}, {"inputs", true}, {"quiet", false}},
-            args, 0, args.size()))
-        return kExitUsage;
+    if (!options.Parse(name, kExportOptions, args, 0, args.size())) return kExitUsage;
     if (!options.Has("out")) return UsageError(name, "--out PROJECT.xml is required");
     ExportSettings settings;
     if (!ReadExportSettings(name, options, &settings)) return kExitUsage;
@@ -255,6 +253,8 @@ int RunSave(const Args& args) {
     std::string error;
     bool usage = false;
     if (!ReadEdit(options, &edit, &usage, &error)) return usage ? UsageError(name, error) : Fail(name, error);
+    if (options.Has("offline") && edit.interchange.empty())
+        return UsageError(name, "--offline black saves an interchange timeline's missing media as gaps");
     Notes notes;
     ExportTimeline timeline;
     const bool built = MakeTimeline(edit, settings, &timeline, &notes, &error);

@@ -43,14 +43,22 @@ struct ExportSettings {
 bool BuildTimeline(const EditPlan& plan, const ExportSettings& settings, ExportTimeline* out, Notes* notes,
                    std::string* error);
 
-/// An edit to render: a plan to build, or a saved document to load.
+/// An edit to render: a plan to build, a saved document to load, or an interchange
+/// timeline to read into a plan.
 struct EditInput {
     EditPlan plan;
-    std::string document;  // a document's path: the timeline is loaded from it, plan unused
+    std::string document;       // a document's path: the timeline is loaded from it, plan unused
+    std::string interchange;    // a `.otio` file's path: the plan is read from it
+    std::string mediaDir;       // --media-dir: where an interchange timeline's missing media is looked for
+    bool offlineBlack = false;  // --offline black: missing interchange media renders as a gap
 };
 
-/// Picks the reader by the inputs: one saved document (.xml), else inputs and --inputs
-/// lists. False with the reason (usage mistakes set *usage).
+/// Whether a path names an interchange timeline (by its ".otio" ending).
+bool IsInterchangePath(const std::string& path);
+
+/// Picks the reader by the inputs: one saved document (.xml) or one interchange timeline
+/// (.otio), else inputs and --inputs lists. False with the reason (usage mistakes set
+/// *usage).
 bool ReadEdit(const Options& options, EditInput* edit, bool* usage, std::string* error);
 
 /// Builds or loads what the edit names, with the settings applied to a plan.

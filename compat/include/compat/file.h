@@ -1,6 +1,7 @@
 // Files named by UTF-8 paths: the C library's narrow calls take the ANSI code page on
 // Windows, so these go through the wide calls there. Failures leave errno set.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +18,16 @@ int RemoveFile(const std::string& path);
 enum class FileKind { kOther, kFile, kFolder, kFifo, kSocket, kCharDevice, kBlockDevice };
 /// 0 when path can be read, with its kind; else the errno value that says why not.
 int ReadableKind(const std::string& path, FileKind* kind);
+
+/// What tells one file from another and one version of it from the next: the volume and
+/// the file's number on it (device and inode; volume serial and file index on Windows),
+/// its size and its modification time in nanoseconds since 1970.
+struct FileStamp {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modifiedNs = 0;
+};
+/// 0 with the stamp of the file at path, else the errno value that says why not.
+int StampOf(const std::string& path, FileStamp* stamp);
 
 /// The names (UTF-8) of the entries in a folder, "." and ".." included on POSIX; empty
 /// when the folder cannot be read.

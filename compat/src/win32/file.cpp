@@ -48,6 +48,29 @@ int ReadableKind(const std::string& path, FileKind* kind) {
     return 0;
 }
 
+// The file is opened for its attributes only, sharing everything, so a file another
+// program holds (or is writing) is stamped too; the file number needs the handle.
+int StampOf(const std::string& path, FileStamp* stamp) {
+    const HANDLE file = CreateFileW(FromUtf8(path).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const BOOL got = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!got) return EIO;
+    auto wide = [](DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; };
+    stamp->device = info.dwVolumeSerialNumber;
+    stamp->inode = wide(info.nFileIndexHigh, info.nFileIndexLow);
+    stamp->size = wide(info.nFileSizeHigh, info.nFileSizeLow);
+    // 100 ns ticks since 1601 to nanoseconds since 1970.
+    constexpr std::int64_t kTicksTo1970 = 116444736000000000LL;
+    const auto ticks = static_cast<std::int64_t>(
+        wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+    stamp->modifiedNs = (ticks - kTicksTo1970) * 100;
+    return 0;
+}
+
 std::vector<std::string> FolderEntries(const std::string& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAW found;

@@ -1,6 +1,7 @@
 // Source frames run in + k * v for output frame k of a clip (v: source frames per output
 // frame). Where that leaves the file, a picture holds the edge frame (EditClip::holdIn
-// before, a held clip after) and a sound is cut to the file.
+// before, EditClip::holdOut after: one clip, so that a cross-fade into the next clip mixes
+// over all of it) and a sound is cut to the file.
 #include "OtioClipPlace.h"
 #include <algorithm>
 #include "OtioRates.h"
@@ -45,22 +46,15 @@ void PlacePicture(EditClip clip, const Run& run, const std::string& name, NoteLi
     const std::int64_t headEnd = FirstWhere(0, len, [&](std::int64_t k) { return !run.Before(k); });
     const std::int64_t tailStart = FirstWhere(headEnd, len, [&](std::int64_t k) { return run.After(k); });
     if (headEnd > 0 || tailStart < len) notes->Add("edge frame held where the media has no frames", "clip", name);
-    EditClip tail = clip;
-    if (tailStart > 0) {
-        clip.length = tailStart;
+    if (tailStart == 0) {  // past the media's end throughout: its tail edge held
+        clip.in = run.TailEdge();
+        clip.speed = 0;
+    } else {
         clip.holdIn = headEnd;
+        clip.holdOut = len - tailStart;
         clip.in = headEnd < tailStart ? run.Shown(headEnd) : run.HeadEdge();
-        if (headEnd == tailStart) clip.holdIn = 0, clip.speed = 0;
-        out->push_back(clip);
-        tail.crossIn = 0;
     }
-    if (tailStart == len) return;
-    tail.position = clip.position + tailStart;
-    tail.length = len - tailStart;
-    tail.in = run.TailEdge();
-    tail.speed = 0;
-    tail.holdIn = 0;
-    out->push_back(tail);
+    out->push_back(clip);
 }
 
 void PlaceSound(EditClip clip, const Run& run, const std::string& name, NoteList* notes, std::vector<EditClip>* out) {
@@ -79,6 +73,18 @@ void PlaceSound(EditClip clip, const Run& run, const std::string& name, NoteList
     out->push_back(clip);
 }
 
+// The file's own time of its first picture: the available range's start. Without one, a
+// clip whose range lies at or past the file's start timecode counts in that timecode (as
+// an editor that wrote the range from the file's timecode meant), else from 0.
+double FirstPictureSeconds(const Item& item, const OtioMediaFacts& facts, NoteList* notes) {
+    if (item.available) return item.available->StartSeconds();
+    if (!item.sourceRange || facts.timecodeFrames <= 0) return 0;
+    const double timecode = static_cast<double>(facts.timecodeFrames) / RateValue(facts.rate);
+    if (item.sourceRange->StartSeconds() < timecode) return 0;
+    notes->Add("media without an available_range counted from its start timecode", "clip", NameOf(item));
+    return timecode;
+}
+
 }  // namespace
 
 void PlaceClip(const ClipShot& shot, const MoxRational& rate, NoteList* notes, std::vector<EditClip>* out) {
@@ -91,13 +97,15 @@ void PlaceClip(const ClipShot& shot, const MoxRational& rate, NoteList* notes, s
     const double mediaRate = RateValue(facts.rate);
     // The file's own time at the clip's start: the source range counted from the file's
     // first picture, which the available range's start names.
-    const double availableStart = item.available ? item.available->StartSeconds() : 0;
+    const double availableStart = FirstPictureSeconds(item, facts, notes);
     const double fileStart = (item.sourceRange ? item.sourceRange->StartSeconds() : availableStart) - availableStart;
     const double outputSeconds = static_cast<double>(position) / RateValue(rate);
     Run run;
     run.in0 = (fileStart + (outputSeconds - shot.start) * item.speed) * mediaRate;
     run.v = item.speed * mediaRate / RateValue(rate);
     run.last = facts.frames > 0 ? facts.frames - 1 : -1;
+    // A still's one picture is every frame of it, whatever the range or speed says.
+    if (facts.still) run = Run{0, 0, -1};
 
     EditClip clip;
     clip.path = shot.media->path;
@@ -105,7 +113,7 @@ void PlaceClip(const ClipShot& shot, const MoxRational& rate, NoteList* notes, s
     clip.level = shot.level;
     clip.position = position;
     clip.length = end - position;
-    clip.speed = item.speed;
+    clip.speed = facts.still ? 1.0 : item.speed;
     clip.video = !shot.sound;
     clip.audio = shot.sound;
     clip.fit = true;

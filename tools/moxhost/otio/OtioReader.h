@@ -18,6 +18,9 @@ struct OtioMediaFacts {
     std::int64_t frames = 0;  // its length in those frames
     std::int32_t width = 0;   // its picture's size (0 without video)
     std::int32_t height = 0;
+    bool still = false;  // a single picture: it shows for as long as a clip lasts
+    // The file's start timecode in its own frames from 00:00:00:00; -1 when it has none.
+    std::int64_t timecodeFrames = -1;
 };
 
 /// Opens a media file (a UTF-8 path) and reports its facts; false with the reason in *error.
