@@ -206,6 +206,7 @@ HRESULT CMoxVideoRenderBase::Close() {
     m_pFrameBuffer.Reset();
     m_pOwnFrame.Reset();
     m_pTransitionPicture.Reset();
+    m_coveredRenders.clear();
     ResetTransition();
     return hr;
 }

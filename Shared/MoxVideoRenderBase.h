@@ -98,6 +98,9 @@ protected:
     MoxSize m_targetSize{0, 0};
     std::int32_t m_bTargetSizeChanged = 1;
     MoxRect m_regionRect{0, 0, 0, 0};
+    /// The children a cover hid at the last UpdateRenderList: one that is drawn again is
+    /// brought to its frame first (it was left behind, or sought ahead to the cover's end).
+    MoxRenderList m_coveredRenders;
     /// The region composed over the target, for a transition of a region with alpha.
     CMoxComPtr<IMoxFrame> m_pTransitionPicture;
     bool m_bPassThrough = false;

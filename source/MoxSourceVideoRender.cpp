@@ -249,6 +249,7 @@ HRESULT CMoxSourceVideoRender::Close() {
         m_pImageProc.Reset();
         m_pRegionFrame.Reset();
         m_pPicture.Reset();
+        m_coveredRenders.clear();
         ResetTransition();
         return S_OK;
     });
