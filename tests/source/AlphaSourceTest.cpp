@@ -83,6 +83,7 @@ CMoxComPtr<IMoxTimelineBase> NewLevel(std::int32_t level) {
 struct Tree {
     CMoxComPtr<IMoxTimelineBase> top = NewLevel(0);
     std::vector<CMoxComPtr<IMoxTimelineBase>> logos;
+    std::string logo = "alpha_logo.png";  // the fixture the logos show
 
     // A file source as a clip of `parent` for 200 frames (a still holds its picture).
     void AddFile(IMoxTimelineBase* parent, const char* name, std::int32_t level, bool alpha) {
@@ -102,7 +103,7 @@ struct Tree {
         ASSERT_EQ(parent->AppendClip(source.Get()), S_OK);
     }
     void Base(IMoxTimelineBase* parent, std::int32_t level) { AddFile(parent, "alpha_base.mkv", level, false); }
-    void Logo(IMoxTimelineBase* parent, std::int32_t level) { AddFile(parent, "alpha_logo.png", level, true); }
+    void Logo(IMoxTimelineBase* parent, std::int32_t level) { AddFile(parent, logo.c_str(), level, true); }
     // A plain timeline at `level` of parent, filled by fill before it is placed.
     void Level(IMoxTimelineBase* parent, std::int32_t level, const std::function<void(IMoxTimelineBase*)>& fill) {
         CMoxComPtr<IMoxTimelineBase> nested = NewLevel(level);
@@ -110,9 +111,9 @@ struct Tree {
         ASSERT_EQ(parent->AppendClip(nested.Get()), S_OK);
     }
     void AttachReaders() {
-        for (const auto& logo : logos) {
-            const std::wstring path = Wide(Fixture("source/alpha_logo.png"));
-            static_cast<CMoxSourceVideoRender*>(RendersOf(logo.Get()).video.Get())
+        for (const auto& source : logos) {
+            const std::wstring path = Wide(Fixture("source/" + logo));
+            static_cast<CMoxSourceVideoRender*>(RendersOf(source.Get()).video.Get())
                 ->AttachReader(CMoxComPtr<IMoxMediaReader>(new AlphaReader(path)));
         }
     }
@@ -239,6 +240,35 @@ TEST_F(AlphaComposition, ALogoOverTheBaseIsFfmpegsOverlayAtEveryDepth) {
             ASSERT_EQ(frames[f].size(), kPictureBytes);
             const Difference d = Compare(frames[f].data(), reference.data() + kPictureBytes * f, kPictureBytes);
             EXPECT_LE(d.most, 2) << "frame " << f << ", " << Where(d.at);
+        }
+    }
+}
+
+TEST_F(AlphaComposition, EveryVideoFormatWithAlphaComposesAsFfmpegsOverlay) {
+    // The logo as 12 frames of FFV1, QuickTime PNG and RLE, ProRes 4444 and APNG, beside
+    // the base and three levels deep: within 2 levels of ffmpeg's overlay of that file.
+    const char* const logos[] = {"alpha_logo_ffv1.mkv", "alpha_logo_png.mov", "alpha_logo_rle.mov",
+                                 "alpha_logo_prores.mov", "alpha_logo_apng.png"};
+    for (const char* logo : logos) {
+        const std::vector<std::uint8_t> reference = ReadFile(
+            Fixture(std::string("source/") + logo + ".over_base.bgra"));
+        ASSERT_EQ(reference.size(), kPictureBytes * kFrames) << logo;
+        for (const int depth : {1, 3}) {
+            SCOPED_TRACE(std::string(logo) + " at depth " + std::to_string(depth));
+            Tree tree;
+            tree.logo = logo;
+            tree.Base(tree.top.Get(), 1);
+            std::function<void(IMoxTimelineBase*, int, std::int32_t)> place = [&](IMoxTimelineBase* parent, int d,
+                                                                                  std::int32_t level) {
+                if (d == 1) return tree.Logo(parent, level);
+                tree.Level(parent, level, [&](IMoxTimelineBase* l) { place(l, d - 1, 1); });
+            };
+            place(tree.top.Get(), depth, 2);
+            const std::vector<std::vector<std::uint8_t>> frames = tree.Play(kFrames);
+            for (std::int32_t f = 0; f < kFrames; ++f) {
+                const Difference d = Compare(frames[f].data(), reference.data() + kPictureBytes * f, kPictureBytes);
+                EXPECT_LE(d.most, 2) << "frame " << f << ", " << Where(d.at);
+            }
         }
     }
 }

@@ -2,7 +2,7 @@
 # Generates the source timeline's own fixtures (beside the media reader's) with the
 # ffmpeg command, once per fixture directory.
 set -euo pipefail
-version=8
+version=9
 source "$(dirname "$0")/../support/fixture_dir.sh" "$1/source" "$version"
 cd "$out"
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
@@ -37,4 +37,16 @@ ff -i alpha_base.mkv -i alpha_logo.png \
    -filter_complex "[0]format=gbrp[b];[1]format=gbrap[o];[b][o]overlay=format=gbrp" \
    -frames:v 12 -f rawvideo -pix_fmt bgra alpha_over_base.bgra
 ff -i alpha_logo.png -f rawvideo -pix_fmt bgra alpha_logo.bgra
+# The same logo as 12 frames of each video format with alpha the reader decodes, and
+# ffmpeg's overlay of each over the base.
+ff -loop 1 -i alpha_logo.png -frames:v 12 -c:v ffv1 -pix_fmt bgra alpha_logo_ffv1.mkv
+ff -loop 1 -i alpha_logo.png -frames:v 12 -c:v png -pix_fmt rgba alpha_logo_png.mov
+ff -loop 1 -i alpha_logo.png -frames:v 12 -c:v qtrle -pix_fmt argb alpha_logo_rle.mov
+ff -loop 1 -i alpha_logo.png -frames:v 12 -c:v prores_ks -profile:v 4444 -pix_fmt yuva444p10le alpha_logo_prores.mov
+ff -loop 1 -i alpha_logo.png -frames:v 12 -plays 0 -f apng alpha_logo_apng.png
+for logo in alpha_logo_ffv1.mkv alpha_logo_png.mov alpha_logo_rle.mov alpha_logo_prores.mov alpha_logo_apng.png; do
+  ff -i alpha_base.mkv -i "$logo" \
+     -filter_complex "[0]format=gbrp[b];[1]format=gbrap[o];[b][o]overlay=format=gbrp" \
+     -frames:v 12 -f rawvideo -pix_fmt bgra "$logo.over_base.bgra"
+done
 echo "$version" > .stamp
