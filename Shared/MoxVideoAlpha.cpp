@@ -57,17 +57,17 @@ std::int64_t CMoxVideoRenderBase::ChildOpaqueEnd(IMoxRender* child, IMoxProperti
     return end >= place.End() - place.position ? place.End() : place.position + end;
 }
 
-// A level is opaque where its background is; otherwise where one of the clips it shows
-// covers it whole with an opaque picture (anything drawn over that stays opaque: the
-// blend keeps alpha 255, a failed clip is filled opaque black).
-std::int64_t CMoxVideoRenderBase::OpaqueUntil(std::int32_t frame) {
-    if (BackgroundColour() == MoxCommon::Const::Color::BLACK_OPAQUE) return kOpaqueForever;
-    const MoxRange range = ReadOwnRange();
-    const std::int64_t t = TimelineFrame(range, frame);
-    CMoxComPtr<IMoxTimelineBase> owner = GetOwnerTimeline();
+// How far an opaque run of the clips of a level is followed across cuts (clip after
+// clip) from a frame: enough for any compound clip, bounded for a long sequence, where
+// the run then ends that many clips ahead and moves on at each cut.
+constexpr int kOpaqueRunClips = 64;
+
+// The end (exclusive, timeline frames) of the longest opaque run that starts at frame t
+// among the level's visible clips that may cover; t when there is none.
+std::int64_t CMoxVideoRenderBase::OpaqueRunAt(IMoxTimelineBase* owner, std::int64_t t) {
     std::vector<GUID> ids;
     const MoxRange window{moxshared::SatInt32(t), moxshared::SatInt32(t)};
-    if (t < range.start || t > range.end || !owner || FAILED(owner->GetClipIds(&window, &ids))) return frame;
+    if (FAILED(owner->GetClipIds(&window, &ids))) return t;
     std::int64_t end = t;
     for (const GUID& id : ids) {
         CMoxComPtr<IMoxTimelineBase> clip;
@@ -79,7 +79,26 @@ std::int64_t CMoxVideoRenderBase::OpaqueUntil(std::int32_t frame) {
         GetClipRender(&render, clip.Get());
         if (render) end = std::max(end, ChildOpaqueEnd(render.Get(), props.Get(), place, t));
     }
-    end = std::min<std::int64_t>(end, static_cast<std::int64_t>(range.end) + 1);
+    return end;
+}
+
+// A level is opaque where its background is; otherwise where one of the clips it shows
+// covers it whole with an opaque picture (anything drawn over that stays opaque: the
+// blend keeps alpha 255, a failed clip is filled opaque black), and on across cuts to
+// the next such clip.
+std::int64_t CMoxVideoRenderBase::OpaqueUntil(std::int32_t frame) {
+    if (BackgroundColour() == MoxCommon::Const::Color::BLACK_OPAQUE) return kOpaqueForever;
+    const MoxRange range = ReadOwnRange();
+    const std::int64_t t = TimelineFrame(range, frame), last = range.end;
+    CMoxComPtr<IMoxTimelineBase> owner = GetOwnerTimeline();
+    if (t < range.start || t > last || !owner) return frame;
+    std::int64_t end = OpaqueRunAt(owner.Get(), t);
+    for (int clips = 1; clips < kOpaqueRunClips && end > t && end <= last; ++clips) {
+        const std::int64_t next = OpaqueRunAt(owner.Get(), end);
+        if (next <= end) break;
+        end = next;
+    }
+    end = std::min(end, last + 1);
     return end > t ? end - range.start : frame;
 }
 

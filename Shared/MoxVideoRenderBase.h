@@ -114,6 +114,7 @@ private:
     /// when the child drew there).
     void FillChildArea(IMoxRender* child, IMoxImage* image);
     bool PassesThrough(IMoxFrame* target);
+    std::int64_t OpaqueRunAt(IMoxTimelineBase* owner, std::int64_t t);
     HRESULT RenderThrough(IMoxFrame* target);
     /// Marks the own and region frames as carrying alpha to blend with, or as opaque.
     void MarkFrameAlpha(bool alpha);

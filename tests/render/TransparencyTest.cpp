@@ -129,9 +129,10 @@ TEST(Transparency, APictureWithAlphaNeitherCoversNorSkipsTheClear) {
 }
 
 TEST(Transparency, ALevelCoversOnlyWhileItsPictureStaysOpaque) {
-    // The nested level is opaque for its first 300 frames, then holds a picture with
-    // alpha: the base beneath is hidden only while 7 s (175 frames) of opaque picture
-    // are left, and shows through once the picture has alpha.
+    // The nested level is opaque for its first 300 frames (two clips with a cut at 150),
+    // then holds a picture with alpha: the base beneath is hidden only while 7 s (175
+    // frames) of opaque picture are left, across the cut, and shows through once the
+    // picture has alpha.
     struct Case {
         std::int32_t frame;
         std::size_t drawn;
@@ -148,7 +149,8 @@ TEST(Transparency, ALevelCoversOnlyWhileItsPictureStaysOpaque) {
         Held<CProbeTimeline> top = Make<CProbeTimeline>();
         AddClip(top.timeline.Get(), kBase, 1, 0, 400);
         AddLevel(top.timeline.Get(), 2, 0, [](IMoxTimelineBase* inner) {
-            AddClip(inner, 0xFF00FF00u, 1, 0, 300);
+            AddClip(inner, 0xFF00FF00u, 1, 0, 150);
+            AddClip(inner, 0xFF00FF00u, 1, 150, 150);
             AddClip(inner, kHalfRed, 1, 300, 100);
         });
         CMoxComPtr<IMoxFrame> target = NewVideoFrame(kWidth, kHeight);
