@@ -1,0 +1,178 @@
+// timeline_bench: a timeline of N clips of L frames from K files, built and played as a
+// host does through the public interfaces, case by case, each phase in a process of its
+// own. Prints the figures as tables and the goals beside them.
+//   timeline_bench [--quick] [--cache DIR] [--cases a,b] [--offset S] [--paced-seconds S] [--jumps N] [--list]
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+#include "Cases.h"
+#include "Report.h"
+#include "Run.h"
+
+namespace {
+
+using namespace tlbench;
+
+struct Options {
+    RunOptions run;
+    std::vector<std::string> cases;
+    std::string phase;  // set: run this phase of cases[0] here and print its lines
+    bool list = false;
+};
+
+int PrintUsage() {
+    std::fprintf(stderr,
+                 "usage: timeline_bench [--quick] [--cache DIR] [--cases NAME,...] [--offset FRAMES]\n"
+                 "                      [--paced-seconds S] [--jumps N] [--list]\n");
+    return 2;
+}
+
+std::vector<std::string> Split(const std::string& text) {
+    std::vector<std::string> out;
+    std::string rest = text + ",";
+    for (std::size_t at; (at = rest.find(',')) != std::string::npos; rest.erase(0, at + 1))
+        if (at > 0) out.push_back(rest.substr(0, at));
+    return out;
+}
+
+bool Number(const char* text, std::int32_t low, std::int32_t high, std::int32_t* out) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!*text || *end || v < low || v > high) return false;
+    *out = static_cast<std::int32_t>(v);
+    return true;
+}
+
+bool Parse(int argc, char** argv, Options* o) {
+    for (int i = 1; i < argc; ++i)  // the smoke set plays and probes less unless told otherwise
+        if (std::strcmp(argv[i], "--quick") == 0) o->run.pacedSeconds = 2, o->run.jumps = 5;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        const bool takes = a == "--cache" || a == "--cases" || a == "--offset" || a == "--paced-seconds" ||
+                           a == "--jumps" || a == "--phase";
+        if (takes && !value) return false;
+        if (a == "--quick")
+            o->run.quick = true;
+        else if (a == "--list")
+            o->list = true;
+        else if (a == "--cache")
+            o->run.cache = value;
+        else if (a == "--cases")
+            o->cases = Split(value);
+        else if (a == "--phase")
+            o->phase = value;
+        else if (a == "--offset" && !Number(value, 0, 59, &o->run.offset))
+            return false;
+        else if (a == "--paced-seconds" && !Number(value, 0, 3600, &o->run.pacedSeconds))
+            return false;
+        else if (a == "--jumps" && !Number(value, 1, 1000, &o->run.jumps))
+            return false;
+        else if (!takes)
+            return false;
+        i += takes ? 1 : 0;
+    }
+    if (o->run.cache.empty()) o->run.cache = DefaultCache();
+    return true;
+}
+
+// Runs one phase of a case in a child process (this program again) and takes its lines.
+bool RunChild(const Options& o, const std::string& name, const std::string& phase, CaseResult* result) {
+    std::vector<std::string> args = {"timeline_bench",
+                                     "--phase",
+                                     phase,
+                                     "--cases",
+                                     name,
+                                     "--cache",
+                                     o.run.cache,
+                                     "--offset",
+                                     std::to_string(o.run.offset),
+                                     "--paced-seconds",
+                                     std::to_string(o.run.pacedSeconds),
+                                     "--jumps",
+                                     std::to_string(o.run.jumps)};
+    if (o.run.quick) args.emplace_back("--quick");
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]), close(fds[1]);
+        std::vector<char*> argv;
+        for (std::string& s : args) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        execv("/proc/self/exe", argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0) return close(fds[0]), false;
+    std::FILE* in = fdopen(fds[0], "r");
+    char line[4096];
+    while (in && std::fgets(line, sizeof line, in)) result->Take(std::string(line, std::strcspn(line, "\n")));
+    if (in) std::fclose(in);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status))
+        result->notes["error"] = phase + " phase ended by signal " + std::to_string(WTERMSIG(status));
+    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        result->notes["error"] = phase + " phase exited with " + std::to_string(WEXITSTATUS(status));
+    return true;
+}
+
+bool MakeAllMedia(const std::vector<const BenchCase*>& cases, const std::string& cache) {
+    for (const BenchCase* c : cases) {
+        std::string error;
+        std::fprintf(stderr, "timeline bench: media for %s in %s\n", c->name, cache.c_str());
+        if (!MakeMedia(cache, *FindKind(c->kind), c->files, &error))
+            return std::fprintf(stderr, "timeline bench: %s\n", error.c_str()), false;
+    }
+    return true;
+}
+
+std::vector<const BenchCase*> Selected(const Options& o) {
+    std::vector<const BenchCase*> out;
+    for (const BenchCase& c : Cases(o.run.quick))
+        if (o.cases.empty() || std::set<std::string>(o.cases.begin(), o.cases.end()).count(c.name)) out.push_back(&c);
+    return out;
+}
+
+int Drive(const Options& o) {
+    const std::vector<const BenchCase*> cases = Selected(o);
+    if (cases.empty()) return std::fprintf(stderr, "timeline bench: no such case\n"), 2;
+    if (!MakeAllMedia(cases, o.run.cache)) return 1;
+    std::vector<CaseResult> results;
+    for (const BenchCase* c : cases) {
+        results.push_back(CaseResult{c->name, c->label, c->clips, {}, {}});
+        // The quick set runs every phase in one process: a smoke check, not a measurement.
+        const std::vector<std::string> phases = o.run.quick ? std::vector<std::string>{"all"}
+                                                            : std::vector<std::string>{"play", "paced", "probe"};
+        for (const std::string& phase : phases) {
+            std::fprintf(stderr, "timeline bench: %s, %s\n", c->name, phase.c_str());
+            if (!RunChild(o, c->name, phase, &results.back())) return 1;
+            if (!results.back().NoteOf("error").empty()) break;
+        }
+    }
+    PrintTables(results);
+    if (!o.run.quick) PrintGoals(results, UsableCores());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!Parse(argc, argv, &options)) return PrintUsage();
+    if (options.list) {
+        for (const BenchCase& c : Cases(options.run.quick)) std::printf("%s\t%s\n", c.name, c.label);
+        return 0;
+    }
+    if (!options.phase.empty())
+        return options.cases.size() == 1 ? RunPhase(options.cases[0], options.phase, options.run) : PrintUsage();
+    return Drive(options);
+}
