@@ -46,8 +46,9 @@ std::int32_t CountEntries(const char* folder) {
 
 }  // namespace
 
-void UseBuildModules() {
+void UseBuildModules(const std::string& folder) {
     if (!std::getenv("MOX_MODULE_PATH")) setenv("MOX_MODULE_PATH", MOX_MODULE_DIR, 1);
+    if (!std::getenv("MOX_REGISTRY")) setenv("MOX_REGISTRY", (folder + "/registry.db").c_str(), 1);
 }
 
 CMoxComPtr<IMoxTimelineBase> NewTimeline(REFCLSID clsid) {

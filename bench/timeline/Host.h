@@ -9,8 +9,10 @@
 
 namespace tlbench {
 
-/// Points MOX_MODULE_PATH at this build's modules unless the caller set it.
-void UseBuildModules();
+/// Points MOX_MODULE_PATH at this build's modules, and MOX_REGISTRY at a registry of
+/// the bench's own in `folder` (nothing registered: no other build's modules are found),
+/// unless the caller set them.
+void UseBuildModules(const std::string& folder);
 
 CMoxComPtr<IMoxTimelineBase> NewTimeline(REFCLSID clsid);
 CMoxComPtr<IMoxProperties> PropsOf(IUnknown* object);

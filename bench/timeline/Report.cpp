@@ -168,6 +168,11 @@ void PrintGoalGroup(const std::vector<CaseResult>& results, const std::string& n
     if (!r) return;
     std::printf("\n%s:\n", r->label.c_str());
     const std::string error = r->NoteOf("error");
+    if (!error.empty() && !r->Has("mean_ms")) {
+        std::printf("- every goal: not met (%s; building took %s s)\n", error.c_str(),
+                    Figure(*r, "build_s", 2).c_str());
+        return;
+    }
     CaseResult none;
     for (const Judge& judge : goals) {
         const Goal g = judge(*r, base ? *base : none);

@@ -95,14 +95,15 @@ int RunPhase(const std::string& caseName, const std::string& phase, const RunOpt
     if (!PlanOf(*c, options.cache, options.offset, &plan, &error)) return Note("error", error), 0;
     if (c->fdLimit > 0 && !LimitDescriptors(c->fdLimit, &error)) Note("fd_limit_error", error);
     Put("fd_limit", static_cast<double>(DescriptorLimit()));
-    UseBuildModules();
+    UseBuildModules(options.cache);
     CatchLog();
     Built built;
     const bool ok = BuildTimeline(plan, &built);
     Put("build_s", built.seconds);
     if (!ok) {
         Note("error", "cannot be built: " + built.error);
-        Put("build_fds", ReadUsage().descriptors);
+        const std::int32_t descriptors = ReadUsage().descriptors;
+        if (descriptors >= 0) Put("build_fds", descriptors);  // else none was left to list them with
         PutLog();
         return 0;
     }
