@@ -20,6 +20,8 @@ for arg in "$@"; do
   esac
 done
 if [ -n "${MOX_TIMELINE_CACHE:-}" ]; then timeline_args+=(--cache "$MOX_TIMELINE_CACHE"); fi
+read -r -a extra <<< "${MOX_TIMELINE_ARGS:-}"   # e.g. "--cases 2000x6 --offset 12"
+timeline_args+=(${extra[@]+"${extra[@]}"})
 
 # The timeline bench runs each case in processes of its own and sets the descriptor
 # limit of the 2,000-clip cases itself; its media is made once into a cache folder.

@@ -32,6 +32,7 @@ bool PlanOf(const BenchCase& c, const std::string& cache, std::int32_t offset, T
     const MediaKind* kind = FindKind(c.kind);
     if (!kind) return *error = std::string("unknown media kind ") + c.kind, false;
     const std::int32_t fileFrames = kind->seconds * 30;
+    if (c.clips == 1) offset = 0;  // the one-file run plays its file straight
     const std::int32_t span = c.length + 2 * c.fade, step = c.length + c.fade;
     if (offset < 0 || offset + span > fileFrames)
         return *error = "a clip of " + std::to_string(span) + " frames from frame " + std::to_string(offset) +

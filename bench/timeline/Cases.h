@@ -23,7 +23,7 @@ const std::vector<BenchCase>& Cases(bool quick);
 const BenchCase* FindCase(const std::string& name, bool quick);
 
 /// The plan of `c` over the files in `cache`, each clip starting `offset` frames into
-/// its file. With a crossfade of X frames each clip shows L frames alone and spans
+/// its file (the one-file run always from its first). With a crossfade of X frames each clip shows L frames alone and spans
 /// L + 2X: X crossfading in over the clip before, X under the next one's crossfade.
 bool PlanOf(const BenchCase& c, const std::string& cache, std::int32_t offset, TimelinePlan* plan, std::string* error);
 

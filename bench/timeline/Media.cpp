@@ -14,7 +14,7 @@ namespace tlbench {
 namespace {
 
 // Bump when the recipe changes: older cached files are then made again.
-const char kRecipe[] = "r1";
+const char kRecipe[] = "r2";
 
 const MediaKind kKinds[] = {
     {"h264-1080p-2s", 1920, 1080, 2, false}, {"h264-1080p-14s", 1920, 1080, 14, false},
@@ -28,13 +28,30 @@ std::string Hex(const Rgb& c) {
     return text;
 }
 
-// The box is drawn on 8-bit 4:2:0 (drawbox's conversion is BT.601) and the stream is
-// tagged BT.601, so the component converts it back with the matrix it was made with.
+std::string Box(const CodeBit& at, const MediaKind& kind, const char* colour, const std::string& enable) {
+    return ",drawbox=x=" + std::to_string(static_cast<int>(at.x0 * kind.width)) +
+           ":y=" + std::to_string(static_cast<int>(at.y0 * kind.height)) +
+           ":w=" + std::to_string(static_cast<int>(kCodeWidth * kind.width)) +
+           ":h=" + std::to_string(static_cast<int>(kCodeHeight * kind.height)) + ":color=" + colour + ":t=fill" +
+           enable;
+}
+
+// The file's colour box, then the frame number in white and black squares. Drawn on
+// 8-bit 4:2:0 (drawbox's conversion is BT.601) and the stream tagged BT.601, so the
+// component converts it back with the matrix it was made with.
+std::string Filters(const MediaKind& kind, std::int32_t index) {
+    std::string graph = "format=yuv420p,drawbox=x=0:y=0:w=" + std::to_string(kind.width / 5) +
+                        ":h=" + std::to_string(kind.height / 5) + ":color=" + Hex(ColourOf(index)) + ":t=fill";
+    for (std::int32_t bit = 0; bit < kCodeBits; ++bit) {
+        graph += Box(CodeBitAt(bit), kind, "black", "");
+        graph += Box(CodeBitAt(bit), kind, "white", ":enable='mod(floor(n/" + std::to_string(1 << bit) + "),2)'");
+    }
+    return graph + (kind.hevc10 ? ",format=yuv420p10le" : "");
+}
+
 std::vector<std::string> FfmpegArgs(const MediaKind& kind, std::int32_t index, const std::string& out) {
     const std::string size = std::to_string(kind.width) + "x" + std::to_string(kind.height);
-    const std::string box = "format=yuv420p,drawbox=x=0:y=0:w=" + std::to_string(kind.width / 5) +
-                            ":h=" + std::to_string(kind.height / 5) + ":color=" + Hex(ColourOf(index)) + ":t=fill" +
-                            (kind.hevc10 ? ",format=yuv420p10le" : "");
+    const std::string box = Filters(kind, index);
     std::vector<std::string> args = {
         "ffmpeg",       "-nostdin",
         "-hide_banner", "-loglevel",
@@ -71,6 +88,8 @@ bool Wait(pid_t pid) {
 }
 
 }  // namespace
+
+CodeBit CodeBitAt(std::int32_t bit) { return CodeBit{0.05 + 0.1 * bit, 0.85}; }
 
 const MediaKind* FindKind(const std::string& name) {
     for (const MediaKind& kind : kKinds)

@@ -1,6 +1,6 @@
 // The bench's media: files made by ffmpeg into a cache folder, each with a known colour
-// (a filled box at the picture's top-left fifth) and tone, so every clip can be checked
-// to show its own file.
+// (a filled box at the picture's top-left fifth), its frame number in squares along the
+// bottom and a tone, so every clip can be checked to show its own file's frames.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -26,6 +26,15 @@ constexpr std::int32_t kColours = 24;
 /// The index whose colour is nearest to (r, g, b), or -1 when none is near (a failed
 /// clip's fill, a mix of two files).
 std::int32_t ColourIndex(const Rgb& seen);
+
+/// Where bit `bit` of the frame number stands: a square from (x0, y0), in fractions of
+/// the picture, white when the bit is set, black when not.
+struct CodeBit {
+    double x0, y0;
+};
+constexpr std::int32_t kCodeBits = 9;  // frame numbers 0 .. 511: a 14-s file at 30 fps
+constexpr double kCodeWidth = 0.08, kCodeHeight = 0.1;
+CodeBit CodeBitAt(std::int32_t bit);
 
 /// The path of file `index` of `kind` in `cache`.
 std::string MediaPath(const std::string& cache, const MediaKind& kind, std::int32_t index);

@@ -41,12 +41,42 @@ void RunChecks(Player& player, std::int32_t frame, const std::vector<PictureChec
     for (; *next < checks.size() && checks[*next].frame <= frame; ++*next) {
         const PictureCheck& check = checks[*next];
         if (check.frame != frame) continue;
-        const bool ok = PictureMatches(player.Picture(), check);
-        if (check.fromColour < 0)
-            ++stats.checkedClips, stats.wrongClips += ok ? 0 : 1;
-        else
-            ++stats.checkedMixes, stats.wrongMixes += ok ? 0 : 1;
+        const Seen seen = PictureMatches(player.Picture(), check);
+        if (check.fromColour >= 0) {
+            ++stats.checkedMixes, stats.wrongMixes += seen == Seen::kExpected ? 0 : 1;
+            continue;
+        }
+        ++stats.checkedClips;
+        stats.wrongClips += seen == Seen::kOtherPicture ? 1 : 0;
+        stats.wrongFrames += seen == Seen::kOtherFrame ? 1 : 0;
     }
+}
+
+bool ShowsColour(IMoxImage* image, const PictureCheck& check) {
+    const Rgb to = ColourOf(check.colour);
+    for (const auto& point : kPoints) {
+        const Rgb seen = PixelAt(image, point[0], point[1]);
+        if (check.fromColour < 0) {
+            if (ColourIndex(seen) != check.colour) return false;
+            continue;
+        }
+        const Rgb from = ColourOf(check.fromColour);
+        const double p = check.progress;
+        if (!Near(seen.r, from.r + (to.r - from.r) * p) || !Near(seen.g, from.g + (to.g - from.g) * p) ||
+            !Near(seen.b, from.b + (to.b - from.b) * p))
+            return false;
+    }
+    return true;
+}
+
+std::int32_t FrameCode(IMoxImage* image) {
+    std::int32_t code = 0;
+    for (std::int32_t bit = 0; bit < kCodeBits; ++bit) {
+        const CodeBit at = CodeBitAt(bit);
+        const Rgb seen = PixelAt(image, at.x0 + kCodeWidth / 2, at.y0 + kCodeHeight / 2);
+        if (seen.r + seen.g + seen.b > 3 * 128) code |= 1 << bit;
+    }
+    return code;
 }
 
 }  // namespace
@@ -92,32 +122,20 @@ std::vector<PictureCheck> ChecksOf(const TimelinePlan& plan) {
         const ClipPlan& c = plan.clips[k];
         if (c.fadeIn > 1 && k > 0) {
             const std::int32_t half = c.fadeIn / 2;
-            checks.push_back({c.position + half, c.file, plan.clips[k - 1].file, half / double(c.fadeIn - 1)});
+            checks.push_back({c.position + half, c.file, plan.clips[k - 1].file, half / double(c.fadeIn - 1), -1});
         }
-        if (c.fadeIn < c.length) checks.push_back({c.position + c.fadeIn, c.file, -1, 1.0});
+        if (c.fadeIn < c.length) checks.push_back({c.position + c.fadeIn, c.file, -1, 1.0, c.start + c.fadeIn});
     }
     std::sort(checks.begin(), checks.end(),
               [](const PictureCheck& a, const PictureCheck& b) { return a.frame < b.frame; });
     return checks;
 }
 
-bool PictureMatches(IMoxFrame* picture, const PictureCheck& check) {
+Seen PictureMatches(IMoxFrame* picture, const PictureCheck& check) {
     CMoxComPtr<IMoxImage> image;
-    if (!picture || !picture->GetImage(image.Out()) || !image || !image->GetBits()) return false;
-    const Rgb to = ColourOf(check.colour);
-    for (const auto& point : kPoints) {
-        const Rgb seen = PixelAt(image.Get(), point[0], point[1]);
-        if (check.fromColour < 0) {
-            if (ColourIndex(seen) != check.colour) return false;
-            continue;
-        }
-        const Rgb from = ColourOf(check.fromColour);
-        const double p = check.progress;
-        if (!Near(seen.r, from.r + (to.r - from.r) * p) || !Near(seen.g, from.g + (to.g - from.g) * p) ||
-            !Near(seen.b, from.b + (to.b - from.b) * p))
-            return false;
-    }
-    return true;
+    if (!picture || !picture->GetImage(image.Out()) || !image || !image->GetBits()) return Seen::kOtherPicture;
+    if (!ShowsColour(image.Get(), check)) return Seen::kOtherPicture;
+    return check.fileFrame < 0 || FrameCode(image.Get()) == check.fileFrame ? Seen::kExpected : Seen::kOtherFrame;
 }
 
 Summary Summarise(std::vector<double> ms) {

@@ -44,10 +44,14 @@ struct PictureCheck {
     std::int32_t colour;
     std::int32_t fromColour;  // -1: the clip alone
     double progress;          // of the crossfade at this frame
+    std::int32_t fileFrame;   // the file's frame the clip shows alone there
 };
 std::vector<PictureCheck> ChecksOf(const TimelinePlan& plan);
-/// True when the picture shows what `check` expects at the sampled points.
-bool PictureMatches(IMoxFrame* picture, const PictureCheck& check);
+
+enum class Seen { kExpected, kOtherPicture, kOtherFrame };
+/// Whether the picture shows what `check` expects: the file's colour (or the mix of the
+/// two files' colours half-way through a crossfade), and alone the file's frame number.
+Seen PictureMatches(IMoxFrame* picture, const PictureCheck& check);
 
 struct Summary {
     double mean = 0, p99 = 0, max = 0;
@@ -58,6 +62,7 @@ struct PlayStats {
     std::vector<double> ms;  // per frame, video + audio
     std::int64_t failedFrames = 0;
     std::int32_t wrongClips = 0, checkedClips = 0, wrongMixes = 0, checkedMixes = 0;
+    std::int32_t wrongFrames = 0;  // clips showing their file, but not the frame their trim starts at
     Usage afterTwoSeconds, atEnd;
     std::int32_t peakThreads = 0, peakDescriptors = 0;
 };

@@ -29,6 +29,13 @@ std::string Ratio(const CaseResult& r, const CaseResult* base, const std::string
     return Num(r.At(key)) + " ms (" + Num(r.At(key) / base->At(key), 2) + "x)";
 }
 
+// Clips showing another picture, and those showing their file but at another frame.
+std::string Wrong(const CaseResult& r) {
+    const std::string frames = r.At("wrong_frames") > 0 ? " (+ " + Figure(r, "wrong_frames", 0) + " at a wrong frame)"
+                                                        : "";
+    return Figure(r, "wrong_clips", 0) + frames;
+}
+
 void PrintPlayTable(const std::vector<CaseResult>& results) {
     std::printf(
         "| timeline | build | frame mean / p99 / max | paced: late frames (worst) | failed frames / clips "
@@ -50,10 +57,10 @@ void PrintPlayTable(const std::vector<CaseResult>& results) {
             r.label.c_str(), Figure(r, "build_s", 2).c_str(), Figure(r, "mean_ms", 2).c_str(),
             Figure(r, "p99_ms", 2).c_str(), Figure(r, "max_ms").c_str(), Figure(r, "late", 0).c_str(),
             Figure(r, "paced_frames", 0).c_str(), Figure(r, "max_late_ms").c_str(),
-            Figure(r, "failed_frames", 0).c_str(), Figure(r, "wrong_clips", 0).c_str(),
-            Figure(r, "checked_clips", 0).c_str(), mixes.c_str(), Figure(r, "at2s_rss_mib", 0).c_str(),
-            Figure(r, "end_rss_mib", 0).c_str(), Figure(r, "end_hwm_mib", 0).c_str(),
-            Figure(r, "threads_peak", 0).c_str(), Figure(r, "fds_peak", 0).c_str(), Figure(r, "fd_limit", 0).c_str());
+            Figure(r, "failed_frames", 0).c_str(), Wrong(r).c_str(), Figure(r, "checked_clips", 0).c_str(),
+            mixes.c_str(), Figure(r, "at2s_rss_mib", 0).c_str(), Figure(r, "end_rss_mib", 0).c_str(),
+            Figure(r, "end_hwm_mib", 0).c_str(), Figure(r, "threads_peak", 0).c_str(), Figure(r, "fds_peak", 0).c_str(),
+            Figure(r, "fd_limit", 0).c_str());
     }
 }
 
@@ -104,12 +111,12 @@ std::vector<Judge> ClipGoals() {
             const std::string what = "every clip shows its own file's picture, 0 failed frames";
             if (!r.Has("checked_clips")) return {what, "-", -1};
             const double failed = r.At("failed_frames") + r.At("paced_failed");
-            const bool ok = failed == 0 && r.At("wrong_clips") == 0 && r.At("checked_clips") >= r.clips &&
-                            r.At("wrong_mixes") == 0;
+            const bool ok = failed == 0 && r.At("wrong_clips") == 0 && r.At("wrong_frames") == 0 &&
+                            r.At("checked_clips") >= r.clips && r.At("wrong_mixes") == 0;
             return {what,
-                    Num(failed, 0) + " failed frames, " + Num(r.At("wrong_clips"), 0) + " of " +
-                        Num(r.At("checked_clips"), 0) + " clips wrong, " + Num(r.At("wrong_mixes"), 0) + " of " +
-                        Num(r.At("checked_mixes"), 0) + " crossfades wrong",
+                    Num(failed, 0) + " failed frames, " + Wrong(r) + " of " + Num(r.At("checked_clips"), 0) +
+                        " clips wrong, " + Num(r.At("wrong_mixes"), 0) + " of " + Num(r.At("checked_mixes"), 0) +
+                        " crossfades wrong",
                     ok ? 1 : 0};
         },
         [](const CaseResult& r, const CaseResult&) { return Bound("building <= 1 s", r, "build_s", 1.0, 2); },

@@ -33,7 +33,7 @@ void Play(const TimelinePlan& plan, Player& player) {
     Put("frames", plan.frames);
     Put("mean_ms", t.mean), Put("p99_ms", t.p99), Put("max_ms", t.max);
     Put("failed_frames", static_cast<double>(s.failedFrames));
-    Put("wrong_clips", s.wrongClips), Put("checked_clips", s.checkedClips);
+    Put("wrong_clips", s.wrongClips), Put("checked_clips", s.checkedClips), Put("wrong_frames", s.wrongFrames);
     Put("wrong_mixes", s.wrongMixes), Put("checked_mixes", s.checkedMixes);
     PutUsage("at2s", s.afterTwoSeconds), PutUsage("end", s.atEnd);
     Put("threads_peak", s.peakThreads), Put("fds_peak", s.peakDescriptors);
