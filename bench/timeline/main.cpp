@@ -81,7 +81,8 @@ bool Parse(int argc, char** argv, Options* o) {
     return true;
 }
 
-// Runs one phase of a case in a child process (this program again) and takes its lines.
+// Runs one phase of a case in a child process (this program again) and takes its lines;
+// false when the phase could not be started, crashed or failed.
 bool RunChild(const Options& o, const std::string& name, const std::string& phase, CaseResult* result) {
     std::vector<std::string> args = {"timeline_bench",
                                      "--phase",
@@ -98,7 +99,7 @@ bool RunChild(const Options& o, const std::string& name, const std::string& phas
                                      std::to_string(o.run.jumps)};
     if (o.run.quick) args.emplace_back("--quick");
     int fds[2];
-    if (pipe(fds) != 0) return false;
+    if (pipe(fds) != 0) return result->notes["error"] = "cannot start the " + phase + " phase", false;
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -111,18 +112,19 @@ bool RunChild(const Options& o, const std::string& name, const std::string& phas
         _exit(127);
     }
     close(fds[1]);
-    if (pid < 0) return close(fds[0]), false;
+    if (pid < 0) return close(fds[0]), result->notes["error"] = "cannot start the " + phase + " phase", false;
     std::FILE* in = fdopen(fds[0], "r");
     char line[4096];
     while (in && std::fgets(line, sizeof line, in)) result->Take(std::string(line, std::strcspn(line, "\n")));
     if (in) std::fclose(in);
     int status = 0;
     waitpid(pid, &status, 0);
+    // A case that cannot be built is a figure; a phase that crashed or could not run is not.
     if (WIFSIGNALED(status))
         result->notes["error"] = phase + " phase ended by signal " + std::to_string(WTERMSIG(status));
     else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         result->notes["error"] = phase + " phase exited with " + std::to_string(WEXITSTATUS(status));
-    return true;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool MakeAllMedia(const std::vector<const BenchCase*>& cases, const std::string& cache) {
@@ -147,6 +149,7 @@ int Drive(const Options& o) {
     if (cases.empty()) return std::fprintf(stderr, "timeline bench: no such case\n"), 2;
     if (!MakeAllMedia(cases, o.run.cache)) return 1;
     std::vector<CaseResult> results;
+    bool ran = true;
     for (const BenchCase* c : cases) {
         results.push_back(CaseResult{c->name, c->label, c->clips, {}, {}});
         // The quick set runs every phase in one process: a smoke check, not a measurement.
@@ -154,13 +157,17 @@ int Drive(const Options& o) {
                                                             : std::vector<std::string>{"play", "paced", "probe"};
         for (const std::string& phase : phases) {
             std::fprintf(stderr, "timeline bench: %s, %s\n", c->name, phase.c_str());
-            if (!RunChild(o, c->name, phase, &results.back())) return 1;
+            ran = RunChild(o, c->name, phase, &results.back()) && ran;
             if (!results.back().NoteOf("error").empty()) break;
         }
     }
+    std::printf(
+        "Timeline bench on %d cores: clips from frame %d of their files, paced play of the first %d s, %d "
+        "random jumps and as many steps back; media in %s\n\n",
+        UsableCores(), o.run.offset, o.run.pacedSeconds, o.run.jumps, o.run.cache.c_str());
     PrintTables(results);
     if (!o.run.quick) PrintGoals(results, UsableCores());
-    return 0;
+    return ran ? 0 : 1;
 }
 
 }  // namespace
