@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,34 +50,33 @@ bool Number(const char* text, std::int32_t low, std::int32_t high, std::int32_t*
     return true;
 }
 
+// The options that take a value, each with what it does with the text.
+using Taker = std::function<bool(Options*, const char*)>;
+const std::map<std::string, Taker>& ValueOptions() {
+    static const std::map<std::string, Taker> table = {
+        {"--cache", [](Options* o, const char* v) { return o->run.cache = v, true; }},
+        {"--cases", [](Options* o, const char* v) { return o->cases = Split(v), true; }},
+        {"--phase", [](Options* o, const char* v) { return o->phase = v, true; }},
+        {"--offset", [](Options* o, const char* v) { return Number(v, 0, 59, &o->run.offset); }},
+        {"--paced-seconds", [](Options* o, const char* v) { return Number(v, 0, 3600, &o->run.pacedSeconds); }},
+        {"--jumps", [](Options* o, const char* v) { return Number(v, 1, 1000, &o->run.jumps); }},
+    };
+    return table;
+}
+
 bool Parse(int argc, char** argv, Options* o) {
     for (int i = 1; i < argc; ++i)  // the smoke set plays and probes less unless told otherwise
-        if (std::strcmp(argv[i], "--quick") == 0) o->run.pacedSeconds = 2, o->run.jumps = 5;
+        if (std::strcmp(argv[i], "--quick") == 0) o->run.quick = true, o->run.pacedSeconds = 2, o->run.jumps = 5;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        const bool takes = a == "--cache" || a == "--cases" || a == "--offset" || a == "--paced-seconds" ||
-                           a == "--jumps" || a == "--phase";
-        if (takes && !value) return false;
-        if (a == "--quick")
-            o->run.quick = true;
-        else if (a == "--list")
+        if (a == "--quick") continue;
+        if (a == "--list") {
             o->list = true;
-        else if (a == "--cache")
-            o->run.cache = value;
-        else if (a == "--cases")
-            o->cases = Split(value);
-        else if (a == "--phase")
-            o->phase = value;
-        else if (a == "--offset" && !Number(value, 0, 59, &o->run.offset))
-            return false;
-        else if (a == "--paced-seconds" && !Number(value, 0, 3600, &o->run.pacedSeconds))
-            return false;
-        else if (a == "--jumps" && !Number(value, 1, 1000, &o->run.jumps))
-            return false;
-        else if (!takes)
-            return false;
-        i += takes ? 1 : 0;
+            continue;
+        }
+        const auto option = ValueOptions().find(a);
+        if (option == ValueOptions().end() || i + 1 >= argc || !option->second(o, argv[i + 1])) return false;
+        ++i;
     }
     if (o->run.cache.empty()) o->run.cache = DefaultCache();
     return true;
