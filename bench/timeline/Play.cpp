@@ -111,6 +111,7 @@ double Player::Frame(std::int32_t frame, bool* failed) {
     const double ms = MsSince(start);
     const std::string clip = TextOf(m_top.Get(), MoxKey::Render::kRender_FailedClipPath);
     *failed = !video || !audio || !clip.empty();
+    m_failedFrames += *failed ? 1 : 0;
     if (!video || !audio) NoteFailure(frame, !video ? "the video render failed" : "the audio render failed");
     if (!clip.empty()) NoteFailure(frame, clip + ": " + TextOf(m_top.Get(), MoxKey::Render::kRender_FailedClipReason));
     return ms;

@@ -27,6 +27,8 @@ public:
     IMoxFrame* Picture() const { return m_picture.Get(); }
     /// The first failure seen (results or the failed-clip keys).
     const std::string& FirstFailure() const { return m_firstFailure; }
+    /// Frames that failed so far, in every kind of play.
+    std::int64_t FailedFrames() const { return m_failedFrames; }
 
 private:
     void NoteFailure(std::int32_t frame, const std::string& what);
@@ -35,6 +37,7 @@ private:
     CMoxComPtr<IMoxRender> m_video, m_audio;
     CMoxComPtr<IMoxFrame> m_picture;
     std::string m_firstFailure;
+    std::int64_t m_failedFrames = 0;
 };
 
 /// A frame whose picture tells whether a clip shows its own file: alone at its first

@@ -45,12 +45,12 @@ double MeanJumpMs(Player& player, const std::vector<std::int32_t>& targets) {
     return Mean(ms);
 }
 
-double MeanStepBackMs(Player& player, const std::vector<std::int32_t>& from) {
+double MeanStepBackMs(Player& player, const std::vector<std::int32_t>& from, std::int32_t warm) {
     std::vector<double> ms;
     for (std::int32_t f : from) {
         bool failed = false;
-        player.Seek(f);
-        player.Frame(f, &failed);
+        player.Seek(std::max(0, f - warm));
+        for (std::int32_t g = std::max(0, f - warm); g <= f; ++g) player.Frame(g, &failed);
         const auto start = Clock::now();
         player.Seek(f - 1);
         player.Frame(f - 1, &failed);

@@ -64,22 +64,31 @@ void PrintPlayTable(const std::vector<CaseResult>& results) {
     }
 }
 
+double LoggedErrors(const CaseResult& r) {
+    double sum = 0;
+    for (const char* phase : {"play", "paced", "probe", "all"}) sum += r.At(std::string("log_errors_") + phase);
+    return sum;
+}
+
 void PrintProbeTable(const std::vector<CaseResult>& results) {
     const CaseResult* base = Find(results, "one-file");
     std::printf(
-        "\n| timeline | random jump (against one file) | step back across a cut (against one file) | "
-        "2 s mid-timeline: all clips / only the clips around it (clips) | errors logged |\n");
-    std::printf("|---|---|---|---|---|\n");
+        "\n| timeline | random jump (against one file) | step back across a cut, played into (against one file) | "
+        "the same right after a jump | 2 s mid-timeline: all clips / only the clips around it (clips) | "
+        "failed frames in these / errors logged (all phases) |\n");
+    std::printf("|---|---|---|---|---|---|\n");
     for (const CaseResult& r : results) {
         const std::string stretch = r.Has("stretch_whole_ms")
                                         ? Figure(r, "stretch_whole_ms", 2) + " / " + Figure(r, "stretch_around_ms", 2) +
                                               " ms (" + Figure(r, "stretch_clips", 0) + ")"
                                         : "-";
-        std::printf("| %s | %s | %s | %s | %s |\n", r.label.c_str(), Ratio(r, base, "jump_ms").c_str(),
-                    Ratio(r, base, "step_ms").c_str(), stretch.c_str(), Figure(r, "log_errors", 0).c_str());
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", r.label.c_str(), Ratio(r, base, "jump_ms").c_str(),
+                    Ratio(r, base, "step_ms").c_str(), Ratio(r, base, "step_after_jump_ms").c_str(), stretch.c_str(),
+                    (Figure(r, "probe_failed", 0) + " / " + Num(LoggedErrors(r), 0)).c_str());
     }
     for (const CaseResult& r : results) {
-        for (const char* key : {"failure", "log1", "stretch_error"})
+        for (const char* key :
+             {"failure_play", "failure_paced", "failure_probe", "failure_all", "log1", "log2", "stretch_error"})
             if (!r.NoteOf(key).empty()) std::printf("- %s, %s: %s\n", r.name.c_str(), key, r.NoteOf(key).c_str());
     }
 }

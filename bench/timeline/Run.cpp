@@ -21,9 +21,9 @@ void PutUsage(const char* prefix, const Usage& u) {
     Put((p + "_hwm_mib").c_str(), u.hwmMiB);
 }
 
-void PutLog() {
+void PutLog(const std::string& phase) {
     const LogTally log = TakeLog();
-    Put("log_errors", static_cast<double>(log.count));
+    Put(("log_errors_" + phase).c_str(), static_cast<double>(log.count));
     for (std::size_t i = 0; i < log.first.size(); ++i) Note(("log" + std::to_string(i + 1)).c_str(), log.first[i]);
 }
 
@@ -37,7 +37,6 @@ void Play(const TimelinePlan& plan, Player& player) {
     Put("wrong_mixes", s.wrongMixes), Put("checked_mixes", s.checkedMixes);
     PutUsage("at2s", s.afterTwoSeconds), PutUsage("end", s.atEnd);
     Put("threads_peak", s.peakThreads), Put("fds_peak", s.peakDescriptors);
-    if (!player.FirstFailure().empty()) Note("failure", player.FirstFailure());
 }
 
 void Paced(const TimelinePlan& plan, Player& player, const RunOptions& o) {
@@ -80,9 +79,13 @@ void Stretch(const TimelinePlan& plan, Player& player) {
 }
 
 void Probe(const TimelinePlan& plan, Player& player, const RunOptions& o) {
+    const std::int64_t failedBefore = player.FailedFrames();
     Put("jump_ms", MeanJumpMs(player, RandomFrames(plan.frames, plan.Fps(), o.jumps)));
-    Put("step_ms", MeanStepBackMs(player, StepStarts(plan, o.jumps)));
+    const std::vector<std::int32_t> steps = StepStarts(plan, o.jumps);
+    Put("step_ms", MeanStepBackMs(player, steps, static_cast<std::int32_t>(plan.Fps())));
+    Put("step_after_jump_ms", MeanStepBackMs(player, steps, 0));
     if (plan.clips.size() > 1) Stretch(plan, player);
+    Put("probe_failed", static_cast<double>(player.FailedFrames() - failedBefore));
 }
 
 }  // namespace
@@ -104,7 +107,7 @@ int RunPhase(const std::string& caseName, const std::string& phase, const RunOpt
         Note("error", "cannot be built: " + built.error);
         const std::int32_t descriptors = ReadUsage().descriptors;
         if (descriptors >= 0) Put("build_fds", descriptors);  // else none was left to list them with
-        PutLog();
+        PutLog(phase);
         return 0;
     }
     {
@@ -113,8 +116,9 @@ int RunPhase(const std::string& caseName, const std::string& phase, const RunOpt
         if (phase == "play" || phase == "all") Play(plan, player);
         if (phase == "paced" || phase == "all") Paced(plan, player, options);
         if (phase == "probe" || phase == "all") Probe(plan, player, options);
+        if (!player.FirstFailure().empty()) Note(("failure_" + phase).c_str(), player.FirstFailure());
     }
-    PutLog();
+    PutLog(phase);
     std::fflush(stdout);
     return 0;
 }
