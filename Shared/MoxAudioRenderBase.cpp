@@ -2,6 +2,7 @@
 // the host-facing operations. Silence stands in whenever composing fails.
 #include "MoxAudioRenderBase.h"
 #include <algorithm>
+#include <climits>
 #include "mox/MoxAudioBytes.h"
 #include "mox/MoxGuard.h"
 #include "mox/MoxGuids.h"
@@ -59,8 +60,12 @@ std::int32_t CMoxAudioRenderBase::GetFrameBytes() {
     return MoxAudioBytes::FrameBytes(p, bps, fps);
 }
 
+// A nested render's frame is the span its parent hands it: sized by its own position, the
+// rounding of a rate such as 30000/1001 would differ from the parent's by a sample pair
+// at some frames, a sample lost or a gap at each of them.
 CMoxComPtr<IMoxFrame> CMoxAudioRenderBase::GetMixFrame() {
-    m_nFrameBytes = GetFrameBytes();
+    m_nFrameBytes = m_nParentFrameBytes >= 0 ? m_nParentFrameBytes : GetFrameBytes();
+    m_nParentFrameBytes = -1;
     const auto bytes = static_cast<std::uint32_t>(m_nFrameBytes);
     if (!m_pMixFrame || m_pMixFrame->GetByteCount() < bytes) m_pMixFrame = moxshared::CreateAudioFrame(m_nFrameBytes);
     if (CMoxComPtr<IMoxFrameData> data = moxshared::FrameDataOf(m_pMixFrame.Get())) data->SetValidBytes(bytes);
@@ -164,7 +169,11 @@ HRESULT CMoxAudioRenderBase::PrepareMix(IMoxFrame* target) {
 }
 
 HRESULT CMoxAudioRenderBase::Prepare(IMoxFrame* target) {
-    return MoxGuarded([&] { return m_bInRange ? PrepareMix(target) : S_OK; });
+    return MoxGuarded([&] {
+        const HRESULT hr = m_bInRange ? PrepareMix(target) : S_OK;
+        m_nParentFrameBytes = -1;  // told for this Prepare only
+        return hr;
+    });
 }
 
 void CMoxAudioRenderBase::StampTarget(IMoxFrame* target) {
@@ -177,19 +186,29 @@ HRESULT CMoxAudioRenderBase::Render(IMoxFrame* target) {
     return MoxGuarded([&] {
         if (!target) return E_POINTER;
         bool composed = false;
+        HRESULT children = S_OK;
+        m_frameFailure = moxshared::MoxClipFailure();
         // Without the frames of a successful Prepare there is nothing to compose.
         if (m_bInRange && m_pOwnFrame && m_pMixFrame) {
-            RenderChildren(m_pOwnFrame.Get(), [this](std::size_t i, IMoxFrame*) { return ChildFrame(i, false); });
+            // Every child renders; one that could not is silence in the mix (a composing
+            // child has silenced its own failed clip already).
+            children = RenderChildren(
+                m_pOwnFrame.Get(), [this](std::size_t i, IMoxFrame*) { return ChildFrame(i, false); },
+                [this](std::size_t i, HRESULT result, bool leaf) {
+                    if (FAILED(result) && leaf)
+                        if (IMoxFrame* frame = ChildFrame(i, false)) frame->Clear();
+                });
             HRESULT hr = Postprocess(m_pOwnFrame, m_pMixFrame);
             if (SUCCEEDED(hr)) hr = Compose(m_pMixFrame, CMoxComPtr<IMoxFrame>(target));
             composed = SUCCEEDED(hr);
         }
+        PublishFrameFailure();
         if (!composed) target->Clear();
         StampTarget(target);
         CMoxComPtr<IMoxFrameData> data;
         const HRESULT hr = target->QueryInterface(IID_IMoxFrameData, data.OutVoid());
         if (data) data->SetFrameNumber(GetPosition());
-        return hr;
+        return FAILED(children) ? children : hr;
     });
 }
 
@@ -199,4 +218,21 @@ HRESULT CMoxAudioRenderBase::Seek(std::int32_t frame, std::int32_t* reached) {
 
 HRESULT CMoxAudioRenderBase::Advance(std::int32_t count, std::int32_t* done) {
     return WithLocalOut(done, [&](std::int32_t* local) { return CMoxRenderBase::Advance(count, local); });
+}
+
+// A closed render keeps no buffers (the next Prepare makes them again).
+HRESULT CMoxAudioRenderBase::Close() {
+    const HRESULT hr = CMoxRenderBase::Close();
+    m_pFrameBuffer.Reset();
+    m_pOwnFrame.Reset();
+    m_pMixFrame.Reset();
+    m_childFrames.clear();
+    return hr;
+}
+
+HRESULT CMoxAudioRenderBase::Control(std::int32_t code, std::intptr_t parameter, std::uint32_t* result) {
+    if (code != moxshared::kControl_ParentFrameBytes) return CMoxRenderBase::Control(code, parameter, result);
+    if (parameter < 0 || parameter > INT32_MAX) return E_INVALIDARG;
+    m_nParentFrameBytes = static_cast<std::int32_t>(parameter);
+    return S_OK;
 }

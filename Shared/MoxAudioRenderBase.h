@@ -34,6 +34,11 @@ public:
     HRESULT Render(IMoxFrame* target) override;
     HRESULT Seek(std::int32_t frame, std::int32_t* reached) override;
     HRESULT Advance(std::int32_t count, std::int32_t* done) override;
+    /// The base's Close; then the frame buffer, own, mix and child frames go.
+    HRESULT Close() override;
+    /// kControl_ParentFrameBytes: the next Prepare sizes the frame by the parent's span;
+    /// everything else as the base.
+    HRESULT Control(std::int32_t code, std::intptr_t parameter, std::uint32_t* result) override;
 
 protected:
     /// (bits x channels x rate) / 8 of the owner, cached in the holder while positive.
@@ -44,6 +49,8 @@ protected:
     HRESULT CheckFrameSize(IMoxFrame* frame, std::int32_t size);
 
     std::int32_t m_nFrameBytes = 0;
+    /// The byte count the parent told for the next Prepare; -1 when it told none.
+    std::int32_t m_nParentFrameBytes = -1;
     CMoxComPtr<IMoxFrame> m_pFrameBuffer;
     CMoxComPtr<IMoxFrame> m_pOwnFrame;
     CMoxComPtr<IMoxFrame> m_pMixFrame;

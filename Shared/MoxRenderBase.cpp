@@ -39,10 +39,14 @@ struct PrepareExecutorReleaser {
     }
 } g_executorReleaser;
 
-void CloseAndDrop(MoxRenderList& list) {
+void CloseAndDrop(MoxRenderList& list, bool withdraw = false) {
     MoxRenderList closing;
     closing.swap(list);
-    for (auto& child : closing) child->Close();
+    IMoxPrepareExecutor* executor = withdraw ? g_pPrepareExecutor.load() : nullptr;
+    for (auto& child : closing) {
+        if (executor) executor->Withdraw(child.Get());  // its queued seek is of no use now
+        child->Close();
+    }
 }
 }  // namespace
 
@@ -78,34 +82,64 @@ HRESULT CMoxRenderBase::GenericPrepare(IMoxFrame* target) {
 
 HRESULT CMoxRenderBase::PrepareChildren(IMoxFrame* target, const MoxChildFrames& frameOf) {
     const MoxRange range = ReadOwnRange();
-    const HRESULT hr = RefreshRenders(SatInt32(TimelineFrame(range, m_nPosition)), true);
+    // Not forced: the lists change at boundaries, when the clips change and on a seek
+    // (which refreshes itself), so a frame between them costs what its children cost.
+    const HRESULT hr = RefreshRenders(SatInt32(TimelineFrame(range, m_nPosition)), false);
     if (FAILED(hr)) return hr;
-    for (std::size_t i = 0; i < m_renderList.size(); ++i)
-        m_renderList[i]->Prepare(frameOf ? frameOf(i, target) : target);
+    for (std::size_t i = 0; i < m_renderList.size(); ++i) {
+        IMoxFrame* frame = frameOf ? frameOf(i, target) : target;
+        // A child's sound is the span of this frame: it is told the size before it sizes
+        // its own (a source render reads it from the frame; others answer E_NOTIMPL).
+        if (IsAudio() && frame)
+            m_renderList[i]->Control(moxshared::kControl_ParentFrameBytes, frame->GetByteCount(), nullptr);
+        m_renderList[i]->Prepare(frame);
+    }
     return S_OK;
 }
 
 HRESULT CMoxRenderBase::Render(IMoxFrame* target) { return GenericRender(target); }
 
 HRESULT CMoxRenderBase::GenericRender(IMoxFrame* target) {
-    return MoxGuarded([&] {
-        RenderChildren(target, MoxChildFrames());
-        return S_OK;
-    });
+    return MoxGuarded([&] { return RenderChildren(target, MoxChildFrames()); });
 }
 
-void CMoxRenderBase::RenderChildren(IMoxFrame* target, const MoxChildFrames& frameOf,
-                                    const MoxChildRendered& rendered) {
+HRESULT CMoxRenderBase::RenderChildren(IMoxFrame* target, const MoxChildFrames& frameOf,
+                                       const MoxChildRendered& rendered) {
+    HRESULT first = S_OK;
+    m_frameFailure = moxshared::MoxClipFailure();
     for (std::size_t i = 0; i < m_renderList.size(); ++i) {
         IMoxRender* child = m_renderList[i].Get();
         child->Control(MoxControl::kControl_BeginRender, 0, nullptr);
         const HRESULT hr = child->Render(frameOf ? frameOf(i, target) : target);
-        if (FAILED(hr)) MOX_LOG(MoxLogLevel::kError, L"Clip Failed to render !!!");
-        if (rendered) rendered(i, hr);
+        bool leaf = false;
+        if (FAILED(hr)) {
+            MOX_LOG(MoxLogLevel::kError, L"Clip Failed to render !!!");
+            // A composing child names the clip that failed beneath it (and has filled its
+            // place); any other child is the failed clip itself.
+            moxshared::MoxClipFailure below;
+            leaf = FAILED(child->Control(moxshared::kControl_LastFailure, reinterpret_cast<std::intptr_t>(&below),
+                                         nullptr)) ||
+                   !below.Failed();
+            if (SUCCEEDED(first)) {
+                first = hr;
+                m_frameFailure = leaf ? moxshared::LeafFailure(child, hr) : below;
+            }
+        }
+        if (rendered) rendered(i, hr, leaf);
         child->Control(MoxControl::kControl_EndRender, 0, nullptr);
     }
     m_bPropertiesChanged = GetPropertyVersion() != m_nLastPropertyVersion ? 1 : 0;
     m_nLastPropertyVersion = GetPropertyVersion();
+    return first;
+}
+
+void CMoxRenderBase::PublishFrameFailure() {
+    if (m_frameFailure == m_publishedFailure) return;
+    const std::int32_t before = GetPropertyVersion();
+    moxshared::PublishFailure(GetOwnerProperties().Get(), m_frameFailure);
+    m_publishedFailure = m_frameFailure;
+    // The render's own writes are not a change the next frame must react to.
+    if (m_nLastPropertyVersion == before) m_nLastPropertyVersion = GetPropertyVersion();
 }
 
 int CMoxRenderBase::SeekChildren(std::int64_t target) {
@@ -169,9 +203,11 @@ HRESULT CMoxRenderBase::GenericClose() {
     return MoxGuarded([&] {
         CloseAndDrop(m_endedRenders);
         CloseAndDrop(m_activeRenders);
-        CloseAndDrop(m_preparingRenders);
+        CloseAndDrop(m_preparingRenders, true);
         m_renderList.clear();
         m_pendingSeeks.clear();
+        m_waitingSeeks.clear();
+        m_nClassifiedFrame = INT64_MIN;
         if (m_pPostProcess) {
             m_pPostProcess->Reset();
             m_pPostProcess.Reset();
@@ -183,6 +219,14 @@ HRESULT CMoxRenderBase::GenericClose() {
 }
 
 HRESULT CMoxRenderBase::Control(std::int32_t code, std::intptr_t parameter, std::uint32_t* /*result*/) {
+    if (code == moxshared::kControl_LastFailure) {
+        // Answered only when a clip beneath failed: a render that failed on its own
+        // account is the failed clip to its parent.
+        if (!parameter) return E_POINTER;
+        if (!m_frameFailure.Failed()) return E_NOTIMPL;
+        *reinterpret_cast<moxshared::MoxClipFailure*>(parameter) = m_frameFailure;
+        return S_OK;
+    }
     if (code != MoxControl::kControl_SetId) return E_NOTIMPL;
     if (!parameter) return E_POINTER;
     std::memcpy(&m_controlId, reinterpret_cast<const void*>(parameter), sizeof(GUID));

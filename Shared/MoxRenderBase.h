@@ -2,12 +2,14 @@
 // at a frame, prepares the ones that start soon, and forwards the host's calls to them.
 #pragma once
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
 #include "CUnknown.h"
 #include "MoxPropertiesLink.h"
+#include "MoxRenderFailure.h"
 #include "MoxRenderUtil.h"
 #include "mox/IMoxMedia.h"
 #include "mox/IMoxProcessing.h"
@@ -35,13 +37,27 @@ struct MoxRenderSeek {
     std::int32_t nFrame;
 };
 
+/// A preparing child whose seek waits until its clip starts within the open-ahead
+/// distance: the child (one reference) and the timeline frame where its clip starts.
+struct MoxWaitingSeek {
+    CMoxComPtr<IMoxRender> pRender;
+    std::int64_t nStart;
+};
+
 using MoxRenderList = std::vector<CMoxComPtr<IMoxRender>>;
+
+/// How far ahead of the playhead (milliseconds) a preparing child is sought, and so opens
+/// its input and decoder: the pre-roll still decides which clips are prepared, this which
+/// of them hold an open input. See docs/renders.md for the measurement behind it.
+constexpr std::int32_t kOpenAheadMs = 1000;
 
 /// The frame that child `index` of the render list prepares and renders into, given the
 /// frame the parent was handed; an empty function means that frame for every child.
 using MoxChildFrames = std::function<IMoxFrame*(std::size_t index, IMoxFrame* target)>;
-/// Told the place in the render list and the result of each child as it renders.
-using MoxChildRendered = std::function<void(std::size_t index, HRESULT result)>;
+/// Told the place in the render list and the result of each child as it renders, and
+/// whether a failed child left its part of the frame to this level (a leaf: a source, or
+/// a render that names no failed clip of its own) rather than filling it itself.
+using MoxChildRendered = std::function<void(std::size_t index, HRESULT result, bool leafFailed)>;
 
 /// Aggregated under the timeline that creates it: the IMoxRender IUnknown operations land
 /// on that timeline, and the render holds no reference on it. It takes no lock: calls on
@@ -102,9 +118,13 @@ protected:
     CMoxComPtr<IMoxProperties> ForRequest(CMoxComPtr<IMoxProperties> given);
     /// Prepare and Render of the child renders, bottom first, each into the frame frameOf
     /// names; `rendered`, when given, hears each child's place and result before the next
-    /// one draws.
+    /// one draws. Every child renders, whatever the others returned; the result is the
+    /// first failure (S_OK when none), and m_frameFailure names its clip.
     HRESULT PrepareChildren(IMoxFrame* target, const MoxChildFrames& frameOf);
-    void RenderChildren(IMoxFrame* target, const MoxChildFrames& frameOf, const MoxChildRendered& rendered = {});
+    HRESULT RenderChildren(IMoxFrame* target, const MoxChildFrames& frameOf, const MoxChildRendered& rendered = {});
+    /// Writes m_frameFailure on the owner (Render.kRender_FailedClip*) when it differs
+    /// from what was written last; the writes do not count as the host's changes.
+    void PublishFrameFailure();
     /// What this class's Prepare, Render, Advance and Close do, by a name a render further
     /// down reaches past an intermediate base's override (the source's video render).
     HRESULT GenericPrepare(IMoxFrame* target);
@@ -126,7 +146,13 @@ protected:
 
     std::int32_t m_nPosition = -1;
     std::atomic<bool> m_bClipsChanged{false};
+    /// The timeline frame the child lists were last classified for, and whether it lay in
+    /// range then; INT64_MIN before the first classification.
+    std::int64_t m_nClassifiedFrame = INT64_MIN;
+    bool m_bClassifiedInRange = false;
     std::vector<std::int32_t> m_boundaryFrames;
+    MoxRange m_boundaryRange{0, -1};  // the own range and rate the boundaries were built for
+    double m_fBoundaryFps = 0.0;
     bool m_bInRange = true;
     MoxRenderList m_activeRenders;
     MoxRenderList m_renderList;
@@ -135,11 +161,17 @@ protected:
     MoxRenderList m_preparingRenders;
     std::int32_t m_nPostrollMs = 3000;
     MoxRenderList m_endedRenders;
+    std::int32_t m_nOpenAheadMs = kOpenAheadMs;
+    /// Preparing children not yet sought: their clips start beyond the open-ahead distance.
+    std::vector<MoxWaitingSeek> m_waitingSeeks;
     CMoxComPtr<IMoxPostProcess> m_pPostProcess;
     CMoxComPtr<IMoxPostRequest> m_pPostRequest;
     std::int32_t m_nLastPropertyVersion = -1;
     std::int32_t m_bPropertiesChanged = 1;
     GUID m_controlId;
+    /// The first clip that failed in the last RenderChildren, and what the owner's keys say.
+    moxshared::MoxClipFailure m_frameFailure;
+    moxshared::MoxClipFailure m_publishedFailure;
 
 private:
     // The owner's properties as the request keeps them: without a reference, so that the
@@ -148,8 +180,21 @@ private:
 
     struct RefreshContext;
     HRESULT BuildBoundaryFrames();
+    /// Whether the child lists must be classified again for the frame: a boundary at it,
+    /// one passed since the last classification, or a change of being in range.
+    bool NeedsClassifying(std::int64_t frame) const;
+    void ClassifyAll(std::int64_t frame, bool force, bool clipsChanged);
     void CollectNewRenders(RefreshContext& ctx, MoxRenderList* fresh);
     void ClassifyRender(RefreshContext& ctx, IMoxRender* child);
+    /// A child that has just become preparing: sought now when its clip starts within
+    /// the open-ahead distance, else kept waiting.
+    void PrepareSoon(RefreshContext& ctx, IMoxRender* child, std::int64_t start);
+    /// A preparing child that now plays: its queued seek is dropped, and it is brought to
+    /// its frame here when that seek has not been made.
+    void StartPlaying(RefreshContext& ctx, IMoxRender* child, std::int64_t position);
+    /// Moves the waiting children whose clips now start within the distance to the
+    /// pending seeks.
+    void PromoteWaitingSeeks(std::int64_t frame);
     bool IsOwnedClip(IMoxRender* child);
     void SortActiveRenders();
     void FlushPendingSeeks();

@@ -1,10 +1,12 @@
 // CMoxTimelineBase: a property-carrying timeline that holds other timelines as clips,
 // ordered by level, position and address, and computes its length from them.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <unordered_set>
 #include <vector>
 #include "CUnknown.h"
+#include "MoxClipIndex.h"
 #include "MoxService.h"
 #include "compat/lock.h"
 #include "mox/IMoxRender.h"
@@ -15,6 +17,14 @@ class CMoxRenderBase;  // the render framework's base of the video and audio ren
 
 /// The iterator's cursor: an int32 property of the timeline itself.
 inline constexpr const wchar_t* kIteratorCurrentKey = L"Iterator.Current";
+
+namespace moxshared {
+/// Notify code a clip sends its parent when its place (level, position, frame range) or
+/// what decides it (frame rate, file, stream) may have changed without the clip leaving
+/// and re-joining the set: the parent reads its clips' places again before its next
+/// lookup, and its renders refresh. Takes no lock, so a clip may send it under its own.
+constexpr std::uint32_t kNotifyClipPlaceChanged = 5098;
+}  // namespace moxshared
 
 // Locks: m_clipsLock guards m_clips. Lock order where calls nest: a timeline's lock
 // before the locks of its clips (a walk over the clips calls into them while holding
@@ -86,7 +96,8 @@ public:
 
     // IMoxTimelineBase
     HRESULT GetRenders(IMoxRender** audio, IMoxRender** video) override;
-    /// 5097 (MoxNotify::kRecomputeLength) recomputes the length; always S_OK.
+    /// 5097 (MoxNotify::kRecomputeLength) recomputes the length; 5098
+    /// (moxshared::kNotifyClipPlaceChanged) has the clips' places read again; always S_OK.
     HRESULT Notify(const std::uint32_t* code) override;
     HRESULT AppendClip(IMoxTimelineBase* clip) override;
     HRESULT GetClipCount(std::int32_t* out) override;
@@ -120,6 +131,9 @@ public:
     HRESULT Init() override;
     /// The base's handler table (one entry per key, this object as context).
     void RegisterHandlers() override;
+    /// Counts the change; a key that can move this timeline within its parent without
+    /// its handlers re-placing it tells the parent (kNotifyClipPlaceChanged).
+    void OnAfterSet(const wchar_t* key) override;
 
 protected:
     /// Creates the render of a kind with this timeline's IUnknown as its outer object
@@ -154,8 +168,17 @@ private:
     /// After an append: the length grows to cover the new clip without reading the
     /// others again (their extents are known from the last full computation).
     void ExtendLength(IMoxTimelineBase* clip);
-    /// Writes the length (frames) and the range end that follows from it.
+    /// Writes the length (frames) and the range end that follows from it; a changed range
+    /// is told to the parent.
     void StoreLength(std::int64_t total);
+    /// Tells the parent that this timeline's place may have changed.
+    void TellParentPlaceChanged();
+    /// The facts of one clip of the set read again (after it took the render format).
+    void ReadFactsAgain(IMoxTimelineBase* clip);
+    /// Under m_clipsLock: the places read again when a clip said they changed.
+    void FreshenClipFacts();
+    /// Under m_clipsLock: the set index of clip (found by its key), or npos.
+    std::size_t FindClip(IMoxTimelineBase* clip);
     HRESULT EnsureRender(RenderKind kind, CMoxRenderBase** slot);
     HRESULT QueryRender(CMoxRenderBase* render, IMoxRender** out);
     void ReleaseRenders();
@@ -172,4 +195,11 @@ private:
     std::unordered_set<const IMoxTimelineBase*> m_clipAddresses;
     std::int64_t m_nClipsEnd = 0;
     bool m_bClipsEndKnown = false;
+    // Under m_clipsLock: each clip's place and identifier as read when it joined the set
+    // (m_clipFacts[i] is m_clips[i]'s), and the index over them. A clip whose place
+    // changes while it stays in the set sets m_bClipFactsStale (from any thread, without
+    // the lock): the facts are read again before the next lookup.
+    std::vector<moxshared::MoxClipFacts> m_clipFacts;
+    moxshared::MoxClipIndex m_clipIndex;
+    std::atomic<bool> m_bClipFactsStale{false};
 };

@@ -2,6 +2,7 @@
 // by identifier and frame range, the length computation and the render format.
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include "MoxTimelineBase.h"
 #include "MoxTimelineDetail.h"
 #include "mox/MoxCommon.h"
@@ -15,9 +16,22 @@ using namespace moxshared;
 
 namespace {
 
+// The timeline (its outer IUnknown) that a clip is joining on this thread: while the
+// clip takes its format, what it would tell that parent is read back by the parent.
+thread_local const IUnknown* t_joining = nullptr;
+
+struct JoiningScope {
+    explicit JoiningScope(const IUnknown* parent) : outer(std::exchange(t_joining, parent)) {}
+    ~JoiningScope() { t_joining = outer; }
+    JoiningScope(const JoiningScope&) = delete;
+    JoiningScope& operator=(const JoiningScope&) = delete;
+    const IUnknown* const outer;
+};
+
 // A clip's place in the set: its level, then its position, then its address. The
 // key lives in the clip's own properties, so a clip whose key changes leaves the set
-// and is appended again (the move handlers); nothing else re-sorts it.
+// and is appended again (the move handlers); nothing else re-sorts it. The set keeps
+// each clip's key as read when it joined (its facts), so an ordered search reads none.
 struct ClipKey {
     std::int32_t level;
     std::int32_t position;
@@ -30,10 +44,8 @@ struct ClipKey {
     }
 };
 
-ClipKey KeyOf(IMoxTimelineBase* clip) {
-    const CMoxComPtr<IMoxProperties> props = PropertiesOf(clip);
-    return ClipKey{ReadOr<std::int32_t>(props.Get(), MoxKey::Base::kLevel, 0),
-                   ReadOr<std::int32_t>(props.Get(), MoxKey::Render::kRender_Position, 0), clip};
+ClipKey KeyOf(const MoxClipFacts& facts, const IMoxTimelineBase* clip) {
+    return ClipKey{facts.level, facts.position, clip};
 }
 
 void RefreshClip(IMoxTimelineBase* clip) {
@@ -66,20 +78,56 @@ std::vector<CMoxComPtr<IMoxTimelineBase>> CMoxTimelineBase::SnapshotClips() {
     return m_clips;
 }
 
+void CMoxTimelineBase::FreshenClipFacts() {
+    if (!m_bClipFactsStale.exchange(false)) return;
+    for (std::size_t i = 0; i < m_clips.size(); ++i) m_clipFacts[i] = ReadClipFacts(m_clips[i].Get());
+    m_clipIndex.Invalidate();
+}
+
+std::size_t CMoxTimelineBase::FindClip(IMoxTimelineBase* clip) {
+    if (!clip || !m_clipAddresses.count(clip)) return MoxClipIndex::npos;
+    // By its key first; a set whose order went stale (a place changed behind its back)
+    // is walked.
+    const ClipKey key = KeyOf(ReadClipFacts(clip), clip);
+    std::size_t low = 0, high = m_clips.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (KeyOf(m_clipFacts[middle], m_clips[middle].Get()) < key)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low < m_clips.size() && m_clips[low].Get() == clip) return low;
+    for (std::size_t i = 0; i < m_clips.size(); ++i)
+        if (m_clips[i].Get() == clip) return i;
+    return MoxClipIndex::npos;
+}
+
 HRESULT CMoxTimelineBase::InsertClip(IMoxTimelineBase* clip) {
     CMoxSingleLock lock(m_clipsLock.get());
     if (m_clipAddresses.count(clip)) return MOX_E_CLIPEXISTS;
-    const ClipKey key = KeyOf(clip);
-    const auto at = std::upper_bound(
-        m_clips.begin(), m_clips.end(), key,
-        [](const ClipKey& k, const CMoxComPtr<IMoxTimelineBase>& c) { return k < KeyOf(c.Get()); });
+    FreshenClipFacts();
+    const MoxClipFacts facts = ReadClipFacts(clip);
+    const ClipKey key = KeyOf(facts, clip);
+    std::size_t at = 0;
+    for (std::size_t high = m_clips.size(); at < high;) {  // the first clip after key
+        const std::size_t middle = at + (high - at) / 2;
+        if (key < KeyOf(m_clipFacts[middle], m_clips[middle].Get()))
+            high = middle;
+        else
+            at = middle + 1;
+    }
+    const auto offset = static_cast<std::ptrdiff_t>(at);
     m_clipAddresses.insert(clip);
     try {
-        m_clips.insert(at, CMoxComPtr<IMoxTimelineBase>(clip));
+        m_clipFacts.insert(m_clipFacts.begin() + offset, facts);
+        m_clips.insert(m_clips.begin() + offset, CMoxComPtr<IMoxTimelineBase>(clip));
     } catch (...) {
+        if (m_clipFacts.size() > m_clips.size()) m_clipFacts.erase(m_clipFacts.begin() + offset);
         m_clipAddresses.erase(clip);
         throw;
     }
+    m_clipIndex.Invalidate();
     if (CMoxComPtr<IMoxService> service = As<IMoxService>(clip, IID_IMoxService)) service->SetParent(GetOwner());
     SetRendersDirty(true);
     return S_OK;
@@ -93,8 +141,14 @@ HRESULT CMoxTimelineBase::AppendClip(IMoxTimelineBase* clip) {
             MOX_LOG(MoxLogLevel::kError, L"Invalid clip, failed to append ");
             return hr;
         }
-        CopyRenderFormat(clip);
-        RefreshClip(clip);
+        {
+            // What the clip does with the format (a rate rescales its position) is read
+            // back below, once, rather than told by the clip for every value.
+            const JoiningScope joining(GetOwner());
+            CopyRenderFormat(clip);
+            RefreshClip(clip);
+        }
+        ReadFactsAgain(clip);
         ExtendLength(clip);
         Refresh();
         return S_OK;
@@ -112,11 +166,13 @@ HRESULT CMoxTimelineBase::RemoveClip(IMoxTimelineBase* clip) {
     return MoxGuarded([&]() -> HRESULT {
         CMoxSingleLock lock(m_clipsLock.get());
         HRESULT hr = E_INVALIDARG;
-        const auto at = std::find_if(m_clips.begin(), m_clips.end(),
-                                     [clip](const CMoxComPtr<IMoxTimelineBase>& c) { return clip && c.Get() == clip; });
-        if (at != m_clips.end()) {
-            const CMoxComPtr<IMoxTimelineBase> removed = *at;  // alive until the clip is told
-            m_clips.erase(at);
+        const std::size_t at = FindClip(clip);
+        if (at != MoxClipIndex::npos) {
+            const CMoxComPtr<IMoxTimelineBase> removed = m_clips[at];  // alive until the clip is told
+            const auto offset = static_cast<std::ptrdiff_t>(at);
+            m_clips.erase(m_clips.begin() + offset);
+            m_clipFacts.erase(m_clipFacts.begin() + offset);
+            m_clipIndex.Invalidate();
             m_clipAddresses.erase(clip);
             ForgetParent(clip);
             RefreshClip(clip);
@@ -132,6 +188,8 @@ void CMoxTimelineBase::ReleaseAllClips() {
     CMoxSingleLock lock(m_clipsLock.get());
     std::vector<CMoxComPtr<IMoxTimelineBase>> clips;
     clips.swap(m_clips);
+    m_clipFacts.clear();
+    m_clipIndex.Invalidate();
     m_clipAddresses.clear();
     m_bClipsEndKnown = false;  // the length itself stays as it was
     for (const auto& clip : clips) ForgetParent(clip.Get());
@@ -156,15 +214,25 @@ HRESULT CMoxTimelineBase::Reserved7() { return S_OK; }
 
 HRESULT CMoxTimelineBase::GetClipById(const GUID* id, IMoxTimelineBase** out) {
     if (!id || !out) return E_INVALIDARG;
-    CMoxSingleLock lock(m_clipsLock.get());
-    for (const auto& clip : m_clips) {
+    return MoxGuarded([&]() -> HRESULT {
+        CMoxSingleLock lock(m_clipsLock.get());
+        FreshenClipFacts();
+        const auto answer = [&](std::size_t i) {
+            *out = m_clips[i].Get();
+            m_clips[i]->AddRef();
+            return S_OK;
+        };
+        // The index knows the identifier each clip had when it joined the set. The clip
+        // found is asked again; one whose identifier changed since sends the lookup the
+        // long way, through every clip in set order.
+        const std::size_t found = m_clipIndex.FindId(m_clipFacts, *id);
         GUID clipId{};
-        if (FAILED(clip->GetId(&clipId)) || !IsEqualGUID(clipId, *id)) continue;
-        *out = clip.Get();
-        clip->AddRef();
-        return S_OK;
-    }
-    return MOX_E_NOTFOUND;
+        if (found != MoxClipIndex::npos && SUCCEEDED(m_clips[found]->GetId(&clipId)) && IsEqualGUID(clipId, *id))
+            return answer(found);
+        for (std::size_t i = 0; i < m_clips.size(); ++i)
+            if (SUCCEEDED(m_clips[i]->GetId(&clipId)) && IsEqualGUID(clipId, *id)) return answer(i);
+        return MOX_E_NOTFOUND;
+    });
 }
 
 HRESULT CMoxTimelineBase::GetClipIds(const MoxRange* frames, std::vector<GUID>* out) {
@@ -173,13 +241,13 @@ HRESULT CMoxTimelineBase::GetClipIds(const MoxRange* frames, std::vector<GUID>* 
     if (!frames || frames->start > frames->end) return E_INVALIDARG;
     return MoxGuarded([&]() -> HRESULT {
         CMoxSingleLock lock(m_clipsLock.get());
-        for (const auto& clip : m_clips) {
-            const CMoxComPtr<IMoxProperties> props = PropertiesOf(clip.Get());
-            const std::int64_t p = ReadOr<std::int32_t>(props.Get(), MoxKey::Render::kRender_Position, 0);
-            const MoxRange r = ReadOr(props.Get(), MoxKey::Render::kRender_RangFrameNumber, MoxRange{0, -1});
-            const std::int64_t n = static_cast<std::int32_t>(RangeLength(r));
+        FreshenClipFacts();
+        std::vector<std::size_t> hits;
+        m_clipIndex.Overlapping(m_clipFacts, frames->start, frames->end, &hits);
+        out->reserve(hits.size());
+        for (std::size_t i : hits) {
             GUID id{};
-            if (frames->start <= p + n - 1 && frames->end >= p && SUCCEEDED(clip->GetId(&id))) out->push_back(id);
+            if (SUCCEEDED(m_clips[i]->GetId(&id))) out->push_back(id);
         }
         return S_OK;
     });
@@ -191,7 +259,29 @@ HRESULT CMoxTimelineBase::Notify(const std::uint32_t* code) {
             RecomputeLength();
             return S_OK;
         });
+    if (code && *code == kNotifyClipPlaceChanged) {
+        // No lock: the clip may hold its own, and the order is the parent's before the clip's.
+        m_bClipFactsStale.store(true);
+        SetRendersDirty(true);
+    }
     return S_OK;
+}
+
+void CMoxTimelineBase::ReadFactsAgain(IMoxTimelineBase* clip) {
+    CMoxSingleLock lock(m_clipsLock.get());
+    for (std::size_t i = 0; i < m_clips.size(); ++i) {
+        if (m_clips[i].Get() != clip) continue;
+        m_clipFacts[i] = ReadClipFacts(clip);
+        m_clipIndex.Invalidate();
+        return;
+    }
+}
+
+void CMoxTimelineBase::TellParentPlaceChanged() {
+    if (!GetParent() || GetParent() == t_joining) return;  // the parent reads it back itself
+    const CMoxComPtr<IMoxTimelineBase> parent = As<IMoxTimelineBase>(GetParent(), IID_IMoxTimelineBase);
+    const std::uint32_t code = kNotifyClipPlaceChanged;
+    if (parent) parent->Notify(&code);
 }
 
 namespace {
@@ -238,8 +328,11 @@ void CMoxTimelineBase::StoreLength(std::int64_t total) {
     if (FAILED(m_pStore->GetRange(MoxKey::Render::kRender_RangFrameNumber, &range)) ||
         SameRange(range, MoxCommon::Const::RANGE_INFINITY))
         return;
-    range.end = SatInt32(std::int64_t{range.start} + frames - 1);
+    const std::int32_t end = SatInt32(std::int64_t{range.start} + frames - 1);
+    if (range.end == end) return;
+    range.end = end;
     m_pStore->SetValue(MoxKey::Render::kRender_RangFrameNumber, CMoxValue(range));
+    TellParentPlaceChanged();  // this timeline's extent in its parent changed
 }
 
 void CMoxTimelineBase::CopyRenderFormat(IMoxTimelineBase* clip) {

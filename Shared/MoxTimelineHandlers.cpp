@@ -2,6 +2,8 @@
 // position and frame range move the timeline within its parent; size and frame rate
 // are passed on to the clips.
 #include <cmath>
+#include <cwchar>
+#include <utility>
 #include "MoxTimelineBase.h"
 #include "MoxTimelineDetail.h"
 #include "mox/MoxCommon.h"
@@ -48,6 +50,36 @@ HRESULT CMoxTimelineBase::OnRenderRangeFrameNumber(const wchar_t* key, const CMo
     return MoveWithinParent(key, value, MovePolicy::kRange);
 }
 
+namespace {
+// The timeline whose move handler has just placed it in its parent again, on this
+// thread: the write that ran the handler need not tell the parent a second time.
+thread_local const void* t_replaced = nullptr;
+
+// Keys whose change can move a timeline within its parent: its place itself, and what a
+// derived timeline recounts its range or rescales its position from.
+bool MayMovePlace(const wchar_t* key) {
+    static const wchar_t* const* const kKeys[] = {
+        &MoxKey::Base::kLevel,
+        &MoxKey::Render::kRender_Position,
+        &MoxKey::Render::kRender_RangFrameNumber,
+        &MoxKey::Render::kRender_Framerate,
+        &MoxKey::Base::kStrFileFullPath,
+        &MoxKey::SourceRender::kSourceRender_CurrentVideoStreamIndex,
+        &MoxKey::SourceRender::kSourceRender_CurrentAudioStreamIndex,
+    };
+    if (!key) return true;  // every key at once
+    for (const wchar_t* const* known : kKeys)
+        if (std::wcscmp(*known, key) == 0) return true;
+    return false;
+}
+}  // namespace
+
+void CMoxTimelineBase::OnAfterSet(const wchar_t* key) {
+    CMoxService::OnAfterSet(key);
+    if (std::exchange(t_replaced, nullptr) == this || !GetParent() || !MayMovePlace(key)) return;
+    TellParentPlaceChanged();
+}
+
 HRESULT CMoxTimelineBase::MoveWithinParent(const wchar_t* key, const CMoxValue& value, MovePolicy policy) {
     const CMoxComPtr<IMoxTimelineBase> parent = As<IMoxTimelineBase>(GetParent(), IID_IMoxTimelineBase);
     if (!parent || !m_pStore) return S_OK;  // no parent: the service just stores the value
@@ -58,6 +90,7 @@ HRESULT CMoxTimelineBase::MoveWithinParent(const wchar_t* key, const CMoxValue& 
     // Stored before the re-append so that the parent's order sees the new value.
     m_pStore->SetValue(key, value);
     const HRESULT appended = parent->AppendClip(self.Get());
+    if (SUCCEEDED(appended)) t_replaced = this;  // the parent read the new place
     return policy == MovePolicy::kPosition ? S_OK : appended;
 }
 

@@ -3,19 +3,21 @@
 #include <new>
 #include <utility>
 #include "MoxAudioRenderBase.h"
+#include "MoxGuardedRender.h"
 #include "MoxTimelineBase.h"
 #include "MoxVideoRenderBase.h"
 #include "mox/MoxGuids.h"
 
 // A plain render base of the kind, aggregated: its IMoxRender's IUnknown operations land
 // on this timeline (GetOwner), and the timeline keeps the one non-delegating reference.
+// It guards itself with a lock: the prepare executor may seek it while a parent renders.
 HRESULT CMoxTimelineBase::CreateRender(RenderKind kind, CMoxRenderBase** out) {
     *out = nullptr;
     CMoxRenderBase* render = nullptr;
     if (kind == RenderKind::kAudio)
-        render = new (std::nothrow) CMoxAudioRenderBase(GetOwner());
+        render = new (std::nothrow) CMoxGuardedRender<CMoxAudioRenderBase>(GetOwner());
     else
-        render = new (std::nothrow) CMoxVideoRenderBase(GetOwner());
+        render = new (std::nothrow) CMoxGuardedRender<CMoxVideoRenderBase>(GetOwner());
     if (!render) return E_OUTOFMEMORY;
     render->NonDelegatingAddRef();
     *out = render;

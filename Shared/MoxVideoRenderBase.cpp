@@ -98,19 +98,45 @@ void CMoxVideoRenderBase::FillOwnFrame() {
         image->Fill(MoxCommon::Const::Color::BLACK_OPAQUE);
 }
 
+// A clip that could not be rendered shows this level's fill in its place, never what lay
+// beneath it or the frame before: its region of the own frame (the whole frame for a
+// source, which always draws the whole) is filled again.
+void CMoxVideoRenderBase::FillChildArea(IMoxRender* child) {
+    CMoxComPtr<IMoxImage> image = moxshared::ImageOf(m_pOwnFrame.Get());
+    if (!image) return;
+    const MoxRectF region = ReadRegion(moxshared::PropertiesOf(child).Get());
+    const bool whole = region.left <= 0 && region.top <= 0 && region.left + region.width >= 1 &&
+                       region.top + region.height >= 1;
+    IMoxImageProc* proc = whole ? nullptr : GetImageProc();
+    if (!proc) {
+        image->Fill(MoxCommon::Const::Color::BLACK_OPAQUE);
+        return;
+    }
+    const std::int32_t width = image->GetWidth(), height = image->GetHeight();
+    proc->FillRect(image.Get(), Scaled(region.left, width), Scaled(region.top, height), Scaled(region.width, width),
+                   Scaled(region.height, height), MoxCommon::Const::Color::BLACK_OPAQUE);
+}
+
 HRESULT CMoxVideoRenderBase::RenderComposition(IMoxFrame* target) {
     const bool covered = BottomChildCovers();
     if (!covered) FillOwnFrame();
     HRESULT hr = WillRender(m_pOwnFrame.Get());
     if (FAILED(hr)) return hr;
-    RenderChildren(m_pOwnFrame.Get(), MoxChildFrames(), [&](std::size_t index, HRESULT result) {
-        if (covered && index == 0 && FAILED(result)) FillOwnFrame();
-    });
+    // Every child draws, whatever one of them returned; the first failure is the result.
+    const HRESULT children = RenderChildren(m_pOwnFrame.Get(), MoxChildFrames(),
+                                            [&](std::size_t index, HRESULT result, bool leaf) {
+                                                if (!FAILED(result) || !leaf) return;
+                                                if (covered && index == 0)
+                                                    FillOwnFrame();
+                                                else
+                                                    FillChildArea(m_renderList[index].Get());
+                                            });
     CMoxComPtr<IMoxImage> image = moxshared::ImageOf(m_pOwnFrame.Get());
     if (image && image->GetBlendFlag() == 0 && m_pRegionFrame)
         if (CMoxComPtr<IMoxFrameData> data = moxshared::FrameDataOf(m_pRegionFrame.Get())) data->SetAlphaFlag(0);
     hr = Postprocess(m_pOwnFrame, m_pRegionFrame);
-    return SUCCEEDED(hr) ? Compose(m_pRegionFrame, CMoxComPtr<IMoxFrame>(target)) : hr;
+    if (SUCCEEDED(hr)) hr = Compose(m_pRegionFrame, CMoxComPtr<IMoxFrame>(target));
+    return FAILED(hr) ? hr : children;
 }
 
 void CMoxVideoRenderBase::StampTarget(IMoxFrame* target) {
@@ -126,7 +152,9 @@ void CMoxVideoRenderBase::StampTarget(IMoxFrame* target) {
 HRESULT CMoxVideoRenderBase::Render(IMoxFrame* target) {
     return MoxGuarded([&] {
         HRESULT result = MOX_E_NOTFOUND;
+        m_frameFailure = moxshared::MoxClipFailure();
         if (m_bInRange && m_pOwnFrame) result = RenderComposition(target);
+        PublishFrameFailure();
         StampTarget(target);
         m_pOwnFrame.Reset();
         if (m_pPostRequest) m_pPostRequest->EndFrame();
@@ -143,10 +171,14 @@ HRESULT CMoxVideoRenderBase::Advance(std::int32_t count, std::int32_t* done) {
     return WithLocalOut(done, [&](std::int32_t* local) { return CMoxRenderBase::Advance(count, local); });
 }
 
+// A closed render keeps no picture: a timeline of thousands of clips would otherwise hold
+// a frame buffer for every clip it ever played. The next Prepare makes them again.
 HRESULT CMoxVideoRenderBase::Close() {
     const HRESULT hr = CMoxRenderBase::Close();
     m_pImageProc.Reset();
     m_pRegionFrame.Reset();
+    m_pFrameBuffer.Reset();
+    m_pOwnFrame.Reset();
     ResetTransition();
     return hr;
 }

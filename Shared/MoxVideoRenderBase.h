@@ -39,6 +39,8 @@ public:
     HRESULT Render(IMoxFrame* target) override;
     HRESULT Seek(std::int32_t frame, std::int32_t* reached) override;
     HRESULT Advance(std::int32_t count, std::int32_t* done) override;
+    /// The base's Close; then the image processor, the transition and every frame the
+    /// render holds (region, buffer, own frame) go.
     HRESULT Close() override;
 
 protected:
@@ -69,6 +71,7 @@ private:
     HRESULT RenderComposition(IMoxFrame* target);
     bool BottomChildCovers();
     void FillOwnFrame();
+    void FillChildArea(IMoxRender* child);
     bool MayCover(IMoxProperties* child);
     void KeepReadyForCoverEnd(IMoxRender* child, const moxshared::MoxClipPlace& place, std::int64_t coverEnd);
     void StartTransition(std::int32_t position, std::int32_t first, std::int32_t last);

@@ -15,9 +15,11 @@ using moxshared::SatInt32;
 
 HRESULT CMoxSourceAudioRender::RenderSample(IMoxFrame* target) {
     CMoxComPtr<IMoxDecodedSample> sample;
-    if (FAILED(m_pAudioStream->ReadSample(sample.Out())) || !sample) {
+    const HRESULT read = m_pAudioStream->ReadSample(sample.Out());
+    if (FAILED(read)) return RenderSilence(target, read, moxsource::LastErrorText(m_pReader.Get()));
+    if (!sample) {
         const double fps = Fps();
-        return target->SetTime(FrameNumberToPTS(m_nPosition, fps), FrameNumberToPTS(1, fps));
+        return target->SetTime(FrameNumberToPTS(SatInt32(ShownFrame(m_nPosition)), fps), FrameNumberToPTS(1, fps));
     }
     std::int64_t start = 0, duration = 0;
     sample->GetTime(&start, &duration);
@@ -26,6 +28,7 @@ HRESULT CMoxSourceAudioRender::RenderSample(IMoxFrame* target) {
     if (CMoxComPtr<IMoxFrameData> data = moxshared::FrameDataOf(target)) data->CopyIn(sample->GetData(), count);
     const HRESULT hr = target->SetTime(start, duration);
     if (m_pMouseEffect) MixClickSounds(target);
+    m_report.Read();
     return hr;
 }
 
@@ -42,9 +45,9 @@ void CMoxSourceAudioRender::MixClickSounds(IMoxFrame* target) {
 HRESULT CMoxSourceAudioRender::Seek(std::int32_t frame, std::int32_t* reached) {
     return MoxGuarded([&] {
         CMoxSingleLock lock(m_lock.get());
-        if (frame >= m_nTotalFrames) return MOX_E_ENDOFRANGE;
+        if (PastEnd(frame)) return MOX_E_ENDOFRANGE;
         m_nPosition = frame;
-        if (EnsureStream()) SeekDecoder(frame);
+        if (EnsureStream()) SeekDecoder(SatInt32(ShownFrame(frame)));
         if (reached) *reached = m_nPosition;
         return S_OK;
     });
@@ -54,11 +57,16 @@ HRESULT CMoxSourceAudioRender::Advance(std::int32_t count, std::int32_t* done) {
     return MoxGuarded([&] {
         CMoxSingleLock lock(m_lock.get());
         const std::int64_t next = static_cast<std::int64_t>(m_nPosition) + count;
-        if (next >= m_nTotalFrames) return MOX_E_ENDOFRANGE;
+        if (PastEnd(next)) return MOX_E_ENDOFRANGE;
         m_nPosition = SatInt32(next);
         if (m_bStreamOk) {
+            // A stream opened here already stands on the new position.
+            const bool wasOpen = static_cast<bool>(m_pAudioStream);
             if (!EnsureStream()) return S_OK;  // the count is not written
-            m_pAudioStream->Skip(count, done);
+            if (m_bMoved)
+                SeekDecoder(SatInt32(ShownFrame(m_nPosition)));
+            else if (wasOpen)
+                m_pAudioStream->Skip(count, done);
         }
         if (done) *done = count;
         return S_OK;
@@ -68,8 +76,9 @@ HRESULT CMoxSourceAudioRender::Advance(std::int32_t count, std::int32_t* done) {
 HRESULT CMoxSourceAudioRender::Prepare(IMoxFrame* target) {
     return MoxGuarded([&] {
         if (!EnsureStream()) return S_OK;
-        if (m_nPosition >= m_nTotalFrames) return MOX_E_ENDOFRANGE;
+        if (PastEnd(m_nPosition)) return MOX_E_ENDOFRANGE;
         if (!target) return E_POINTER;
+        if (m_bMoved) SeekDecoder(SatInt32(ShownFrame(m_nPosition < 0 ? 0 : m_nPosition)));
         const std::uint32_t bytes = target->GetByteCount();
         const HRESULT hr = m_pAudioStream->SetFrameBytes(moxshared::SatInt32(bytes));
         m_nLastFrameBytes = moxshared::SatInt32(bytes);
@@ -90,7 +99,7 @@ HRESULT CMoxSourceAudioRender::Control(std::int32_t code, std::intptr_t paramete
     if (code == MoxControl::kControl_FrameBytes) {
         if (!result) return E_POINTER;
         const auto frame = static_cast<std::int32_t>(static_cast<std::uint32_t>(parameter & 0xFFFFFFFF));
-        *result = static_cast<std::uint32_t>(FrameSize(frame));
+        *result = static_cast<std::uint32_t>(FrameSize(ShownFrame(frame)));
         return S_OK;
     }
     if (code == MoxControl::kControl_SetId) {

@@ -36,6 +36,8 @@ HRESULT CMoxSourceAudioRender::AttachReader(CMoxComPtr<IMoxMediaReader> reader) 
             m_pReader = reader;
             DropStreams();
             m_bStreamOk = 1;
+            m_openFailure = moxsource::MoxOpenFailure{};
+            m_report.NewFile();
         }
         HRESULT hr = S_OK;
         if (m_pReader) {
@@ -65,16 +67,25 @@ void CMoxSourceAudioRender::SetRenderRate(const MoxRational& rate) {
     CountFrames();
 }
 
-HRESULT CMoxSourceAudioRender::OpenAudioStream() {
+void CMoxSourceAudioRender::SetFirstFrame(std::int32_t first) {
+    CMoxSingleLock lock(m_lock.get());
+    if (first < 0) first = 0;  // nothing lies before the file's first frame
+    if (first == m_nFirstFrame) return;
+    m_nFirstFrame = first;
+    if (m_pAudioStream) m_bMoved = true;
+}
+
+HRESULT CMoxSourceAudioRender::OpenAudioStream(HRESULT* streamFailure) {
     if (!m_pReader) return E_FAIL;
     IMoxMediaReader* reader = m_pReader.Get();
     std::int32_t index = -1;
-    HRESULT hr = moxsource::OpenChosenStream(reader, GetOwnerProperties().Get(),
-                                             MoxKey::SourceRender::kSourceRender_CurrentAudioStreamIndex,
-                                             MoxStreamType::kStreamType_Audio, L"audio", &index, &m_pAudioStream);
+    HRESULT hr = moxsource::OpenChosenStream(
+        reader, GetOwnerProperties().Get(), MoxKey::SourceRender::kSourceRender_CurrentAudioStreamIndex,
+        MoxStreamType::kStreamType_Audio, L"audio", &index, &m_pAudioStream, streamFailure);
     if (FAILED(hr)) return hr;
-    // A render that was never sought stands before frame 0: start at the beginning.
-    const std::int64_t frame = m_nPosition < 0 ? 0 : m_nPosition;
+    // A render that was never sought stands before frame 0: start at the range's beginning.
+    const std::int64_t frame = ShownFrame(m_nPosition < 0 ? 0 : m_nPosition);
+    m_bMoved = false;
     hr = m_pAudioStream->SetFrameBytes(MoxAudioBytes::FrameBytes(frame, m_nBytesPerSecond, Fps()), FrameBytesAt(frame));
     const HRESULT found = FindMouseStream(reader);
     return FAILED(found) ? found : hr;
@@ -96,25 +107,40 @@ HRESULT CMoxSourceAudioRender::FindMouseStream(IMoxMediaReader* reader) {
 }
 
 bool CMoxSourceAudioRender::EnsureStream() {
-    return moxsource::EnsureOpen(&m_pAudioStream, &m_bStreamOk, [this] { return OpenAudioStream(); });
+    return moxsource::EnsureOpen(&m_pAudioStream, &m_bStreamOk, &m_openFailure, m_pReader.Get(),
+                                 [this](HRESULT* failure) { return OpenAudioStream(failure); });
 }
 
 HRESULT CMoxSourceAudioRender::Render(IMoxFrame* target) {
     if (!target) return E_POINTER;
     return MoxGuarded([&] {
+        CMoxSingleLock lock(m_lock.get());
         if (CMoxComPtr<IMoxFrameData> data = moxshared::FrameDataOf(target)) data->SetSourceFrameNumber(m_nPosition);
-        if (!m_bStreamOk) return moxsource::StampUndecoded(target, m_nPosition, Fps());
+        if (!m_bStreamOk || (!m_pAudioStream && FAILED(m_openFailure.hr) && !EnsureStream())) {
+            const HRESULT stamped = moxsource::StampUndecoded(target, m_nPosition,
+                                                              moxshared::SatInt32(ShownFrame(m_nPosition)), Fps());
+            if (SUCCEEDED(m_openFailure.hr)) return stamped;  // a file without sound: empty frames
+            return RenderSilence(target, m_openFailure.hr, m_openFailure.reason);
+        }
         if (!m_pAudioStream) {
             MOX_LOG(MoxLogLevel::kError, L"not init audio stream, please open audio stream first");
             return E_POINTER;
         }
-        if (m_nPosition >= m_nTotalFrames) return MOX_E_ENDOFRANGE;
-        CMoxSingleLock lock(m_lock.get());
+        if (PastEnd(m_nPosition)) return MOX_E_ENDOFRANGE;
         return RenderSample(target);
     });
 }
 
+HRESULT CMoxSourceAudioRender::RenderSilence(IMoxFrame* target, HRESULT code, const std::wstring& reason) {
+    target->Clear();
+    const double fps = Fps();
+    target->SetTime(FrameNumberToPTS(moxshared::SatInt32(ShownFrame(m_nPosition)), fps), FrameNumberToPTS(1, fps));
+    return m_report.Failed(m_nPosition, code, reason, moxsource::FilePathOf(GetOwnerProperties().Get()));
+}
+
+// frame is a timeline frame (the range's start included).
 void CMoxSourceAudioRender::SeekDecoder(std::int32_t frame) {
+    m_bMoved = false;
     const double fps = Fps();
     const std::int64_t t = FrameNumberToPTS(frame, fps);
     MOX_LOG(MoxLogLevel::kDebug, L"seek audio index:%d, timePos:%lld", frame, static_cast<long long>(t));

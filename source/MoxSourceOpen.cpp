@@ -22,6 +22,7 @@ HRESULT CreateReader(CMoxComPtr<IMoxMediaReader>* reader) {
 // host has the reason without reading the log.
 HRESULT CMoxSourceTimeline::OpenFile() {
     if (!m_pStore) return E_UNEXPECTED;
+    m_trim = TrimOrigin{};  // the trim belonged to the file opened before
     m_pStore->SetString(MoxKey::Source::kSource_LastOpenError, L"");
     HRESULT hr = OpenPerStream(m_strFileName);
     if (FAILED(hr)) hr = OpenFlat(m_strFileName);

@@ -1,5 +1,6 @@
-// CMoxSourceTimeline: a render rate other than the file's. The clip then counts in its
-// timeline's frames: frame count and range are recounted, the renders change clocks.
+// CMoxSourceTimeline: a render rate other than the file's, and the trim. The clip counts in
+// its timeline's frames: frame count and range are recounted, the renders change clocks,
+// and render frame n shows the timeline's frame range.start + n.
 #include "MoxRenderUtil.h"
 #include "MoxSourceTimeline.h"
 #include "mox/MoxKeys.h"
@@ -31,8 +32,33 @@ void CMoxSourceTimeline::RecountFrames(const moxsource::MoxSourceRates& before,
     const std::int32_t oldTotal = before.RenderFrames(frames), newTotal = after.RenderFrames(frames);
     MoxRange range = moxshared::ReadRange(m_pStore, R::kRender_RangFrameNumber);
     const bool whole = range.start == 0 && range.end == oldTotal - 1;
-    range = whole ? MoxRange{0, newTotal - 1} : moxsource::RangeAtRate(range, before.Fps(), after.Fps());
+    if (whole)
+        range = MoxRange{0, newTotal - 1};
+    else if (m_trim.known)
+        range = moxsource::RangeAtRate(m_trim.range, m_trim.fps, after.Fps());
+    else
+        range = moxsource::RangeAtRate(range, before.Fps(), after.Fps());
     // Straight into the store, as the opening publishes them: no handler moves the clip.
     m_pStore->SetInt(R::kRender_TotalFrameCount, newTotal);
     m_pStore->SetRange(R::kRender_RangFrameNumber, range);
+    PassFirstFrame();
+}
+
+// Runs before the range is stored; the base's handler then moves the clip in its parent.
+// A value that is no range changes nothing here.
+HRESULT CMoxSourceTimeline::OnRangeChanged(const wchar_t*, const CMoxValue& value) {
+    MoxRange range{0, -1};
+    if (!m_pStore || value.To(&range) != 0) return S_OK;
+    const moxsource::MoxSourceRates clock{moxshared::ReadRational(m_pStore, S::kSource_Framerate),
+                                          moxshared::ReadRational(m_pStore, R::kRender_Framerate)};
+    m_trim = TrimOrigin{true, range, clock.Fps()};
+    m_videoRender.SetFirstFrame(range.start);
+    m_audioRender.SetFirstFrame(range.start);
+    return S_OK;
+}
+
+void CMoxSourceTimeline::PassFirstFrame() {
+    const std::int32_t first = m_pStore ? moxshared::ReadRange(m_pStore, R::kRender_RangFrameNumber).start : 0;
+    m_videoRender.SetFirstFrame(first);
+    m_audioRender.SetFirstFrame(first);
 }

@@ -1,6 +1,7 @@
 // Stream choice, enable flags, the mouse-effect object and undecoded frames for the
 // source renders.
 #include "MoxSourceStreams.h"
+#include <cwchar>
 #include <utility>
 #include "MoxRenderUtil.h"
 #include "mox/MoxCommon.h"
@@ -42,7 +43,10 @@ HRESULT ChooseStream(IMoxMediaReader* reader, IMoxProperties* owner, const wchar
 }
 
 HRESULT OpenChosenStream(IMoxMediaReader* reader, IMoxProperties* owner, const wchar_t* indexKey, std::int32_t type,
-                         const wchar_t* what, std::int32_t* index, CMoxComPtr<IMoxMediaStream>* out) {
+                         const wchar_t* what, std::int32_t* index, CMoxComPtr<IMoxMediaStream>* out,
+                         HRESULT* streamFailure) {
+    const HRESULT previous = streamFailure ? *streamFailure : S_OK;
+    if (streamFailure) *streamFailure = S_OK;
     EnableStreams(reader, owner);
     *index = -1;
     HRESULT hr = ChooseStream(reader, owner, indexKey, type, index);
@@ -50,8 +54,11 @@ HRESULT OpenChosenStream(IMoxMediaReader* reader, IMoxProperties* owner, const w
     CMoxComPtr<IMoxMediaStream> stream;
     hr = reader->GetStream(*index, stream.Out());
     if (FAILED(hr) || !stream) {
-        MOX_LOG(MoxLogLevel::kWarning, L"can't get source %s stream[0x%x, %s]", what, static_cast<unsigned>(hr),
-                LastErrorText(reader).c_str());
+        const HRESULT failure = *index >= 0 ? (FAILED(hr) ? hr : E_FAIL) : S_OK;
+        if (FAILED(failure) && streamFailure) *streamFailure = failure;
+        if (!FAILED(previous) || failure != previous)
+            MOX_LOG(MoxLogLevel::kWarning, L"can't get source %s stream[0x%x, %s]", what, static_cast<unsigned>(hr),
+                    LastErrorText(reader).c_str());
         return E_FAIL;
     }
     *out = std::move(stream);
@@ -71,6 +78,13 @@ std::wstring LastErrorText(IMoxMediaReader* reader) {
     return text;
 }
 
+std::wstring FilePathOf(IMoxProperties* owner) {
+    std::wstring path(4096, L'\0');
+    if (!owner || FAILED(owner->GetString(MoxKey::Base::kStrFileFullPath, path.data(), 4096))) return std::wstring();
+    path.resize(std::wcslen(path.c_str()));
+    return path;
+}
+
 CMoxComPtr<IMoxMouseEffect> CreateMouseEffect() {
     CMoxComPtr<IMoxMouseEffect> effect;
     if (FAILED(MoxCommon::GetInterface(CLSID_MoxMouseEffect, nullptr, 0, IID_IMoxMouseEffect, effect.OutVoid())))
@@ -78,11 +92,16 @@ CMoxComPtr<IMoxMouseEffect> CreateMouseEffect() {
     return effect;
 }
 
-HRESULT StampUndecoded(IMoxFrame* target, std::int32_t position, double fps) {
+bool IsResourceLimit(HRESULT hr) {
+    constexpr std::uint32_t kTooManyOpenFiles = 4;  // ERROR_TOO_MANY_OPEN_FILES: no descriptor left
+    return hr == HRESULT_FROM_WIN32(kTooManyOpenFiles) || hr == E_OUTOFMEMORY;
+}
+
+HRESULT StampUndecoded(IMoxFrame* target, std::int32_t position, std::int32_t timelineFrame, double fps) {
     if (!target) return E_POINTER;
     CMoxComPtr<IMoxFrameData> data = moxshared::FrameDataOf(target);
     const HRESULT hr = data ? data->SetSourceFrameNumber(position) : E_NOINTERFACE;
-    target->SetTime(FrameNumberToPTS(position, fps), FrameNumberToPTS(1, fps));
+    target->SetTime(FrameNumberToPTS(timelineFrame, fps), FrameNumberToPTS(1, fps));
     return hr;
 }
 

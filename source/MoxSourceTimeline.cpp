@@ -19,6 +19,9 @@ CMoxSourceTimeline::CMoxSourceTimeline(IUnknown* outer)
     : CMoxTimelineBase(outer),
       m_audioRender(static_cast<IMoxTimelineBase*>(this)),
       m_videoRender(static_cast<IMoxTimelineBase*>(this)) {
+    m_readStatus.Bind(&m_pStore);  // Init makes the store afterwards
+    m_audioRender.SetReadStatus(&m_readStatus);
+    m_videoRender.SetReadStatus(&m_readStatus);
     CMoxSourceTimeline::RegisterHandlers();  // this class's table: no derived part exists yet
 }
 
@@ -78,7 +81,7 @@ void CMoxSourceTimeline::RegisterHandlers() {
     const HandlerRow rows[] = {
         MOX_OWN(MoxKey::Base::kStrFileFullPath, OnFileNameChanged),
         MOX_BASE(MoxKey::Render::kRender_Size, OnSourceSize),
-        MOX_BASE(MoxKey::Render::kRender_RangFrameNumber, OnSourceSize),
+        MOX_OWN(MoxKey::Render::kRender_RangFrameNumber, OnRangeChanged),
         MOX_OWN(MoxKey::Render::kRender_AudioEnable, OnAudioEnableChanged),
         MOX_OWN(MoxKey::Render::kRender_VideoEnable, OnVideoEnableChanged),
         MOX_OWN(MoxKey::SourceRender::kSourceRender_CurrentVideoStreamIndex, OnVideoStreamIndexChanged),
@@ -112,7 +115,9 @@ HRESULT CMoxSourceTimeline::OnFileNameChanged(const wchar_t*, const CMoxValue& v
     if (value.To(&path) != 0) path.clear();
     m_strFileName = path;
     MOX_LOG(MoxLogLevel::kInfo, L"set file name:%ls", m_strFileName.c_str());
-    return OpenFile();
+    const HRESULT hr = OpenFile();
+    PassFirstFrame();
+    return hr;
 }
 
 HRESULT CMoxSourceTimeline::OnVideoStreamIndexChanged(const wchar_t*, const CMoxValue& value) {
@@ -136,7 +141,10 @@ HRESULT CMoxSourceTimeline::OnStreamIndexChanged(const wchar_t* own, const wchar
     int chosen = -1;
     if (value.To(&chosen) != 0) chosen = -1;
     m_pStore->SetInt(own, chosen);
-    return m_strFileName.empty() ? S_OK : OpenFile();
+    if (m_strFileName.empty()) return S_OK;
+    const HRESULT hr = OpenFile();
+    PassFirstFrame();
+    return hr;
 }
 
 // Why a path did not open, in the reader's words; the service then logs the setting

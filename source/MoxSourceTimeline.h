@@ -4,6 +4,7 @@
 #include <string>
 #include "CUnknown.h"
 #include "MoxSourceAudioRender.h"
+#include "MoxSourceReadStatus.h"
 #include "MoxSourceVideoRender.h"
 #include "MoxTimelineBase.h"
 
@@ -55,8 +56,12 @@ private:
     HRESULT OnVideoEnableChanged(const wchar_t* key, const CMoxValue& value);
     HRESULT OnStreamIndexChanged(const wchar_t* own, const wchar_t* other, const CMoxValue& value);
     HRESULT OnRenderRateChanged(const wchar_t* key, const CMoxValue& value);
+    /// A trim the host set: remembered with its clock, and its start passed to the renders.
+    HRESULT OnRangeChanged(const wchar_t* key, const CMoxValue& value);
     /// kRender_TotalFrameCount and kRender_RangFrameNumber counted again on another clock.
     void RecountFrames(const moxsource::MoxSourceRates& before, const moxsource::MoxSourceRates& after);
+    /// The stored range's start to both renders (after an open or a recount).
+    void PassFirstFrame();
 
     /// The per-stream way first, the flat way when it fails.
     HRESULT OpenFile();
@@ -73,7 +78,17 @@ private:
     void KeepOpenError(HRESULT hr, const std::wstring& reason);
     HRESULT LoadMouseFilter(IMoxProperties* source, int index, bool* stop);
 
+    /// The trim the host set last, in the frames of the clock it was set at: every recount
+    /// starts from it, so rates changed back and forth give back the same trim.
+    struct TrimOrigin {
+        bool known = false;
+        MoxRange range{0, -1};
+        double fps = 0.0;
+    };
+
+    moxsource::CMoxSourceReadStatus m_readStatus;  // before the renders, which report into it
     CMoxSourceAudioRender m_audioRender;
     CMoxSourceVideoRender m_videoRender;
     std::wstring m_strFileName;
+    TrimOrigin m_trim;
 };

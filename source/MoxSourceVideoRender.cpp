@@ -35,6 +35,8 @@ HRESULT CMoxSourceVideoRender::AttachReader(CMoxComPtr<IMoxMediaReader> reader) 
             m_pReader = reader;
             DropStreams();
             m_bStreamOk = 1;
+            m_openFailure = moxsource::MoxOpenFailure{};
+            m_report.NewFile();
         }
         HRESULT hr = S_OK;
         if (m_pReader) {
@@ -50,13 +52,13 @@ HRESULT CMoxSourceVideoRender::AttachReader(CMoxComPtr<IMoxMediaReader> reader) 
     });
 }
 
-HRESULT CMoxSourceVideoRender::OpenVideoStream() {
+HRESULT CMoxSourceVideoRender::OpenVideoStream(HRESULT* streamFailure) {
     if (!m_pReader) return E_FAIL;
     IMoxMediaReader* reader = m_pReader.Get();
     std::int32_t index = -1;
-    const HRESULT hr = moxsource::OpenChosenStream(reader, GetOwnerProperties().Get(),
-                                                   MoxKey::SourceRender::kSourceRender_CurrentVideoStreamIndex,
-                                                   MoxStreamType::kStreamType_Video, L"video", &index, &m_pVideoStream);
+    const HRESULT hr = moxsource::OpenChosenStream(
+        reader, GetOwnerProperties().Get(), MoxKey::SourceRender::kSourceRender_CurrentVideoStreamIndex,
+        MoxStreamType::kStreamType_Video, L"video", &index, &m_pVideoStream, streamFailure);
     if (FAILED(hr)) return hr;
     const HRESULT found = FindMouseStream(reader, index);
     return FAILED(found) ? found : hr;
@@ -84,13 +86,31 @@ HRESULT CMoxSourceVideoRender::FindMouseStream(IMoxMediaReader* reader, std::int
 }
 
 bool CMoxSourceVideoRender::EnsureStream() {
-    return moxsource::EnsureOpen(&m_pVideoStream, &m_bStreamOk, [this] { return OpenVideoStream(); });
+    if (m_pVideoStream) return true;
+    const bool opened = moxsource::EnsureOpen(&m_pVideoStream, &m_bStreamOk, &m_openFailure, m_pReader.Get(),
+                                              [this](HRESULT* failure) { return OpenVideoStream(failure); });
+    if (opened) m_place = Place::kOpened;
+    return opened;
 }
 
-// frame is a render frame; the decoder counts the file's own frames.
+std::int32_t CMoxSourceVideoRender::ShownFrame(std::int32_t n) const {
+    return moxshared::SatInt32(static_cast<std::int64_t>(m_nFirstFrame) + n);
+}
+
+// A stream that has just opened stands on the file's first frame; a render that was never
+// sought stands before frame 0 and shows the range's first frame.
+void CMoxSourceVideoRender::PlaceDecoder() {
+    const Place place = m_place;
+    m_place = Place::kNone;
+    const std::int32_t position = m_nPosition < 0 ? 0 : m_nPosition;
+    if (place == Place::kMoved || (place == Place::kOpened && FileFrame(position) != 0)) SeekDecoder(position);
+}
+
+// frame is a render-local frame; the decoder counts the file's own frames.
 void CMoxSourceVideoRender::SeekDecoder(std::int32_t frame) {
+    m_place = Place::kNone;
     const double fps = m_rates.SourceFps();
-    const std::int32_t picture = m_rates.SourceFrameOf(frame);
+    const std::int32_t picture = FileFrame(frame);
     std::int64_t t = FrameNumberToPTS(picture, fps);
     const std::int64_t now = m_pVideoStream->GetCurrentTime();
     if (now != 0 && PTSToFrameNumber(now, fps) == picture) return;  // already standing on the frame
@@ -118,7 +138,9 @@ void CMoxSourceVideoRender::SeekDecoder(std::int32_t frame) {
 HRESULT CMoxSourceVideoRender::Prepare(IMoxFrame* target) {
     return MoxGuarded([&] {
         CMoxSingleLock lock(m_lock.get());
-        if (!EnsureStream() || !m_pMouseEffect) return S_OK;
+        if (!EnsureStream()) return S_OK;
+        if (m_place != Place::kNone) PlaceDecoder();
+        if (!m_pMouseEffect) return S_OK;
         PrepareMouseEffect(target);
         return S_OK;
     });
@@ -126,7 +148,8 @@ HRESULT CMoxSourceVideoRender::Prepare(IMoxFrame* target) {
 
 void CMoxSourceVideoRender::PrepareMouseEffect(IMoxFrame* target) {
     MoxMouseSample sample{};
-    if (m_pMouseEffect->GetMouseSample(FrameNumberToPTS(m_nPosition, Fps()), &sample) == S_OK && m_bMouseDirty)
+    if (m_pMouseEffect->GetMouseSample(FrameNumberToPTS(ShownFrame(m_nPosition), Fps()), &sample) == S_OK &&
+        m_bMouseDirty)
         UpdateMouseFilters(sample);
     GenericPrepare(target);  // the child renders (mouse filters) only
     MoxOwnerProperties owner = GetOwnerProperties();
@@ -140,22 +163,43 @@ HRESULT CMoxSourceVideoRender::Render(IMoxFrame* target) {
     if (!target) return E_POINTER;
     return MoxGuarded([&] {
         CMoxSingleLock lock(m_lock.get());
-        if (!m_bStreamOk) return moxsource::StampUndecoded(target, m_nPosition, Fps());
-        if (!EnsureStream()) return S_OK;  // this frame is neither decoded nor stamped
-        // A frame the stream could not read (no picture decoded for it) fails, stamped as
-        // any other; S_FALSE (the last picture past the data, a disabled stream) stays a
-        // success, and a stream that gives no pictures at all (E_NOTIMPL: a sound track
-        // chosen as the video stream) leaves its frames undecoded, as a render without one.
+        if (!m_bStreamOk) return RenderUndecoded(target);
+        if (!EnsureStream()) {
+            // A file without a video stream: this frame is neither decoded nor stamped.
+            if (SUCCEEDED(m_openFailure.hr)) return S_OK;
+            return RenderUndecoded(target);  // a resource limit: the next frame tries again
+        }
+        if (m_place != Place::kNone) PlaceDecoder();
+        // A frame the stream could not read fails, stamped with the frame's time and with
+        // nothing drawn over it: its pixels stay what the composing level put there. S_FALSE (the
+        // last picture past the data, a disabled stream) stays a success, and a stream that
+        // gives no pictures at all (E_NOTIMPL: a sound track chosen as the video stream)
+        // leaves its frames undecoded, as a render without one.
         HRESULT read = m_pVideoStream->ReadFrame(target);
         if (read == E_NOTIMPL) read = S_OK;
+        m_bMouseDirty = 0;
+        if (FAILED(read)) {
+            moxsource::StampUndecoded(target, m_nPosition, ShownFrame(m_nPosition), Fps());
+            return ReadFailed(read, moxsource::LastErrorText(m_pReader.Get()));
+        }
         StampPicture(target);
         CMoxComPtr<IMoxFrameData> data = moxshared::FrameDataOf(target);
         const HRESULT hr = data ? data->SetSourceFrameNumber(m_nPosition) : E_NOINTERFACE;
         GenericRender(target);  // the child renders draw over the picture
         if (m_pMouseEffect) m_pMouseEffect->MixInto(CMoxComPtr<IMoxFrame>(target));  // the cursor goes last
-        m_bMouseDirty = 0;
-        return FAILED(read) ? read : hr;
+        m_report.Read();
+        return hr;
     });
+}
+
+HRESULT CMoxSourceVideoRender::RenderUndecoded(IMoxFrame* target) {
+    const HRESULT hr = moxsource::StampUndecoded(target, m_nPosition, ShownFrame(m_nPosition), Fps());
+    if (SUCCEEDED(m_openFailure.hr)) return hr;
+    return ReadFailed(m_openFailure.hr, m_openFailure.reason);
+}
+
+HRESULT CMoxSourceVideoRender::ReadFailed(HRESULT code, const std::wstring& reason) {
+    return m_report.Failed(m_nPosition, code, reason, moxsource::FilePathOf(GetOwnerProperties().Get()));
 }
 
 // The decoder stamps the file's picture; at another render rate the picture stands for
@@ -163,7 +207,7 @@ HRESULT CMoxSourceVideoRender::Render(IMoxFrame* target) {
 void CMoxSourceVideoRender::StampPicture(IMoxFrame* target) {
     std::int64_t start = 0, duration = 0;
     if (m_rates.Maps()) {
-        start = FrameNumberToPTS(m_nPosition, Fps());
+        start = FrameNumberToPTS(ShownFrame(m_nPosition), Fps());
         duration = FrameNumberToPTS(1, Fps());
     } else {
         target->GetTime(&start, &duration);
@@ -185,6 +229,14 @@ void CMoxSourceVideoRender::DropStreams() {
 void CMoxSourceVideoRender::SetRenderRate(const MoxRational& rate) {
     CMoxSingleLock lock(m_lock.get());
     m_rates.render = rate;
+}
+
+void CMoxSourceVideoRender::SetFirstFrame(std::int32_t first) {
+    CMoxSingleLock lock(m_lock.get());
+    if (first < 0) first = 0;  // nothing lies before the file's first frame
+    if (first == m_nFirstFrame) return;
+    m_nFirstFrame = first;
+    if (m_pVideoStream) m_place = Place::kMoved;
 }
 
 HRESULT CMoxSourceVideoRender::Close() {

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 #include "MoxSourceRates.h"
+#include "MoxSourceReadStatus.h"
+#include "MoxSourceStreams.h"
 #include "MoxVideoRenderBase.h"
 #include "compat/lock.h"
 #include "mox/IMoxMedia.h"
@@ -27,6 +29,11 @@ public:
     HRESULT AttachReader(CMoxComPtr<IMoxMediaReader> reader);
     /// The timeline's new kRender_Framerate: frame numbers count on that clock from now on.
     void SetRenderRate(const MoxRational& rate);
+    /// The start of the timeline's kRender_RangFrameNumber (render frames): render frame n
+    /// shows the timeline's frame first + n. A change moves the decoder at the next frame.
+    void SetFirstFrame(std::int32_t first);
+    /// Where failed reads are reported (the timeline's keys); set once by the timeline.
+    void SetReadStatus(moxsource::CMoxSourceReadStatus* status) { m_report.Attach(status); }
 
     HRESULT Prepare(IMoxFrame* target) override;
     HRESULT Render(IMoxFrame* target) override;
@@ -42,13 +49,24 @@ private:
     /// Stamps a decoded picture: one millisecond after its start.
     void StampPicture(IMoxFrame* target);
     /// Opens the chosen video stream and its mouse-data stream; runs under m_lock.
-    HRESULT OpenVideoStream();
+    /// *streamFailure: why a video stream of the file could not be given (S_OK: none).
+    HRESULT OpenVideoStream(HRESULT* streamFailure);
     /// Whether a video stream is open, opening it when needed; a failed open clears
-    /// m_bStreamOk for good.
+    /// m_bStreamOk for good, unless it failed for a resource limit.
     bool EnsureStream();
     HRESULT FindMouseStream(IMoxMediaReader* reader, std::int32_t index);
+    /// The timeline frame render frame n stands for, and the file's own frame shown there.
+    std::int32_t ShownFrame(std::int32_t n) const;
+    std::int32_t FileFrame(std::int32_t n) const { return m_rates.SourceFrameOf(ShownFrame(n)); }
     /// Moves the decoder to the frame unless it already stands there.
     void SeekDecoder(std::int32_t frame);
+    /// A stream opened outside Seek, or a new range start: the decoder goes to the position.
+    void PlaceDecoder();
+    /// A frame without a picture of its own: stamped, failing with MOX_E_MEDIA when a video
+    /// stream of the file could not be opened, S_OK when there is none.
+    HRESULT RenderUndecoded(IMoxFrame* target);
+    /// The position's frame could not be read: the timeline's keys, the log line, MOX_E_MEDIA.
+    HRESULT ReadFailed(HRESULT code, const std::wstring& reason);
     /// Writes cursor position, click and progress into the mouse filters' parameters.
     void UpdateMouseFilters(const MoxMouseSample& sample);
     void PrepareMouseEffect(IMoxFrame* target);
@@ -61,4 +79,11 @@ private:
     moxsource::MoxSourceRates m_rates;  // kSource_Framerate read by AttachReader, and the render rate
     std::int32_t m_bStreamOk = 1;
     CMoxComPtr<IMoxMediaReader> m_pReader;
+    std::int32_t m_nFirstFrame = 0;  // kRender_RangFrameNumber's start
+    /// What the decoder needs before the next frame: nothing, going to the position from a
+    /// stream that has just opened (it stands on the file's first frame), or going there
+    /// after the range's start changed.
+    enum class Place { kNone, kOpened, kMoved } m_place = Place::kNone;
+    moxsource::MoxOpenFailure m_openFailure;
+    moxsource::CMoxReadReporter m_report{moxsource::MoxReadKind::kVideo, L"video"};
 };

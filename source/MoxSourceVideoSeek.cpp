@@ -29,11 +29,15 @@ HRESULT CMoxSourceVideoRender::Advance(std::int32_t count, std::int32_t* done) {
         m_nPosition = SatInt32(static_cast<std::int64_t>(before) + count);
         m_bMouseDirty = count != 0 ? 1 : 0;
         if (EnsureStream()) {  // the children are not advanced
+            if (m_place != Place::kNone) {
+                PlaceDecoder();  // the decoder stood elsewhere: it goes to the new position
+                if (done) *done = count;
+                return S_OK;
+            }
             if (!m_rates.Maps()) return m_pVideoStream->Skip(count, done);
             // The decoder moves by the file's frames between the two render frames' times.
             std::int32_t skipped = 0;
-            const HRESULT hr = m_pVideoStream->Skip(m_rates.SourceFrameOf(m_nPosition) - m_rates.SourceFrameOf(before),
-                                                    &skipped);
+            const HRESULT hr = m_pVideoStream->Skip(FileFrame(m_nPosition) - FileFrame(before), &skipped);
             if (done && SUCCEEDED(hr)) *done = count;
             return hr;
         }

@@ -23,11 +23,14 @@ HostTimeline::HostTimeline(MoxRational r) : top(NewPlainTimeline()), rate(r) {
     SetFormat(props.Get(), rate);
 }
 
-Placed HostTimeline::Add(const std::string& fixture, std::int32_t position, std::int32_t level) {
+Placed HostTimeline::Add(const std::string& fixture, std::int32_t position, std::int32_t level, MoxRange trim) {
     Placed placed;
     placed.source = NewSource();
     placed.sourceProps = PropsOf(placed.source.Get());
     EXPECT_EQ(SetPath(placed.source.Get(), Wide(Fixture(fixture))), S_OK) << fixture;
+    if (trim.end >= trim.start) {
+        EXPECT_EQ(placed.sourceProps->SetRange(R::kRender_RangFrameNumber, trim), S_OK) << fixture;
+    }
     placed.clip = NewPlainTimeline();
     placed.clipProps = PropsOf(placed.clip.Get());
     SetFormat(placed.clipProps.Get(), rate);
@@ -59,12 +62,12 @@ std::vector<std::vector<std::uint8_t>> HostTimeline::Pictures(std::int32_t frame
     return out;
 }
 
-std::vector<std::int16_t> HostTimeline::Sound(std::int32_t frames) {
+std::vector<std::int16_t> HostTimeline::Sound(std::int32_t frames, std::uint32_t buffer) {
     std::vector<std::int16_t> out;
     CMoxComPtr<IMoxRender> audio = RendersOf(top.Get()).audio;
     EXPECT_EQ(audio->Seek(0, nullptr), S_OK);
     for (std::int32_t n = 0; n < frames; ++n) {
-        CMoxComPtr<IMoxFrame> frame = NewAudioFrame(7056);
+        CMoxComPtr<IMoxFrame> frame = NewAudioFrame(buffer);
         EXPECT_EQ(audio->Prepare(frame.Get()), S_OK) << n;
         audio->Render(frame.Get());
         const std::vector<std::uint8_t> bytes = Bytes(frame.Get());

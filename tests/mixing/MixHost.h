@@ -20,14 +20,16 @@ struct Placed {
 class HostTimeline {
 public:
     explicit HostTimeline(MoxRational rate = MoxRational{25, 1});
-    /// Opens the fixture, lets the wrapping clip (at the host's rate) take it and puts the
-    /// clip at the position and level; the clip covers the source's range.
-    Placed Add(const std::string& fixture, std::int32_t position, std::int32_t level);
+    /// Opens the fixture, trims it (a range of the file's own frames; none when it is
+    /// empty), lets the wrapping clip (at the host's rate) take it and puts the clip at the
+    /// position and level; the clip covers the source's range.
+    Placed Add(const std::string& fixture, std::int32_t position, std::int32_t level, MoxRange trim = MoxRange{0, -1});
     /// The host's range: frame 0 to the end of the last clip.
     void Cover(std::int32_t frames);
     std::vector<std::vector<std::uint8_t>> Pictures(std::int32_t frames);
-    /// frames x 7056 bytes (25 fps) of sound, frame after frame.
-    std::vector<std::int16_t> Sound(std::int32_t frames);
+    /// frames x 7056 bytes (25 fps) of sound, frame after frame, rendered into frames of
+    /// `buffer` bytes (at least a frame's size at the host's rate).
+    std::vector<std::int16_t> Sound(std::int32_t frames, std::uint32_t buffer = 7056);
 
     CMoxComPtr<IMoxTimelineBase> top;
     CMoxComPtr<IMoxProperties> props;

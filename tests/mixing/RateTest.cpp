@@ -91,6 +91,42 @@ TEST_F(Rates, ATrimKeepsItsSpanOfTimeAndRatesGoBackWithoutDrift) {
     EXPECT_EQ(trimmed.end, 50);
 }
 
+// A clip trimmed to pictures 30 to 59 of its file plays exactly those in a 25 fps timeline
+// (each output frame the picture of its time, the first one picture 30 or, where the
+// file is faster than the timeline, the first picture shown at or after it).
+TEST_F(Rates, ATrimmedClipPlaysThePicturesOfItsRange) {
+    for (const Clip& clip : kClips) {
+        HostTimeline host;
+        Placed placed = host.Add(clip.file, 0, 1, MoxRange{30, 59});
+        const MoxRange range = GetRange(placed.sourceProps.Get(), R::kRender_RangFrameNumber);
+        const std::int32_t frames = range.end - range.start + 1;
+        host.Cover(frames);
+        const auto pictures = host.Pictures(frames);
+        for (std::int32_t n = 0; n < frames; ++n)
+            EXPECT_EQ(NumberOf(pictures[static_cast<std::size_t>(n)]), PictureAt(range.start + n, clip))
+                << clip.file << " frame " << n;
+        EXPECT_LE(NumberOf(pictures.front()), 31) << clip.file;
+        EXPECT_GE(NumberOf(pictures.front()), 30) << clip.file;
+        EXPECT_LE(NumberOf(pictures.back()), 59) << clip.file;
+    }
+}
+
+// At the file's own rate the sound of a clip trimmed to start at picture 30 starts there:
+// the click at the start of picture 30 is the first thing of output frame 0.
+TEST_F(Rates, ATrimmedClipsSoundStartsAtItsInPoint) {
+    for (const Clip& clip : kClips) {
+        HostTimeline host(MoxRational{clip.num, 1001});
+        host.Add(clip.file, 0, 1, MoxRange{30, 59});
+        host.Cover(30);
+        const std::vector<std::int16_t> sound = host.Sound(1, 8192);
+        std::int64_t first = -1;
+        for (std::size_t i = 0; i < sound.size() && first < 0; ++i)
+            if (std::abs(sound[i]) > 16000) first = static_cast<std::int64_t>(i);
+        EXPECT_GE(first, 0) << clip.file;
+        EXPECT_LT(first, 2 * 45) << clip.file;  // within the first millisecond
+    }
+}
+
 // Rates within 1e-4 of each other are one rate: the published 2997003/100000 of a
 // 30000/1001 file leaves counts and pictures as they are; so does an unusable rate.
 TEST_F(Rates, RatesWithinATenThousandthChangeNothing) {

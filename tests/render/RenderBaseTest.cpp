@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 #include "RenderTestClips.h"
@@ -94,13 +95,13 @@ TEST(RenderBase, BoundaryFramesAreSortedAndCoincideForZeroLengthClips) {
 TEST(RenderBase, PreparingChildGetsOnlyOnePendingSeek) {
     ExecutorOff synchronous;
     Family family;
-    CColourClip* clip = family.Add(1, 100, 10);
+    CColourClip* clip = family.Add(1, 20, 10);  // within the open-ahead distance (25 frames)
     CMoxComPtr<IMoxRender> parent = VideoOf(family.parent.timeline.Get());
     ASSERT_EQ(parent->Seek(0, nullptr), S_OK);
     EXPECT_EQ(RenderOf(clip)->GetPosition(), 0);  // brought to its first frame
     RenderOf(clip)->Seek(7, nullptr);
     CMoxComPtr<IMoxFrame> target = NewVideoFrame(64, 48);
-    parent->Prepare(target.Get());  // a forced refresh: the child is still preparing
+    parent->Prepare(target.Get());  // frame 0 is a boundary: refreshed, the child is still preparing
     EXPECT_EQ(RenderOf(clip)->GetPosition(), 7);
     EXPECT_EQ(clip->Video()->calls.seeks, 2);
 }
@@ -155,6 +156,36 @@ TEST(RenderBase, CloseTwiceIsHarmlessAndClosesTheChildren) {
     EXPECT_EQ(RenderOf(clip)->GetPosition(), 6);
 }
 
+// A closed render holds no picture or sound buffer (a long timeline closes thousands of
+// clips); the next frame makes them again and renders as before.
+TEST(RenderBase, CloseLetsGoOfEveryBufferAndTheNextFrameMakesThemAgain) {
+    ExecutorOff synchronous;
+    Family family;
+    family.Add(1, 0, 50);
+    family.Add(2, 0, 50)->SetInt(MoxKey::Render::kRender_NoCover, 1);  // two audible, drawn clips
+    CProbeVideoRender* video = family.video();
+    CProbeAudioRender* audio = family.parent->Audio();
+    CMoxComPtr<IMoxFrame> picture = NewVideoFrame(64, 48);
+    CMoxComPtr<IMoxFrame> sound = NewAudioFrame(7056);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (auto [render, target] : {std::pair{VideoOf(family.parent.timeline.Get()), picture.Get()},
+                                      std::pair{AudioOf(family.parent.timeline.Get()), sound.Get()}}) {
+            ASSERT_EQ(render->Seek(3, nullptr), S_OK);
+            ASSERT_EQ(render->Prepare(target), S_OK);
+            ASSERT_EQ(render->Render(target), S_OK);
+        }
+        EXPECT_EQ(PixelAt(picture.Get(), 10, 10), 0xFF000028u);  // the upper clip's colour
+        EXPECT_TRUE(video->m_pFrameBuffer && video->m_pRegionFrame);
+        EXPECT_TRUE(audio->m_pFrameBuffer && audio->m_pMixFrame && !audio->m_childFrames.empty());
+        VideoOf(family.parent.timeline.Get())->Close();
+        AudioOf(family.parent.timeline.Get())->Close();
+        EXPECT_FALSE(video->m_pFrameBuffer || video->m_pRegionFrame || video->m_pOwnFrame);
+        EXPECT_FALSE(audio->m_pFrameBuffer || audio->m_pMixFrame || audio->m_pOwnFrame);
+        EXPECT_TRUE(audio->m_childFrames.empty());
+    }
+}
+
 TEST(RenderBase, PreparingChildIsSoughtWithOrWithoutTheExecutor) {
     for (bool executor : {true, false}) {
         SCOPED_TRACE(executor ? "executor" : "synchronous");
@@ -162,11 +193,49 @@ TEST(RenderBase, PreparingChildIsSoughtWithOrWithoutTheExecutor) {
         if (!executor) off = std::make_unique<ExecutorOff>();
         ASSERT_EQ(g_pPrepareExecutor.load() != nullptr, executor);
         Family family;
-        CColourClip* clip = family.Add(1, 50, 10);
+        CColourClip* clip = family.Add(1, 20, 10);
         ASSERT_EQ(VideoOf(family.parent.timeline.Get())->Seek(0, nullptr), S_OK);
         if (executor) DrainExecutor();
         EXPECT_EQ(RenderOf(clip)->GetPosition(), 0);
         EXPECT_EQ(clip->Video()->calls.seeks, 1);
+    }
+}
+
+// The pre-roll decides which clips are preparing; a preparing clip is sought (and so
+// opens its input) only once it starts within the open-ahead distance, one second.
+TEST(RenderBase, PreparingChildIsSoughtOnlyWithinTheOpenAheadDistance) {
+    struct Case {
+        const char* name;
+        std::int32_t position;
+        std::int32_t framesPlayed;  // after Seek(0), Prepare and Advance frame by frame
+        int seeks;
+    } cases[] = {
+        {"exactly the distance ahead: sought at once", 25, 0, 1}, {"one frame further: waits", 26, 0, 0},
+        {"comes within the distance while playing", 100, 75, 1},  {"one frame short of it", 100, 74, 0},
+        {"plays from its first frame, sought once", 100, 110, 1},
+    };
+    for (bool executor : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (executor ? ", executor" : ", synchronous"));
+            std::unique_ptr<ExecutorOff> off;
+            if (!executor) off = std::make_unique<ExecutorOff>();
+            Family family;
+            CColourClip* clip = family.Add(1, c.position, 20);
+            CMoxComPtr<IMoxRender> parent = VideoOf(family.parent.timeline.Get());
+            CMoxComPtr<IMoxFrame> target = NewVideoFrame(16, 16);
+            ASSERT_EQ(parent->Seek(0, nullptr), S_OK);
+            EXPECT_EQ(Locate(family.video(), clip), c.position <= 125 ? Where::kPreparing : Where::kNowhere);
+            for (std::int32_t f = 0; f < c.framesPlayed; ++f) {
+                parent->Prepare(target.Get());
+                parent->Render(target.Get());
+                parent->Advance(1, nullptr);
+            }
+            DrainExecutor();
+            EXPECT_EQ(clip->Video()->calls.seeks, c.seeks);
+            if (c.framesPlayed > c.position) {
+                EXPECT_EQ(RenderOf(clip)->GetPosition(), c.framesPlayed - c.position);
+            }
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "RenderTestClips.h"
 #include "mox/MoxKeys.h"
 #include "mox/MoxLogger.h"
+#include "mox/MoxResults.h"
 
 using namespace rendertest;
 namespace R = MoxKey::Render;
@@ -136,9 +137,10 @@ TEST(RenderMessages, TextsAndLevelsAreExact) {
              parent.props()->SetRange(R::kRender_RangFrameNumber, MoxRange{0, 99});
              CProbeVideoRender* video = parent->Video();
              video->Seek(0, nullptr);
-             // The child was never prepared: it has no frame of its own to render.
+             // The child was never prepared: it has no frame of its own to render, and its
+             // failure is the parent's result.
              CMoxComPtr<IMoxFrame> target = NewVideoFrame(64, 48);
-             EXPECT_EQ(video->CMoxRenderBase::Render(target.Get()), S_OK);
+             EXPECT_EQ(video->CMoxRenderBase::Render(target.Get()), MOX_E_NOTFOUND);
          },
          {"mox[80] Clip Failed to render !!!  [MoxRenderBase.cpp, "}},
         {"host buffer too small",

@@ -103,6 +103,8 @@ public:
     using CMoxRenderBase::m_renderList;
     using CMoxVideoRenderBase::CMoxVideoRenderBase;
     using CMoxVideoRenderBase::m_pFrameBuffer;
+    using CMoxVideoRenderBase::m_pOwnFrame;
+    using CMoxVideoRenderBase::m_pRegionFrame;
     using CMoxVideoRenderBase::m_regionRect;
 };
 
@@ -110,6 +112,10 @@ class CProbeAudioRender : public CMoxAudioRenderBase {
 public:
     using CMoxAudioRenderBase::CMoxAudioRenderBase;
     using CMoxAudioRenderBase::GetFrameBytes;
+    using CMoxAudioRenderBase::m_childFrames;
+    using CMoxAudioRenderBase::m_pFrameBuffer;
+    using CMoxAudioRenderBase::m_pMixFrame;
+    using CMoxAudioRenderBase::m_pOwnFrame;
     using CMoxRenderBase::m_activeRenders;
     using CMoxRenderBase::m_nPosition;
     using CMoxRenderBase::m_renderList;

@@ -42,7 +42,9 @@ public:
     }
     HRESULT SetMouseStream(CMoxComPtr<IMoxMediaStream>) override { return S_OK; }
     HRESULT GetMouseSample(std::int64_t time, MoxMouseSample* out) override {
-        if (out) *out = MoxMouseSample{10, 20, time == 0 ? 1 : 0, 0, 0, 0, 1, 2};
+        // x tells the time asked for: 10 plus the frames at 25 per second; a press at time 0.
+        if (out)
+            *out = MoxMouseSample{10 + static_cast<std::int32_t>(time / 400000), 20, time == 0 ? 1 : 0, 0, 0, 0, 1, 2};
         return S_OK;
     }
     HRESULT MixInto(CMoxComPtr<IMoxFrame> frame) override {

@@ -126,4 +126,26 @@ TEST_F(MousePaths, FiltersFollowTheCursorAndAnimateAtClicks) {
     EXPECT_EQ(Param(click.Get(), L"process"), std::vector<std::wstring>{CMoxValue(0.16).Text()});
 }
 
+// A trimmed recording samples the mouse at the file's frame shown: render frame 0 of the
+// range [10, 40] asks for frame 10's time (no press there), and its cursor is frame 10's.
+TEST_F(MousePaths, ATrimmedRecordingSamplesTheMouseAtTheFramesItShows) {
+    Open("media/mjpeg.avi");  // 25 frames a second
+    ASSERT_EQ(props->SetRange(MoxKey::Render::kRender_RangFrameNumber, MoxRange{10, 40}), S_OK);
+    CMoxComPtr<IMoxTimelineBase> move = NewFilter(0), click = NewFilter(1);
+    ASSERT_TRUE(move && click);
+    ASSERT_EQ(timeline->AppendClip(move.Get()), S_OK);
+    ASSERT_EQ(timeline->AppendClip(click.Get()), S_OK);
+    CMoxComPtr<IMoxFrame> frame = NewVideoFrame(128, 96);
+    ASSERT_EQ(renders.video->Seek(0, nullptr), S_OK);
+    ASSERT_EQ(renders.video->Prepare(frame.Get()), S_OK);
+    const std::wstring cursor = CMoxValue(MoxPointF{21.0f, 22.0f}).Text();  // x 10 + frame 10, + offset 1
+    EXPECT_EQ(Param(move.Get(), L"iMouse"), (std::vector<std::wstring>{cursor, cursor}));
+    EXPECT_NE(Param(click.Get(), L"clicked"), std::vector<std::wstring>{CMoxValue(1.0).Text()});  // no press
+    ASSERT_EQ(renders.video->Render(frame.Get()), S_OK);
+    ASSERT_EQ(renders.video->Advance(3, nullptr), S_OK);
+    ASSERT_EQ(renders.video->Prepare(frame.Get()), S_OK);
+    const std::wstring later = CMoxValue(MoxPointF{24.0f, 22.0f}).Text();
+    EXPECT_EQ(Param(move.Get(), L"iMouse"), (std::vector<std::wstring>{later, later}));
+}
+
 }  // namespace

@@ -2,7 +2,7 @@
 # Generates the source timeline's own fixtures (beside the media reader's) with the
 # ffmpeg command, once per fixture directory.
 set -euo pipefail
-version=4
+version=7
 source "$(dirname "$0")/../support/fixture_dir.sh" "$1/source" "$version"
 cd "$out"
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
@@ -18,4 +18,9 @@ ff -f lavfi -i "testsrc2=size=128x96:rate=25" -t 0.4 -c:v libx264 -timecode 01:0
 ff -f lavfi -i "testsrc2=size=128x96:rate=30000/1001" -t 0.4 -c:v libx264 -timecode "00:59:59;28" tcdrop.mov
 ff -f lavfi -i "testsrc2=size=128x96:rate=25" -t 0.4 -c:v mpeg2video -timecode 10:00:00:00 -f mpeg tc.mpg
 ff -f lavfi -i "testsrc2=size=128x96:rate=25" -t 0.4 -c:v libx264 notc.mp4
+# Identity-coded for trims: 50 frames at 30 per second whose picture n is grey with luma
+# 16 + 2n (lossless FFV1), and sound whose sample k (both channels) is k mod 32768.
+ff -f lavfi -i "color=black:size=64x48:rate=30,format=yuv420p,geq=lum='16+2*N':cb=128:cr=128" \
+   -f lavfi -i "aevalsrc='mod(n\,32768)/32768':s=44100:c=stereo" \
+   -t 1.66 -c:v ffv1 -pix_fmt yuv420p -c:a pcm_s16le id50.mkv
 echo "$version" > .stamp

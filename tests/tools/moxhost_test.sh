@@ -71,8 +71,19 @@ expect 0 "register for the read-only listing" "$moxhost" register "$module"
 chmod 0444 "$MOX_REGISTRY"
 chmod 0555 "$work"
 as_reader=""
-if [ "$(id -u)" -eq 0 ]; then as_reader="setpriv --reuid=65534 --regid=65534 --clear-groups"; fi
-out=$($as_reader "$moxhost" classes 2>"$work.stderr"); got=$?
+reader_moxhost=$moxhost
+if [ "$(id -u)" -eq 0 ]; then
+  as_reader="setpriv --reuid=65534 --regid=65534 --clear-groups"
+  # The ordinary user may not enter the build tree (a clone inside root's 0700 home):
+  # it runs a copy of moxhost and the build's libraries from a folder all may read.
+  shared=$(mktemp -d /tmp/moxhost-reader.XXXXXX)
+  cp "$moxhost" "$shared/moxhost"
+  for lib in "$(dirname "$module")"/*.so*; do cp "$lib" "$shared/"; done
+  chmod -R a+rX "$shared"
+  reader_moxhost="$shared/moxhost"
+fi
+out=$(LD_LIBRARY_PATH="${shared:-}${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" $as_reader "$reader_moxhost" classes 2>"$work.stderr"); got=$?
+[ -n "${shared:-}" ] && rm -rf "$shared"
 chmod 0700 "$work"
 chmod 0600 "$MOX_REGISTRY"
 if [ "$got" -ne 0 ]; then

@@ -66,11 +66,15 @@ const KeyFact kFacts[] = {
      "\"HH:MM:SS:FF\" (\";\" before the frames for drop-frame), absent when the file has none; the media reader "
      "reads it as the preview object does (docs/preview.md)"},
     {"MoxKey::Source::kSource_LastReadError", "std::wstring",
-     "source video and audio renders, after each frame they render",
-     "why the last frame could not be read, in the reader's words (\"\" after a frame that was read; absent before "
-     "the first failure)"},
-    {"MoxKey::Source::kSource_LastReadFrame", "int", "source video and audio renders, when a frame cannot be read",
-     "the render-local frame that could not be read (-1 after a frame that was read)"},
+     "source video and audio renders, when a frame cannot be read and at that render's next frame read",
+     "why the last frame could not be read, in the reader's words (\"\" after a frame that was read by the render "
+     "that failed; absent before the first failure); written only when it changes"},
+    {"MoxKey::Source::kSource_LastReadFrame", "int",
+     "source video and audio renders, when a frame cannot be read and at that render's next frame read",
+     "the render-local frame that could not be read (-1 after a frame that was read by the render that failed)"},
+    {"MoxKey::Source::kSource_HasAlpha", "int", kOpen,
+     "1 when the chosen video stream's pictures carry alpha (from its pixel format), 0 otherwise; such pictures "
+     "reach the renders as premultiplied BGRA and compose over the levels beneath"},
     {"MoxKey::SourceRender::kSourceRender_CurrentAudioStreamIndex", "int", "host (setting it re-opens the file)"},
     {"MoxKey::SourceRender::kSourceRender_CurrentVideoStreamIndex", "int", "host (setting it re-opens the file)"},
     {"MoxKey::Render::kRender_AnchorPointF", "MoxPointF", kHost},
@@ -110,15 +114,21 @@ const KeyFact kFacts[] = {
     {"MoxKey::Render::kRender_AudioGain", "double", kHost,
      "a clip's gain in its parent's mix: 1.0 when unset, 0 mutes; a negative, infinite or NaN value or a text that is "
      "not a number is refused (E_INVALIDARG)"},
-    {"MoxKey::Render::kRender_FailedClipId", "GUID", "every composing render, after each frame it renders",
-     "the identifier of the first source clip (at any depth) that could not be read for the last frame; GUID_NULL "
-     "when every clip was read. The top-most timeline's value names the frame's failure for the host"},
-    {"MoxKey::Render::kRender_FailedClipPath", "std::wstring", "every composing render, after each frame it renders",
-     "that clip's file path (\"\" when every clip was read)"},
-    {"MoxKey::Render::kRender_FailedClipReason", "std::wstring", "every composing render, after each frame it renders",
-     "that clip's kSource_LastReadError (\"\" when every clip was read)"},
-    {"MoxKey::Render::kRender_FailedClipFrame", "int", "every composing render, after each frame it renders",
-     "that clip's render-local frame that failed (-1 when every clip was read)"},
+    {"MoxKey::Render::kRender_FailedClipId", "GUID",
+     "every composing render, after a frame whose failed clip differs from the last",
+     "the identifier (GetId, as GetClipById finds it) of the first clip, at any depth and in drawing order, that could "
+     "not be rendered for the last frame; GUID_NULL after a frame where every clip rendered; absent until a frame "
+     "fails. The top-most timeline's value names the frame's failure for the host"},
+    {"MoxKey::Render::kRender_FailedClipPath", "std::wstring", "every composing render, with kRender_FailedClipId",
+     "that clip's Base.kStrFileFullPath (\"\" when every clip rendered)"},
+    {"MoxKey::Render::kRender_FailedClipReason", "std::wstring", "every composing render, with kRender_FailedClipId",
+     "that clip's kSource_LastReadError, or \"the clip failed to render (0xXXXXXXXX)\" when it gave none (\"\" when "
+     "every clip rendered)"},
+    {"MoxKey::Render::kRender_FailedClipFrame", "int", "every composing render, with kRender_FailedClipId",
+     "that clip's kSource_LastReadFrame, or its render-local position when it gave none (-1 when every clip rendered)"},
+    {"MoxKey::Render::kRender_TransparentBackground", "int", kHost,
+     "on the top-most timeline: 1 makes its background transparent (premultiplied 0, 0, 0, 0) instead of opaque "
+     "black; absent or 0: opaque black as before. Inner levels always start transparent"},
     {"MoxKey::Codec::kAudio_Disable", "int", kReader},
     {"MoxKey::Codec::kFourCC", "int", kReaderCopied},
     {"MoxKey::Codec::kVideo_Disable", "int", kReader},
@@ -127,6 +137,8 @@ const KeyFact kFacts[] = {
     {"MoxKey::Codec::Video::kFourCC", "int", kReaderCopied},
     {"MoxKey::Codec::Video::kFrameRate", "double", kReader},
     {"MoxKey::Codec::Video::kHeight", "int", kReader},
+    {"MoxKey::Codec::Video::kHasAlpha", "int", kReader,
+     "1 when the stream's pixel format carries alpha (an alpha plane or a palette with transparency), 0 otherwise"},
     {"MoxKey::Codec::Video::kID", "int", kReaderCopied},
     {"MoxKey::Codec::Video::kName", "std::wstring", kReaderCopied},
     {"MoxKey::Codec::Video::kState", "int", kReaderCopied},

@@ -43,6 +43,7 @@ int RunFrameMd5(const Args& args);
 int RunAudio(const Args& args);
 int RunSheet(const Args& args);
 int RunExport(const Args& args);
+int RunSave(const Args& args);
 int RunBench(const Args& args);
 int RunMakeRecording(const Args& args);
 int RunFilmstrip(const Args& args);

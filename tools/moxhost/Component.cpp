@@ -45,6 +45,15 @@ void ReadSource(Source* source) {
     source->frames = IntOf(props, MoxKey::Source::kSource_TotalFrameCount);
     source->hasVideo = IntOf(props, MoxKey::Source::kSource_HasVideoStream) != 0;
     source->hasAudio = IntOf(props, MoxKey::Source::kSource_HasAudioStream) != 0;
+    source->fileType = IntOf(props, MoxKey::Source::kSource_FileType);
+    wchar_t timecode[64] = {};
+    source->timecode = SUCCEEDED(props->GetString(MoxKey::Source::kSource_Timecode, timecode, 64)) ? Narrow(timecode)
+                                                                                                   : "";
+    MoxSize display{0, 0};
+    if (FAILED(props->GetSize(MoxKey::Source::kSource_DisplaySize, &display)) || display.cx <= 0 || display.cy <= 0)
+        display = size;
+    source->displayWidth = display.cx;
+    source->displayHeight = display.cy;
 }
 
 // Choosing one stream leaves the other at "none" in the component; a user who names one

@@ -23,6 +23,9 @@ struct StreamChoice {
     std::int32_t audio = -2;
 };
 
+/// Source.kSource_FileType of a single picture file.
+constexpr std::int32_t kStillImageFileType = 3;
+
 /// A source timeline open on a file, with what a command reads from it.
 struct Source {
     CMoxComPtr<IMoxTimelineBase> timeline;
@@ -31,6 +34,9 @@ struct Source {
     MoxRational rate{25, 1};
     std::int32_t frames = 0;
     bool hasVideo = false, hasAudio = false;
+    std::int32_t fileType = 0;                         // kSource_FileType (kStillImageFileType ...)
+    std::string timecode;                              // kSource_Timecode, "" when the file has none
+    std::int32_t displayWidth = 0, displayHeight = 0;  // the picture as shown (pixel aspect applied)
     double Fps() const;
 };
 

@@ -2,15 +2,18 @@
 // timeline's video and audio renders and encodes H.264 + AAC, with progress; Ctrl-C
 // stops and finishes the file with what was encoded.
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include "Document.h"
 #include "EncodeQueue.h"
 #include "Encoder.h"
 #include "ExportInputs.h"
 #include "Options.h"
 #include "Png.h"
+#include "mox/MoxKeys.h"
 
 namespace moxhost {
 namespace {
@@ -46,37 +49,106 @@ private:
     double m_lastLine = -10;
 };
 
-bool ReadSettings(const Options& options, ExportSettings* settings) {
-    if (!options.Size("size", &settings->width, &settings->height) || !options.Rational("fps", &settings->fps))
-        return false;
-    if (!options.Has("filters")) return true;
-    std::string list = options.Text("filters") + ",";
-    for (std::size_t at; (at = list.find(',')) != std::string::npos; list.erase(0, at + 1)) {
-        const std::string word = list.substr(0, at);
-        if (word == "highlight")
-            settings->highlight = true;
-        else if (word == "clicks")
-            settings->clicks = true;
-        else
-            return UsageError(kName, "unknown filter '" + word + "' (highlight, clicks)"), false;
-    }
+// What the top timeline says of the clip that could not be read for the last frame.
+struct ReadFailure {
+    std::string path, reason;
+    std::int32_t frame = -1;
+};
+
+bool FailedClip(IMoxTimelineBase* top, ReadFailure* failure) {
+    namespace R = MoxKey::Render;
+    CMoxComPtr<IMoxProperties> p = PropsOf(top);
+    wchar_t text[4096] = {};
+    if (!p || FAILED(p->GetString(R::kRender_FailedClipPath, text, 4096)) || !text[0]) return false;
+    failure->path = Narrow(text);
+    text[0] = 0;
+    failure->reason = SUCCEEDED(p->GetString(R::kRender_FailedClipReason, text, 4096)) ? Narrow(text) : "";
+    if (failure->reason.empty()) failure->reason = "unknown reason";
+    failure->frame = -1;
+    p->GetInt(R::kRender_FailedClipFrame, &failure->frame);
     return true;
 }
 
+// The clips rendered as their level's fill with --offline black, each once.
+class Offline {
+public:
+    void Add(const ReadFailure& failure, std::int32_t frame) {
+        for (Entry& e : m_entries)
+            if (e.path == failure.path) return static_cast<void>(++e.frames);
+        m_entries.push_back(Entry{failure.path, failure.reason, frame, 1});
+    }
+    void Report(Notes* notes) const {
+        for (const Entry& e : m_entries)
+            notes->AddLine("offline, rendered as its level's fill: " + e.path + " (" + std::to_string(e.frames) +
+                           " frames from output frame " + std::to_string(e.first) + "): " + e.reason);
+    }
+
+private:
+    struct Entry {
+        std::string path, reason;
+        std::int32_t first;
+        std::int64_t frames;
+    };
+    std::vector<Entry> m_entries;
+};
+
+struct RenderRun {
+    ExportTimeline& timeline;
+    bool offlineBlack;
+    Offline offline;
+    std::size_t nextRamp = 0;
+    std::vector<const GainRamp*> ramps;  // the fades under way
+};
+
+// Prepare, Render, Advance; a frame the top timeline names a failed clip for stops the
+// export (or, with --offline black, is kept as rendered: the clip shows its level's fill).
+bool RenderChecked(RenderRun& run, IMoxRender* render, IMoxFrame* target, std::int32_t f, std::string* error) {
+    const HRESULT prepared = render->Prepare(target);
+    const HRESULT rendered = SUCCEEDED(prepared) ? render->Render(target) : prepared;
+    render->Advance(1, nullptr);
+    ReadFailure failure;
+    if (FailedClip(run.timeline.top.Get(), &failure)) {
+        if (!run.offlineBlack) {
+            *error = "cannot read " + failure.path + " at output frame " + std::to_string(f) + " (clip frame " +
+                     std::to_string(failure.frame) + "): " + failure.reason;
+            return false;
+        }
+        run.offline.Add(failure, f);
+        return true;
+    }
+    if (FAILED(rendered)) return *error = "cannot render frame " + std::to_string(f), false;
+    return true;
+}
+
+// The cross-fades' gains for frame f, set before the sound of f is rendered.
+void StepRamps(RenderRun& run, std::int64_t f) {
+    std::vector<GainRamp>& all = run.timeline.ramps;
+    while (run.nextRamp < all.size() && all[run.nextRamp].first <= f) run.ramps.push_back(&all[run.nextRamp++]);
+    for (auto it = run.ramps.begin(); it != run.ramps.end();) {
+        const GainRamp& ramp = **it;
+        ramp.clip->SetDouble(MoxKey::Render::kRender_AudioGain, ramp.GainAt(f));
+        it = f >= ramp.first + ramp.frames - 1 ? run.ramps.erase(it) : it + 1;
+    }
+}
+
 // Renders frame after frame until the end or an interrupt; the queue's worker encodes.
-bool Encode(ExportTimeline& timeline, EncodeQueue& queue, Progress& progress, std::int32_t* done, std::string* error) {
+bool Encode(RenderRun& run, EncodeQueue& queue, Progress& progress, std::int32_t* done, std::string* error) {
+    ExportTimeline& timeline = run.timeline;
     CMoxComPtr<IMoxRender> video = VideoRenderOf(timeline.top.Get());
     CMoxComPtr<IMoxRender> audio = timeline.audio ? AudioRenderOf(timeline.top.Get()) : CMoxComPtr<IMoxRender>();
     if (!video || (timeline.audio && !audio)) return *error = "the timeline has no renders", false;
     if (!SeekTo(video.Get(), 0, error) || (audio && !SeekTo(audio.Get(), 0, error))) return false;
+    std::sort(timeline.ramps.begin(), timeline.ramps.end(),
+              [](const GainRamp& a, const GainRamp& b) { return a.first < b.first; });
     bool ok = true;
     for (std::int32_t f = 0; ok && f < timeline.frames && !g_stop; ++f) {
         CMoxComPtr<IMoxFrame> picture = queue.Target(error);
-        ok = picture && RenderOne(video.Get(), picture.Get(), error);
+        ok = picture && RenderChecked(run, video.Get(), picture.Get(), f, error);
         std::vector<std::uint8_t> sound;
         if (ok && audio) {
+            StepRamps(run, f);
             CMoxComPtr<IMoxFrame> frame = NewAudioFrame(AudioFrameBytes(f, timeline.fps));
-            ok = frame && RenderOne(audio.Get(), frame.Get(), error);
+            ok = frame && RenderChecked(run, audio.Get(), frame.Get(), f, error);
             if (ok) sound = AudioBytes(frame.Get());
         }
         if (ok) {
@@ -90,7 +162,13 @@ bool Encode(ExportTimeline& timeline, EncodeQueue& queue, Progress& progress, st
     return ok;
 }
 
-int EncodeTo(const std::string& out, ExportTimeline& timeline, bool quiet) {
+// The export's own failure lines begin "export: " as its notes do.
+int ExportFail(const std::string& message) {
+    std::fprintf(stderr, "export: %s\n", message.c_str());
+    return kExitFailure;
+}
+
+int EncodeTo(const std::string& out, ExportTimeline& timeline, bool quiet, bool offlineBlack, Notes* notes) {
     std::string error, encodeError;
     RemoveStaleParts(out);  // what a killed export into the same output left
     Mp4Encoder encoder;
@@ -99,42 +177,93 @@ int EncodeTo(const std::string& out, ExportTimeline& timeline, bool quiet) {
     Progress progress(quiet, timeline.frames);
     EncodeQueue queue(encoder, timeline.width, timeline.height);
     std::int32_t done = 0;
-    const bool rendered = Encode(timeline, queue, progress, &done, &error);
+    RenderRun run{timeline, offlineBlack, {}, 0, {}};
+    const bool rendered = Encode(run, queue, progress, &done, &error);
+    run.offline.Report(notes);
     if (!queue.Close(&encodeError)) return Fail(kName, encodeError);
-    if (!rendered) return Fail(kName, error);
+    if (!rendered) return error.rfind("cannot read ", 0) == 0 ? ExportFail(error) : Fail(kName, error);
     if (g_stop && done == 0) return Fail(kName, "interrupted before the first frame; nothing was written");
     if (!encoder.Finish(&error)) return Fail(kName, error);
     if (g_stop) return Fail(kName, "interrupted; " + out + " holds the " + std::to_string(done) + " frames encoded");
     return kExitOk;
 }
 
+const std::vector<OptionSpec> kExportOptions = {{"out", true},     {"size", true},     {"fps", true},
+                                                {"filters", true}, {"inputs", true},   {"offline", true},
+                                                {"quiet", false},  {"media-dir", true}};
+
+bool ReadExportSettings(const char* command, const Options& options, ExportSettings* settings) {
+    if (options.Has("offline") && options.Text("offline") != "black")
+        return UsageError(command, "--offline must be black, not '" + options.Text("offline") + "'"), false;
+    if (!options.Size("size", &settings->width, &settings->height) || !options.Rational("fps", &settings->fps))
+        return false;
+    if (!options.Has("filters")) return true;
+    std::string list = options.Text("filters") + ",";
+    for (std::size_t at; (at = list.find(',')) != std::string::npos; list.erase(0, at + 1)) {
+        const std::string word = list.substr(0, at);
+        if (word == "highlight")
+            settings->highlight = true;
+        else if (word == "clicks")
+            settings->clicks = true;
+        else
+            return UsageError(command, "unknown filter '" + word + "' (highlight, clicks)"), false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int RunExport(const Args& args) {
     Options options;
-    if (!options.Parse(kName, {{"out", true}, {"size", true}, {"fps", true}, {"filters", true}, {"quiet", false}}, args,
-                       1, 64))
-        return kExitUsage;
+    if (!options.Parse(kName, kExportOptions, args, 0, args.size())) return kExitUsage;
     if (!options.Has("out")) return UsageError(kName, "--out OUT.mp4 is required");
     ExportSettings settings;
-    if (!ReadSettings(options, &settings)) return kExitUsage;
-    std::vector<InputSpec> inputs;
+    if (!ReadExportSettings(kName, options, &settings)) return kExitUsage;
+    EditInput edit;
     std::string error;
-    for (const std::string& text : options.Positional()) {
-        inputs.emplace_back();
-        if (!ParseInput(text, &inputs.back(), &error)) return UsageError(kName, error);
-    }
+    bool usage = false;
+    if (!ReadEdit(options, &edit, &usage, &error)) return usage ? UsageError(kName, error) : Fail(kName, error);
+    const bool quiet = options.Has("quiet");
+    Notes notes;
     ExportTimeline timeline;
-    if (!BuildExport(inputs, settings, &timeline, &error)) return Fail(kName, error);
+    if (!MakeTimeline(edit, settings, &timeline, &notes, &error)) {
+        notes.Print(quiet);
+        return Fail(kName, error);
+    }
     // From here on Ctrl-C (or a kill's SIGTERM) stops cleanly: the temporary file is
     // finished or removed.
     g_stop = false;
     auto previousInt = std::signal(SIGINT, OnInterrupt);
     auto previousTerm = std::signal(SIGTERM, OnInterrupt);
-    const int code = EncodeTo(options.Text("out"), timeline, options.Has("quiet"));
+    const int code = EncodeTo(options.Text("out"), timeline, quiet, options.Has("offline"), &notes);
     std::signal(SIGTERM, previousTerm);
     std::signal(SIGINT, previousInt);
+    notes.Print(quiet);
     return code;
+}
+
+int RunSave(const Args& args) {
+    const char* name = "save";
+    Options options;
+    if (!options.Parse(name, kExportOptions, args, 0, args.size())) return kExitUsage;
+    if (!options.Has("out")) return UsageError(name, "--out PROJECT.xml is required");
+    ExportSettings settings;
+    if (!ReadExportSettings(name, options, &settings)) return kExitUsage;
+    EditInput edit;
+    std::string error;
+    bool usage = false;
+    if (!ReadEdit(options, &edit, &usage, &error)) return usage ? UsageError(name, error) : Fail(name, error);
+    if (options.Has("offline") && edit.interchange.empty())
+        return UsageError(name, "--offline black saves an interchange timeline's missing media as gaps");
+    Notes notes;
+    ExportTimeline timeline;
+    const bool built = MakeTimeline(edit, settings, &timeline, &notes, &error);
+    if (built && !timeline.ramps.empty())
+        notes.Add("a cross-fade's sound is saved as a plain mix (moxhost export fades the gains of inputs only)",
+                  timeline.ramps.front().name);
+    const bool saved = built && SaveDocument(timeline.top.Get(), options.Text("out"), &error);
+    notes.Print(options.Has("quiet"));
+    return saved ? kExitOk : Fail(name, error);
 }
 
 }  // namespace moxhost

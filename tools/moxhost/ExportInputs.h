@@ -1,23 +1,25 @@
-// The inputs of `moxhost export`: PATH[@POSITION][:LEVEL][#REGION] texts, and the
-// timeline built from them (one wrapping plain timeline per input, holding its source).
+// What `moxhost export` and `moxhost save` render: an edit read from the command line, an
+// input list or a saved document, and the component's timeline built from it.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 #include "Component.h"
+#include "EditPlan.h"
+#include "Notes.h"
+#include "Options.h"
 
 namespace moxhost {
 
-struct InputSpec {
-    std::string path;
-    std::int32_t position = 0;
-    std::int32_t level = 0;  // 0: the input's place in the list, 1, 2 ...
-    bool hasRegion = false;
-    MoxRectF region{0, 0, 1, 1};
+/// A clip's sound faded linearly over output frames [first, first + frames): moxhost sets
+/// the clip's kRender_AudioGain before each of those frames, since a gain is one value.
+struct GainRamp {
+    CMoxComPtr<IMoxProperties> clip;
+    std::int64_t first = 0, frames = 1;
+    bool in = true;    // rising from 0 to 1 (else falling from 1 to 0)
+    std::string name;  // the clip, for notes
+    double GainAt(std::int64_t frame) const;
 };
-
-/// Parses one input text; false with the reason.
-bool ParseInput(const std::string& text, InputSpec* entry, std::string* error);
 
 /// The top timeline of an export and what encoding it needs.
 struct ExportTimeline {
@@ -27,16 +29,40 @@ struct ExportTimeline {
     MoxRational fps{0, 1};
     std::int32_t frames = 0;  // the whole length
     bool audio = false;
+    std::vector<GainRamp> ramps;
 };
 
 struct ExportSettings {
-    std::int32_t width = 0, height = 0;  // 0: the first input's
-    MoxRational fps{0, 1};               // 0/1: the first input's
+    std::int32_t width = 0, height = 0;  // 0: the plan's, else the first video input's
+    MoxRational fps{0, 1};               // 0/1: the plan's, else the first video input's
     bool highlight = false, clicks = false;
 };
 
-/// Opens every input and builds the timeline; false with the reason (exit code in *code).
-bool BuildExport(const std::vector<InputSpec>& inputs, const ExportSettings& settings, ExportTimeline* out,
-                 std::string* error);
+/// Opens every clip's source and builds the timeline; false with the reason. Fallbacks go
+/// to notes.
+bool BuildTimeline(const EditPlan& plan, const ExportSettings& settings, ExportTimeline* out, Notes* notes,
+                   std::string* error);
+
+/// An edit to render: a plan to build, a saved document to load, or an interchange
+/// timeline to read into a plan.
+struct EditInput {
+    EditPlan plan;
+    std::string document;       // a document's path: the timeline is loaded from it, plan unused
+    std::string interchange;    // a `.otio` file's path: the plan is read from it
+    std::string mediaDir;       // --media-dir: where an interchange timeline's missing media is looked for
+    bool offlineBlack = false;  // --offline black: missing interchange media renders as a gap
+};
+
+/// Whether a path names an interchange timeline (by its ".otio" ending).
+bool IsInterchangePath(const std::string& path);
+
+/// Picks the reader by the inputs: one saved document (.xml) or one interchange timeline
+/// (.otio), else inputs and --inputs lists. False with the reason (usage mistakes set
+/// *usage).
+bool ReadEdit(const Options& options, EditInput* edit, bool* usage, std::string* error);
+
+/// Builds or loads what the edit names, with the settings applied to a plan.
+bool MakeTimeline(const EditInput& edit, const ExportSettings& settings, ExportTimeline* out, Notes* notes,
+                  std::string* error);
 
 }  // namespace moxhost

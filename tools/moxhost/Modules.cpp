@@ -1,6 +1,8 @@
 // Module discovery (a fixed list of this build's modules) and the loader calls.
 #include "Modules.h"
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 #include "compat/loader.h"
 
 namespace moxhost {
@@ -23,6 +25,28 @@ std::vector<std::filesystem::path> SearchFolders() {
 }
 
 }  // namespace
+
+void ExposeDefaultModules() {
+    const char* set = std::getenv("MOX_MODULE_PATH");
+    if (set && *set) return;
+#ifdef _WIN32
+    const char separator = ';';
+#else
+    const char separator = ':';
+#endif
+    std::set<std::string> seen;
+    std::string list;
+    for (const std::string& module : DefaultModules()) {
+        const std::string folder = std::filesystem::path(module).parent_path().string();
+        if (seen.insert(folder).second) list += (list.empty() ? "" : std::string(1, separator)) + folder;
+    }
+    if (list.empty()) return;
+#ifdef _WIN32
+    _putenv_s("MOX_MODULE_PATH", list.c_str());
+#else
+    setenv("MOX_MODULE_PATH", list.c_str(), 0);
+#endif
+}
 
 std::vector<std::string> DefaultModules() {
     std::vector<std::string> modules;

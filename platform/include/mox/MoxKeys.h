@@ -22,7 +22,8 @@
     X(NS, kSource_Deinterlace, P) \
     X(NS, kSource_LastOpenError, P) \
     X(NS, kSource_Timecode, P) \
-    X(NS, kSource_LastReadError, P) X(NS, kSource_LastReadFrame, P)
+    X(NS, kSource_LastReadError, P) X(NS, kSource_LastReadFrame, P) \
+    X(NS, kSource_HasAlpha, P)
 #define MOX_KEYS_SOURCERENDER(X, NS, P) X(NS, kSourceRender_CurrentAudioStreamIndex, P) \
     X(NS, kSourceRender_CurrentVideoStreamIndex, P)
 #define MOX_KEYS_RENDER(X, NS, P) X(NS, kRender_AnchorPointF, P) X(NS, kRender_AudioEnable, P) \
@@ -36,11 +37,11 @@
     X(NS, kRender_TotalFrameCount, P) X(NS, kRender_VideoEnable, P) X(NS, kRender_VideoStabilizerEnable, P) \
     X(NS, kRender_AudioGain, P) \
     X(NS, kRender_FailedClipId, P) X(NS, kRender_FailedClipPath, P) X(NS, kRender_FailedClipReason, P) \
-    X(NS, kRender_FailedClipFrame, P)
+    X(NS, kRender_FailedClipFrame, P) X(NS, kRender_TransparentBackground, P)
 #define MOX_KEYS_CODEC(X, NS, P) X(NS, kAudio_Disable, P) X(NS, kFourCC, P) X(NS, kVideo_Disable, P)
 #define MOX_KEYS_CODEC_VIDEO(X, NS, P) X(NS, kBitrate, P) X(NS, kDescription, P) X(NS, kFourCC, P) \
     X(NS, kFrameRate, P) X(NS, kHeight, P) X(NS, kID, P) X(NS, kName, P) X(NS, kState, P) \
-    X(NS, kTotalFrames, P) X(NS, kWidth, P)
+    X(NS, kTotalFrames, P) X(NS, kWidth, P) X(NS, kHasAlpha, P)
 #define MOX_KEYS_CODEC_AUDIO(X, NS, P) X(NS, kBitrate, P) X(NS, kBitsPerSample, P) X(NS, kChannels, P) \
     X(NS, kDescription, P) X(NS, kDuration, P) X(NS, kFourCC, P) X(NS, kID, P) X(NS, kName, P) \
     X(NS, kSampleRate, P) X(NS, kState, P)
