@@ -28,7 +28,8 @@ const BenchCase* FindCase(const std::string& name, bool quick) {
     return nullptr;
 }
 
-bool PlanOf(const BenchCase& c, const std::string& cache, std::int32_t offset, TimelinePlan* plan, std::string* error) {
+bool PlanOf(const BenchCase& c, const std::string& cache, std::int32_t offset, bool varyStarts, TimelinePlan* plan,
+            std::string* error) {
     const MediaKind* kind = FindKind(c.kind);
     if (!kind) return *error = std::string("unknown media kind ") + c.kind, false;
     const std::int32_t fileFrames = kind->seconds * 30;
@@ -42,8 +43,11 @@ bool PlanOf(const BenchCase& c, const std::string& cache, std::int32_t offset, T
     for (std::int32_t i = 0; i < c.files; ++i) plan->files.push_back(MediaPath(cache, *kind, i));
     plan->width = kind->width;
     plan->height = kind->height;
-    for (std::int32_t k = 0; k < c.clips; ++k)
-        plan->clips.push_back(ClipPlan{k % c.files, k * step, offset, span, 1, k > 0 ? c.fade : 0});
+    const std::int32_t starts = fileFrames - offset - span + 1;  // first frames that fit
+    for (std::int32_t k = 0; k < c.clips; ++k) {
+        const std::int32_t start = offset + (varyStarts ? (k / c.files) * c.length % starts : 0);
+        plan->clips.push_back(ClipPlan{k % c.files, k * step, start, span, 1, k > 0 ? c.fade : 0});
+    }
     plan->frames = (c.clips - 1) * step + span;
     return true;
 }

@@ -25,6 +25,10 @@ const BenchCase* FindCase(const std::string& name, bool quick);
 /// The plan of `c` over the files in `cache`, each clip starting `offset` frames into
 /// its file (the one-file run always from its first). With a crossfade of X frames each clip shows L frames alone and spans
 /// L + 2X: X crossfading in over the clip before, X under the next one's crossfade.
-bool PlanOf(const BenchCase& c, const std::string& cache, std::int32_t offset, TimelinePlan* plan, std::string* error);
+/// With `varyStarts` the clips of the n-th pass over the K files start n x L frames
+/// further in (wrapping within what fits), so that clips of one file show different
+/// pictures and the process-wide picture cache cannot serve one clip from another.
+bool PlanOf(const BenchCase& c, const std::string& cache, std::int32_t offset, bool varyStarts, TimelinePlan* plan,
+            std::string* error);
 
 }  // namespace tlbench

@@ -95,7 +95,7 @@ int RunPhase(const std::string& caseName, const std::string& phase, const RunOpt
     TimelinePlan plan;
     std::string error;
     if (!c) return std::fprintf(stderr, "timeline_bench: no case %s\n", caseName.c_str()), 2;
-    if (!PlanOf(*c, options.cache, options.offset, &plan, &error)) return Note("error", error), 0;
+    if (!PlanOf(*c, options.cache, options.offset, options.varyStarts, &plan, &error)) return Note("error", error), 0;
     if (c->fdLimit > 0 && !LimitDescriptors(c->fdLimit, &error)) Note("fd_limit_error", error);
     Put("fd_limit", static_cast<double>(DescriptorLimit()));
     UseBuildModules(options.cache);

@@ -11,6 +11,7 @@ struct RunOptions {
     std::string cache;
     bool quick = false;
     std::int32_t offset = 0;         // first frame of each clip in its file
+    bool varyStarts = false;         // each pass over the files starts its clips further in
     std::int32_t pacedSeconds = 20;  // of paced play from the start
     std::int32_t jumps = 20;         // random jumps, and as many steps back
 };

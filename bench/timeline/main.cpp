@@ -1,7 +1,8 @@
 // timeline_bench: a timeline of N clips of L frames from K files, built and played as a
 // host does through the public interfaces, case by case, each phase in a process of its
 // own. Prints the figures as tables and the goals beside them.
-//   timeline_bench [--quick] [--cache DIR] [--cases a,b] [--offset S] [--paced-seconds S] [--jumps N] [--list]
+//   timeline_bench [--quick] [--cache DIR] [--cases a,b] [--offset S] [--vary-starts] [--paced-seconds S]
+//                  [--jumps N] [--list]
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdio>
@@ -29,7 +30,7 @@ struct Options {
 
 int PrintUsage() {
     std::fprintf(stderr,
-                 "usage: timeline_bench [--quick] [--cache DIR] [--cases NAME,...] [--offset FRAMES]\n"
+                 "usage: timeline_bench [--quick] [--cache DIR] [--cases NAME,...] [--offset FRAMES] [--vary-starts]\n"
                  "                      [--paced-seconds S] [--jumps N] [--list]\n");
     return 2;
 }
@@ -70,8 +71,8 @@ bool Parse(int argc, char** argv, Options* o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--quick") continue;
-        if (a == "--list") {
-            o->list = true;
+        if (a == "--list" || a == "--vary-starts") {
+            (a == "--list" ? o->list : o->run.varyStarts) = true;
             continue;
         }
         const auto option = ValueOptions().find(a);
@@ -99,6 +100,7 @@ bool RunChild(const Options& o, const std::string& name, const std::string& phas
                                      "--jumps",
                                      std::to_string(o.run.jumps)};
     if (o.run.quick) args.emplace_back("--quick");
+    if (o.run.varyStarts) args.emplace_back("--vary-starts");
     int fds[2];
     if (pipe(fds) != 0) return result->notes["error"] = "cannot start the " + phase + " phase", false;
     std::fflush(stdout);
@@ -163,9 +165,10 @@ int Drive(const Options& o) {
         }
     }
     std::printf(
-        "Timeline bench on %d cores: clips from frame %d of their files, paced play of the first %d s, %d "
+        "Timeline bench on %d cores: clips from frame %d of their files%s, paced play of the first %d s, %d "
         "random jumps and as many steps back; media in %s\n\n",
-        UsableCores(), o.run.offset, o.run.pacedSeconds, o.run.jumps, o.run.cache.c_str());
+        UsableCores(), o.run.offset, o.run.varyStarts ? " and further in on each pass over the files" : "",
+        o.run.pacedSeconds, o.run.jumps, o.run.cache.c_str());
     PrintTables(results);
     if (!o.run.quick) PrintGoals(results, UsableCores());
     return ran ? 0 : 1;
