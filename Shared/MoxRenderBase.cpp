@@ -28,14 +28,12 @@ void EnsurePrepareExecutor() {
     });
 }
 
-// Released once when the library goes away. The executor may still be seeking renders
-// on its threads with references of its own: let it finish before the last release.
+// Released once when the library goes away. The last release drops the seeks still
+// queued (nobody will play those clips) and waits only for the ones being made, which
+// run this library's code.
 struct PrepareExecutorReleaser {
     ~PrepareExecutorReleaser() {
-        if (IMoxPrepareExecutor* executor = g_pPrepareExecutor.exchange(nullptr)) {
-            executor->Drain();
-            executor->Release();
-        }
+        if (IMoxPrepareExecutor* executor = g_pPrepareExecutor.exchange(nullptr)) executor->Release();
     }
 } g_executorReleaser;
 

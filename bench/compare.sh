@@ -4,10 +4,51 @@
 # temporary folder. Prints frames per second, ratios, peak memory and seek latency; then
 # the scrub patterns and sequential decoding on long-GOP files (1080p H.264 open GOP,
 # 1080p and 4K 10-bit HEVC), and the export against ffmpeg.
-# usage: bench/compare.sh [BUILD_DIR]   (default: build; needs a Release build)
+# Last, the timeline bench (bench/timeline): thousands of clips from a few files, and a
+# 2,000-clip edit saved as a document (bench/documents).
+# usage: bench/compare.sh [BUILD_DIR] [timeline | documents] [--quick]   (default: build; a Release build)
+#   timeline   only the timeline section; --quick its smoke set on small pictures
+#   documents  only the saved-document section
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=build
+only_timeline=0
+only_documents=0
+timeline_args=()
+for arg in "$@"; do
+  case $arg in
+    timeline) only_timeline=1 ;;
+    documents) only_documents=1 ;;
+    --quick) timeline_args+=(--quick) ;;
+    *) build=$arg ;;
+  esac
+done
+if [ -n "${MOX_TIMELINE_CACHE:-}" ]; then timeline_args+=(--cache "$MOX_TIMELINE_CACHE"); fi
+read -r -a extra <<< "${MOX_TIMELINE_ARGS:-}"   # e.g. "--cases 2000x6 --offset 12"
+timeline_args+=(${extra[@]+"${extra[@]}"})
+
+# The timeline bench runs each case in processes of its own and sets the descriptor
+# limit of the 2,000-clip cases itself; its media is made once into a cache folder.
+run_timeline() {
+  local bench=$build/bench/timeline/timeline_bench
+  [ -x "$bench" ] || { echo "compare: $bench is missing: build first" >&2; exit 2; }
+  echo
+  echo "== timeline: N clips of L frames from K files (bench/timeline)"
+  "$bench" ${timeline_args[@]+"${timeline_args[@]}"}
+}
+run_documents() {
+  echo
+  bash bench/documents/documents.sh "$build"
+}
+if [ "$only_timeline" = 1 ]; then
+  run_timeline
+  exit 0
+fi
+if [ "$only_documents" = 1 ]; then
+  run_documents
+  exit 0
+fi
+
 moxhost=$build/tools/moxhost/moxhost
 reader=$build/bench/reader/reader_bench
 for f in "$moxhost" "$reader"; do [ -x "$f" ] || { echo "compare: $f is missing: build first" >&2; exit 2; }; done
@@ -132,3 +173,6 @@ echo "component $(ratio "$frames" "$mox_wall") fps ($mox_peak KiB), ffmpeg $(rat
 echo
 echo "== timeline previews (filmstrip, waveform peaks) on 10-minute files"
 bash bench/preview/compare_preview.sh "$build"
+
+run_timeline
+run_documents
