@@ -73,8 +73,12 @@ HRESULT CMoxSourceAudioRender::Advance(std::int32_t count, std::int32_t* done) {
     });
 }
 
+// Prepare, Close and the frame-size query take the decoder lock as Seek and Render do: the
+// prepare executor seeks this render on a worker thread while the host's thread prepares
+// or closes it.
 HRESULT CMoxSourceAudioRender::Prepare(IMoxFrame* target) {
     return MoxGuarded([&] {
+        CMoxSingleLock lock(m_lock.get());
         if (!EnsureStream()) return S_OK;
         if (PastEnd(m_nPosition)) return MOX_E_ENDOFRANGE;
         if (!target) return E_POINTER;
@@ -88,6 +92,7 @@ HRESULT CMoxSourceAudioRender::Prepare(IMoxFrame* target) {
 
 HRESULT CMoxSourceAudioRender::Close() {
     return MoxGuarded([&] {
+        CMoxSingleLock lock(m_lock.get());
         m_pAudioStream.Reset();
         if (m_pReader) m_pReader->EnableStream(MoxStreamType::kStreamType_Audio, 0);
         CMoxRenderBase::Close();
@@ -98,12 +103,14 @@ HRESULT CMoxSourceAudioRender::Close() {
 HRESULT CMoxSourceAudioRender::Control(std::int32_t code, std::intptr_t parameter, std::uint32_t* result) {
     if (code == MoxControl::kControl_FrameBytes) {
         if (!result) return E_POINTER;
+        CMoxSingleLock lock(m_lock.get());
         const auto frame = static_cast<std::int32_t>(static_cast<std::uint32_t>(parameter & 0xFFFFFFFF));
         *result = static_cast<std::uint32_t>(FrameSize(ShownFrame(frame)));
         return S_OK;
     }
     if (code == MoxControl::kControl_SetId) {
         if (!parameter) return E_POINTER;
+        CMoxSingleLock lock(m_lock.get());
         std::memcpy(&m_controlId, reinterpret_cast<const void*>(parameter), sizeof(GUID));
         return S_OK;
     }

@@ -19,6 +19,10 @@ namespace {
 class CMoxVideoStream final : public CMoxStreamBase {
 public:
     explicit CMoxVideoStream(const StreamOpenArgs& args) : CMoxStreamBase(args) {}
+    // The pool may let the decoder go on another thread at any time, and with it the
+    // converter, the kept conversion and the filter (AlsoLetGo): leave it before those
+    // members are destroyed, which happens before the decoder's own destructor runs.
+    ~CMoxVideoStream() override { m_decoder.Lease().Leave(); }
 
     HRESULT Open() {
         m_scaler.SetSettings(m_args.picture);
