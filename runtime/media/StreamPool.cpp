@@ -22,12 +22,15 @@ public:
     bool read = false;       // read since it was last positioned: played
     int busy = 0;            // operations in progress
     std::uint64_t lastUse = 0;
+    std::chrono::steady_clock::time_point lastRead{};
 };
 
 namespace {
 
 constexpr int kDefaultInputs = 32;
 constexpr int kDefaultThreads = 48;
+// A picture stream read this recently is the one playing now (a frame is 17-42 ms).
+constexpr std::chrono::milliseconds kPlayingNow{100};
 
 void Warn(const char* variable, const char* value, const std::wstring& meaning, const std::wstring& fallback) {
     const std::wstring name = compat::FromUtf8(variable), text = compat::FromUtf8(value);
@@ -124,7 +127,10 @@ void StreamPool::End(Entry* entry, Use use) {
     std::lock_guard<std::mutex> hold(m_lock);
     --entry->busy;
     entry->lastUse = ++m_tick;
-    if (use == Use::kRead) entry->read = true;
+    if (use == Use::kRead) {
+        entry->read = true;
+        entry->lastRead = std::chrono::steady_clock::now();
+    }
     if (use == Use::kPositioned) entry->read = false;
 }
 
@@ -140,18 +146,28 @@ bool StreamPool::OverLocked() const {
     return m_inputs > m_limits.inputs || m_threads > m_limits.threads || m_bytes > m_limits.decoderBytes;
 }
 
-// Played members before those about to play; least recently used first.
-StreamPool::Entry* StreamPool::VictimLocked(const Entry* keep) const {
+// Played members before those about to play (only for an input); among the played the
+// least recently used first, among those about to play the most recently positioned.
+StreamPool::Entry* StreamPool::VictimLocked(const Entry* keep, bool forInput) const {
+    const auto now = std::chrono::steady_clock::now();
     Entry* best = nullptr;
     for (const auto& e : m_entries) {
         if (e.get() == keep || !e->open || e->busy > 0 || e->lettingGo) continue;
-        if (!best || (e->read && !best->read) || (e->read == best->read && e->lastUse < best->lastUse)) best = e.get();
+        if (!forInput && (e->cost.picture == 0 || !e->read || now - e->lastRead < kPlayingNow)) continue;
+        if (!best || (e->read && !best->read)) {
+            best = e.get();
+            continue;
+        }
+        if (e->read != best->read) continue;
+        // Behind the playhead the one played longest ago, ahead of it the one positioned
+        // last (the farthest ahead: clips are positioned as they come near).
+        if (e->read ? e->lastUse < best->lastUse : e->lastUse > best->lastUse) best = e.get();
     }
     return best;
 }
 
-bool StreamPool::LetGoLocked(const Entry* keep, std::unique_lock<std::mutex>& hold) {
-    Entry* victim = VictimLocked(keep);
+bool StreamPool::LetGoLocked(const Entry* keep, bool forInput, std::unique_lock<std::mutex>& hold) {
+    Entry* victim = VictimLocked(keep, forInput);
     if (!victim) return false;
     victim->lettingGo = true;  // nobody begins with it, nobody else lets it go
     hold.unlock();
@@ -166,7 +182,7 @@ bool StreamPool::LetGoLocked(const Entry* keep, std::unique_lock<std::mutex>& ho
 
 bool StreamPool::LetGoOne(Entry* keep) {
     std::unique_lock<std::mutex> hold(m_lock);
-    const bool went = LetGoLocked(keep, hold);
+    const bool went = LetGoLocked(keep, true, hold);
     UnlockAndTellCache(hold);
     return went;
 }
@@ -193,7 +209,7 @@ int StreamPool::Reserve(Entry* entry, PoolCost wanted) {
     entry->open = true;
     AddLocked(wanted, +1);
     ++m_stats.opens;
-    while (OverLocked() && LetGoLocked(entry, hold)) {
+    while (OverLocked() && LetGoLocked(entry, m_inputs > m_limits.inputs, hold)) {
     }
     // Nothing more can go: the threads left, at least the caller's own.
     if (m_threads > m_limits.threads && entry->cost.threads > 0) {

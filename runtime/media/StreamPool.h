@@ -10,13 +10,19 @@
 //   MOX_DECODER_THREADS       decoder threads of the process (48).
 // When an open would pass a bound, the pool lets go of other members first, in this
 // order: members read and then left idle (played, so behind the playhead), least
-// recently used first; then members positioned but not read yet (about to play), least
-// recently used first. A member in use (an operation between Begin and End) never goes.
+// recently used first; then, only when inputs are short, members positioned but not read
+// yet (about to play), the most recently positioned (the farthest ahead) first. A member
+// in use (an operation between Begin and End) never goes. For decoder bytes or threads
+// only a played picture decoder goes (a sound decoder frees next to nothing of them), and
+// never one read in the last moments (the clip playing now): with decoders larger than
+// the bytes' bound, as 4K pictures with all their threads are, the clip playing now or
+// the next one would be let go for the one after and opened again at its next frame.
 // When nothing can go, the open goes ahead beyond the bound: a member in use always gets
 // its input.
 //
 // A member let go opens again on its next use, by itself (the pool only frees it).
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <list>
@@ -121,8 +127,8 @@ public:
 
 private:
     bool OverLocked() const;
-    Entry* VictimLocked(const Entry* keep) const;
-    bool LetGoLocked(const Entry* keep, std::unique_lock<std::mutex>& hold);
+    Entry* VictimLocked(const Entry* keep, bool forInput) const;
+    bool LetGoLocked(const Entry* keep, bool forInput, std::unique_lock<std::mutex>& hold);
     void AddLocked(const PoolCost& cost, int sign);
     void Leave(Entry* entry);
     std::uint64_t ReservedLocked() const;

@@ -57,9 +57,11 @@ void Use(StreamPool& pool, Pooled& p, StreamPool::Use use, const PoolCost& cost 
 }
 
 // Opened in turn: 0 and 1 played (read), 2 and 3 positioned (about to play), 4 played
-// last. Each further open at a bound of five inputs lets one go: the played ones first,
-// least recently used first, then the positioned ones, least recently used first.
-TEST(StreamPool, PlayedMembersGoBeforePositionedOnesLeastRecentlyUsedFirst) {
+// last; then 5 to 9 positioned one after another, each open at a bound of five inputs
+// letting one go: the played ones first, least recently used first, then the positioned
+// ones, the most recently positioned (the farthest ahead) first, so 2 and 3, next to
+// play, stay.
+TEST(StreamPool, PlayedMembersGoFirstThenTheFarthestAhead) {
     StreamPool pool(PoolLimits{5, 1ull << 40, 64});
     auto m = Members(pool, 10);
     const StreamPool::Use uses[] = {StreamPool::Use::kRead, StreamPool::Use::kRead, StreamPool::Use::kPositioned,
@@ -69,12 +71,12 @@ TEST(StreamPool, PlayedMembersGoBeforePositionedOnesLeastRecentlyUsedFirst) {
     std::vector<int> order;
     for (int i = 5; i < 10; ++i) {
         Use(pool, *m[static_cast<std::size_t>(i)], StreamPool::Use::kPositioned);
-        for (int j = 0; j < 5; ++j)
+        for (int j = 0; j < 10; ++j)
             if (m[static_cast<std::size_t>(j)]->member.letGo.load() == 1 &&
                 std::find(order.begin(), order.end(), j) == order.end())
                 order.push_back(j);
     }
-    EXPECT_EQ(order, (std::vector<int>{1, 4, 0, 2, 3}));
+    EXPECT_EQ(order, (std::vector<int>{1, 4, 0, 7, 8}));
     EXPECT_EQ(pool.Statistics().inputs, 5);
 }
 
@@ -94,8 +96,9 @@ TEST(StreamPool, AMemberInUseNeverGoesAndTheBoundGivesWayToIt) {
     EXPECT_EQ(m[0]->member.letGo.load() + m[1]->member.letGo.load() + m[2]->member.letGo.load(), 2);
 }
 
-// Bytes and threads bound as inputs do; threads are shared among the decoders that stay
-// (in use or about to play), and one decoder alone gets all it asks for.
+// Threads are shared among the decoders that stay (in use or about to play), one decoder
+// alone gets all it asks for, and a decoder about to play is never let go for threads: a
+// later one gets what is left of the budget. Bytes bound as inputs do.
 TEST(StreamPool, DecoderThreadsAreSharedAndBytesBound) {
     StreamPool pool(PoolLimits{100, 1ull << 40, 40});
     auto m = Members(pool, 4);
@@ -106,25 +109,53 @@ TEST(StreamPool, DecoderThreadsAreSharedAndBytesBound) {
         int member;
         int threads;  // granted
     };
-    // 0 alone: 16. 1 beside 0 (positioned, so it stays): 40/2 = 20, capped at 16. 2
-    // beside two positioned: 40/3 = 13, and 0 goes (the least recently used) to make room.
-    // 3 beside 1 and 2: 13 again, and 1 goes.
-    const Step steps[] = {{0, 16}, {1, 16}, {2, 13}, {3, 13}};
+    // 0 alone: 16. 1 beside 0: 40/2 = 20, capped at 16. 2 beside two about to play: a
+    // share of 13 would pass the budget and neither may go, so the 8 left. 3: none left,
+    // the caller's own thread.
+    const Step steps[] = {{0, 16}, {1, 16}, {2, 8}, {3, 1}};
     for (const Step& s : steps) {
         Pooled& p = *m[static_cast<std::size_t>(s.member)];
         pool.Begin(p.membership.Get());
         EXPECT_EQ(pool.Reserve(p.membership.Get(), video), s.threads) << "member " << s.member;
         pool.End(p.membership.Get(), StreamPool::Use::kPositioned);
     }
-    EXPECT_EQ(m[0]->member.letGo.load(), 1);
-    EXPECT_EQ(m[1]->member.letGo.load(), 1);
-    EXPECT_EQ(pool.Statistics().threads, 26);
+    for (auto& p : m) EXPECT_EQ(p->member.letGo.load(), 0);
+    EXPECT_EQ(pool.Statistics().threads, 40);
 
+    // For bytes the played decoder goes (once it is no longer the one playing now).
     StreamPool small(PoolLimits{100, 2 * video.Bytes(), 48});
     auto n = Members(small, 3);
-    for (auto& p : n) Use(small, *p, StreamPool::Use::kRead, video);
+    Use(small, *n[0], StreamPool::Use::kRead, video);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    Use(small, *n[1], StreamPool::Use::kPositioned, video);
+    Use(small, *n[2], StreamPool::Use::kPositioned, video);
     EXPECT_EQ(n[0]->member.letGo.load(), 1);  // the third did not fit beside two
     EXPECT_LE(small.Statistics().bytes, 2 * video.Bytes());
+}
+
+// For bytes and threads only picture decoders go, and never one read a moment ago (the
+// clip playing now): the bound gives way instead. Short of inputs, any idle member goes.
+TEST(StreamPool, PictureStreamsPlayingNowAndSoundStayForBytes) {
+    PoolCost video = Input();
+    video.picture = 3u << 20;
+    video.threads = 16;
+    PoolCost sound = Input();
+    sound.fixed = 1u << 20;
+    StreamPool pool(PoolLimits{100, 2 * video.Bytes(), 48});
+    auto m = Members(pool, 4);
+    Use(pool, *m[0], StreamPool::Use::kRead, sound);
+    Use(pool, *m[1], StreamPool::Use::kRead, video);
+    Use(pool, *m[2], StreamPool::Use::kRead, video);
+    Use(pool, *m[3], StreamPool::Use::kRead, video);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(m[static_cast<std::size_t>(i)]->member.letGo.load(), 0) << i;
+    EXPECT_GT(pool.Statistics().bytes, 2 * video.Bytes());
+
+    StreamPool inputs(PoolLimits{2, 1ull << 40, 48});
+    auto n = Members(inputs, 3);
+    Use(inputs, *n[0], StreamPool::Use::kRead, sound);
+    Use(inputs, *n[1], StreamPool::Use::kRead, video);
+    Use(inputs, *n[2], StreamPool::Use::kRead, video);
+    EXPECT_EQ(n[0]->member.letGo.load(), 1);  // the least recently used, sound or not
 }
 
 // Many threads using members at once with a bound far below their number: no member is
