@@ -95,7 +95,7 @@ HRESULT CMoxSourceAudioRender::Close() {
         CMoxSingleLock lock(m_lock.get());
         m_pAudioStream.Reset();
         if (m_pReader) m_pReader->EnableStream(MoxStreamType::kStreamType_Audio, 0);
-        CMoxRenderBase::Close();
+        CMoxAudioRenderBase::Close();  // its buffers go too
         return S_OK;
     });
 }

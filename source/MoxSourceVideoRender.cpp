@@ -246,8 +246,13 @@ HRESULT CMoxSourceVideoRender::Close() {
         m_pMouseStream.Reset();
         if (m_pReader) m_pReader->EnableStream(MoxStreamType::kStreamType_Video, 0);
         GenericClose();
+        // A closed render keeps no picture-sized memory: a timeline of thousands of clips
+        // closes each one as it leaves the post-roll.
         m_pImageProc.Reset();
         m_pRegionFrame.Reset();
+        m_pFrameBuffer.Reset();
+        m_pOwnFrame.Reset();
+        m_pTransitionPicture.Reset();
         m_pPicture.Reset();
         m_coveredRenders.clear();
         ResetTransition();

@@ -23,8 +23,13 @@ void DecodeVideo(const MediaSource& source, const FileDesc& file, AVFormatContex
     const StreamDesc& d = file.streams[static_cast<std::size_t>(file.firstVideo)];
     VideoDecoder video;
     AVRational rate{static_cast<int>(d.rate.num), static_cast<int>(d.rate.den)};
-    if (video.Open(source, d.index, probe->streams[d.index]->codecpar, file.timeZero, rate, nullptr, nullptr) < 0)
-        return;
+    DecoderSource from;
+    from.source = source;
+    from.index = d.index;
+    from.params = probe->streams[d.index]->codecpar;
+    if (video.Open(from, file.timeZero, rate, nullptr) < 0) return;
+    StreamLease::Use use(&video.Lease(), StreamPool::Use::kRead);
+    if (video.Ensure(nullptr) < 0) return;
     std::vector<std::uint8_t> rows(40 * 30 * 4);
     Scaler scaler;
     for (int i = 0; i < kMaxPictures; ++i) {

@@ -11,7 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string path =
         (std::filesystem::temp_directory_path() / ("otio_fuzz_" + std::to_string(::getpid()) + ".otio")).string();
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), size);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     moxhost::OtioOptions options;
     options.probe = [](const std::string&, moxhost::OtioMediaFacts* facts, std::string*) {
         facts->hasVideo = facts->hasAudio = true;
