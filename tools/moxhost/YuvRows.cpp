@@ -1,6 +1,8 @@
 // The conversion loops, written so that the compiler vectorises them: luma one row at a
-// time, chroma from sums over a pair of rows.
+// time, chroma from sums over a pair of rows; 4:4:4 one row of each plane at a time.
 #include "YuvRows.h"
+#include <vector>
+#include "StraightAlpha.h"
 
 namespace moxhost {
 namespace {
@@ -34,6 +36,37 @@ void ChromaRow(const std::uint8_t* __restrict a, const std::uint8_t* __restrict 
     }
 }
 
+// BT.601 weights scaled to 10-bit limited range (luma 64..940, chroma 64..960 about 512)
+// from 8-bit colour, in 13 fractional bits.
+constexpr int kShift = 13;
+constexpr int Weight(double k, double range) {
+    const double w = k * range / 255.0 * (1 << kShift);
+    return static_cast<int>(w < 0 ? w - 0.5 : w + 0.5);
+}
+constexpr double kKr = 0.299, kKb = 0.114, kKg = 1 - kKr - kKb;
+constexpr int kYr = Weight(kKr, 876), kYg = Weight(kKg, 876), kYb = Weight(kKb, 876);
+constexpr int kUr = Weight(-kKr / (2 * (1 - kKb)), 896), kUg = Weight(-kKg / (2 * (1 - kKb)), 896),
+              kUb = Weight(0.5, 896);
+constexpr int kVr = Weight(0.5, 896), kVg = Weight(-kKg / (2 * (1 - kKr)), 896),
+              kVb = Weight(-kKb / (2 * (1 - kKr)), 896);
+constexpr int kHalf = 1 << (kShift - 1);
+
+// One row of straight BGRA to the four 10-bit planes.
+void Yuva444Row(const std::uint8_t* __restrict in, int width, std::uint16_t* __restrict y, std::uint16_t* __restrict u,
+                std::uint16_t* __restrict v, std::uint16_t* __restrict a) {
+    for (int x = 0; x < width; ++x) {
+        const int b = in[4 * x], g = in[4 * x + 1], r = in[4 * x + 2], alpha = in[4 * x + 3];
+        y[x] = static_cast<std::uint16_t>(64 + ((kYr * r + kYg * g + kYb * b + kHalf) >> kShift));
+        u[x] = static_cast<std::uint16_t>(512 + ((kUr * r + kUg * g + kUb * b + kHalf) >> kShift));
+        v[x] = static_cast<std::uint16_t>(512 + ((kVr * r + kVg * g + kVb * b + kHalf) >> kShift));
+        a[x] = static_cast<std::uint16_t>((alpha * 1023 + 127) / 255);  // 0..255 to 0..1023, rounded
+    }
+}
+
+std::uint16_t* Row16(const YuvPlanes& out, int plane, int y) {
+    return reinterpret_cast<std::uint16_t*>(out.data[plane] + static_cast<std::ptrdiff_t>(y) * out.stride[plane]);
+}
+
 }  // namespace
 
 void BgraToYuv420(const std::uint8_t* bgra, int stride, int width, int height, int top, int bottom,
@@ -45,6 +78,20 @@ void BgraToYuv420(const std::uint8_t* bgra, int stride, int width, int height, i
         if (y + 1 < height) LumaRow(second, width, out.data[0] + static_cast<std::ptrdiff_t>(y + 1) * out.stride[0]);
         ChromaRow(first, second, width, out.data[1] + static_cast<std::ptrdiff_t>(y / 2) * out.stride[1],
                   out.data[2] + static_cast<std::ptrdiff_t>(y / 2) * out.stride[2]);
+    }
+}
+
+void BgraToYuva444p10(const std::uint8_t* bgra, int stride, int width, int /*height*/, int top, int bottom,
+                      const YuvPlanes& out) {
+    thread_local std::vector<std::uint8_t> straight;  // one row, on each converting core
+    for (int y = top; y < bottom; ++y) {
+        const std::uint8_t* row = bgra + static_cast<std::ptrdiff_t>(y) * stride;
+        if (!RowIsOpaque(row, width)) {
+            straight.resize(static_cast<std::size_t>(width) * 4);
+            StraightenRow(row, width, straight.data());
+            row = straight.data();
+        }
+        Yuva444Row(row, width, Row16(out, 0, y), Row16(out, 1, y), Row16(out, 2, y), Row16(out, 3, y));
     }
 }
 
