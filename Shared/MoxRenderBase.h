@@ -141,6 +141,10 @@ protected:
         if (out) *out = local;
         return hr;
     }
+    /// Brings a child that is to draw now to its render-local frame: its queued seeks are
+    /// withdrawn (they would move it after it has started) and it is sought there, on the
+    /// calling thread, unless it already stands on it.
+    static void BringToFrame(IMoxRender* child, std::int32_t local);
     /// range.start + local, as a 64-bit timeline frame.
     std::int64_t TimelineFrame(const MoxRange& range, std::int64_t local) const { return range.start + local; }
 

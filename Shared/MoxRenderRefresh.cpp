@@ -121,13 +121,16 @@ void CMoxRenderBase::PrepareSoon(RefreshContext& ctx, IMoxRender* child, std::in
         m_waitingSeeks.push_back(MoxWaitingSeek{CMoxComPtr<IMoxRender>(child), start});
 }
 
+void CMoxRenderBase::BringToFrame(IMoxRender* child, std::int32_t local) {
+    WithdrawSeeks(child);
+    std::int32_t scratch = MoxCommon::Const::FRAMEINDEX_MIN;
+    if (child->GetPosition() != local) child->Seek(local, &scratch);
+}
+
 void CMoxRenderBase::StartPlaying(RefreshContext& ctx, IMoxRender* child, std::int64_t position) {
     if (ctx.force || !MoxListHolds(ctx.oldPreparing, child)) return;
     // A seek still queued would move the child back after it has started to play.
-    WithdrawSeeks(child);
-    const std::int32_t local = SatInt32(ctx.frame - position);
-    std::int32_t scratch = MoxCommon::Const::FRAMEINDEX_MIN;
-    if (child->GetPosition() != local) child->Seek(local, &scratch);
+    BringToFrame(child, SatInt32(ctx.frame - position));
 }
 
 void CMoxRenderBase::ClassifyRender(RefreshContext& ctx, IMoxRender* child) {

@@ -16,8 +16,10 @@ HRESULT CMoxTimelineBase::CreateRender(RenderKind kind, CMoxRenderBase** out) {
     CMoxRenderBase* render = nullptr;
     if (kind == RenderKind::kAudio)
         render = new (std::nothrow) CMoxGuardedRender<CMoxAudioRenderBase>(GetOwner());
-    else
-        render = new (std::nothrow) CMoxGuardedRender<CMoxVideoRenderBase>(GetOwner());
+    else if (auto* video = new (std::nothrow) CMoxGuardedRender<CMoxVideoRenderBase>(GetOwner())) {
+        video->SetPassThrough(true);  // draws nothing of its own
+        render = video;
+    }
     if (!render) return E_OUTOFMEMORY;
     render->NonDelegatingAddRef();
     *out = render;

@@ -86,23 +86,27 @@ HRESULT CMoxVideoRenderBase::Prepare(IMoxFrame* target) {
     });
 }
 
-// A bottom child that covers the whole own frame (full region, no motion, mask or
-// transition: what hides the children beneath it) writes every pixel of it, so clearing
-// it first cannot show; only when that child fails is the frame cleared after all.
+// A bottom child that covers the whole own frame with an opaque picture (full region, no
+// motion, mask or transition: what hides the children beneath it) writes every pixel of
+// it, so clearing it first cannot show; only when that child fails is the frame cleared
+// after all. A picture with alpha lets the background through: the frame is cleared.
 bool CMoxVideoRenderBase::BottomChildCovers() {
-    return !m_renderList.empty() && MayCover(moxshared::PropertiesOf(m_renderList.front().Get()).Get());
+    if (m_renderList.empty()) return false;
+    IMoxRender* child = m_renderList.front().Get();
+    CMoxComPtr<IMoxProperties> props = moxshared::PropertiesOf(child);
+    if (!MayCover(props.Get())) return false;
+    const std::int64_t frame = TimelineFrame(ReadOwnRange(), m_nPosition);
+    return ChildOpaqueEnd(child, props.Get(), moxshared::ReadClipPlace(props.Get()), frame) > frame;
 }
 
-void CMoxVideoRenderBase::FillOwnFrame() {
-    if (CMoxComPtr<IMoxImage> image = moxshared::ImageOf(m_pOwnFrame.Get()))
-        image->Fill(MoxCommon::Const::Color::BLACK_OPAQUE);
+void CMoxVideoRenderBase::FillOwnFrame(std::uint32_t colour) {
+    if (CMoxComPtr<IMoxImage> image = moxshared::ImageOf(m_pOwnFrame.Get())) image->Fill(colour);
 }
 
-// A clip that could not be rendered shows this level's fill in its place, never what lay
-// beneath it or the frame before: its region of the own frame (the whole frame for a
-// source, which always draws the whole) is filled again.
-void CMoxVideoRenderBase::FillChildArea(IMoxRender* child) {
-    CMoxComPtr<IMoxImage> image = moxshared::ImageOf(m_pOwnFrame.Get());
+// A clip that could not be rendered shows opaque black in its place, at every level, never
+// what lay beneath it or the frame before: its region of the own frame (the whole frame
+// for a source, which always draws the whole) is filled again.
+void CMoxVideoRenderBase::FillChildArea(IMoxRender* child, IMoxImage* image) {
     if (!image) return;
     const MoxRectF region = ReadRegion(moxshared::PropertiesOf(child).Get());
     const bool whole = region.left <= 0 && region.top <= 0 && region.left + region.width >= 1 &&
@@ -113,13 +117,36 @@ void CMoxVideoRenderBase::FillChildArea(IMoxRender* child) {
         return;
     }
     const std::int32_t width = image->GetWidth(), height = image->GetHeight();
-    proc->FillRect(image.Get(), Scaled(region.left, width), Scaled(region.top, height), Scaled(region.width, width),
+    proc->FillRect(image, Scaled(region.left, width), Scaled(region.top, height), Scaled(region.width, width),
                    Scaled(region.height, height), MoxCommon::Const::Color::BLACK_OPAQUE);
 }
 
+bool CMoxVideoRenderBase::PassesThrough(IMoxFrame* target) {
+    if (!m_bPassThrough || m_renderList.size() != 1 || m_transition.bActive) return false;
+    CMoxComPtr<IMoxImage> own = moxshared::ImageOf(m_pOwnFrame.Get());
+    CMoxComPtr<IMoxImage> into = moxshared::ImageOf(target);
+    if (!own || !into) return false;
+    const std::int32_t width = into->GetWidth(), height = into->GetHeight();
+    return own->GetWidth() == width && own->GetHeight() == height &&
+           SameRect(m_regionRect, MoxRect{0, 0, width, height}) && !IsTopMost();
+}
+
+// The one child draws straight into the parent's frame, over what the levels beneath
+// left there: a clip that fails leaves opaque black in its place, as in the own frame.
+HRESULT CMoxVideoRenderBase::RenderThrough(IMoxFrame* target) {
+    const HRESULT hr = WillRender(m_pOwnFrame.Get());
+    if (FAILED(hr)) return hr;
+    CMoxComPtr<IMoxImage> image = moxshared::ImageOf(target);
+    return RenderChildren(target, MoxChildFrames(), [&](std::size_t index, HRESULT result, bool leaf) {
+        if (FAILED(result) && leaf) FillChildArea(m_renderList[index].Get(), image.Get());
+    });
+}
+
 HRESULT CMoxVideoRenderBase::RenderComposition(IMoxFrame* target) {
+    if (PassesThrough(target)) return RenderThrough(target);
     const bool covered = BottomChildCovers();
-    if (!covered) FillOwnFrame();
+    if (!covered) FillOwnFrame(BackgroundColour());
+    CMoxComPtr<IMoxImage> own = moxshared::ImageOf(m_pOwnFrame.Get());
     HRESULT hr = WillRender(m_pOwnFrame.Get());
     if (FAILED(hr)) return hr;
     // Every child draws, whatever one of them returned; the first failure is the result.
@@ -127,13 +154,12 @@ HRESULT CMoxVideoRenderBase::RenderComposition(IMoxFrame* target) {
                                             [&](std::size_t index, HRESULT result, bool leaf) {
                                                 if (!FAILED(result) || !leaf) return;
                                                 if (covered && index == 0)
-                                                    FillOwnFrame();
+                                                    FillOwnFrame(MoxCommon::Const::Color::BLACK_OPAQUE);
                                                 else
-                                                    FillChildArea(m_renderList[index].Get());
+                                                    FillChildArea(m_renderList[index].Get(), own.Get());
                                             });
-    CMoxComPtr<IMoxImage> image = moxshared::ImageOf(m_pOwnFrame.Get());
-    if (image && image->GetBlendFlag() == 0 && m_pRegionFrame)
-        if (CMoxComPtr<IMoxFrameData> data = moxshared::FrameDataOf(m_pRegionFrame.Get())) data->SetAlphaFlag(0);
+    // Opaque (copied into the target) exactly where the parent was told so.
+    MarkFrameAlpha(OpaqueUntil(m_nPosition) <= m_nPosition);
     hr = Postprocess(m_pOwnFrame, m_pRegionFrame);
     if (SUCCEEDED(hr)) hr = Compose(m_pRegionFrame, CMoxComPtr<IMoxFrame>(target));
     return FAILED(hr) ? hr : children;
@@ -179,6 +205,8 @@ HRESULT CMoxVideoRenderBase::Close() {
     m_pRegionFrame.Reset();
     m_pFrameBuffer.Reset();
     m_pOwnFrame.Reset();
+    m_pTransitionPicture.Reset();
+    m_coveredRenders.clear();
     ResetTransition();
     return hr;
 }

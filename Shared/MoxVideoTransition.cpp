@@ -76,7 +76,9 @@ HRESULT CMoxVideoRenderBase::ComposeTransition(IMoxFrame* region) {
     if (!target || !picture || !beneath) return E_INVALIDARG;
     const HRESULT hr = t.pTransition->SetSize(target->GetWidth(), target->GetHeight());
     if (FAILED(hr)) return hr;
-    return t.pTransition->Compose(target.Get(), picture.Get(), beneath.Get());
+    // A picture with alpha comes in over what it covers, not as its transparency.
+    IMoxImage* coming = picture->GetBlendFlag() != 0 ? RegionOverTarget(picture.Get(), beneath.Get()) : picture.Get();
+    return t.pTransition->Compose(target.Get(), coming, beneath.Get());
 }
 
 HRESULT CMoxVideoRenderBase::Compose(CMoxComPtr<IMoxFrame> region, CMoxComPtr<IMoxFrame> target) {
@@ -86,9 +88,15 @@ HRESULT CMoxVideoRenderBase::Compose(CMoxComPtr<IMoxFrame> region, CMoxComPtr<IM
     CMoxComPtr<IMoxImage> destination = moxshared::ImageOf(target.Get());
     if (!source || !destination) return E_INVALIDARG;
     const MoxRect& r = m_regionRect;
-    if (source->GetBlendFlag() != 0)
+    // The top-most level's picture is the host's frame: copied with its alpha, which the
+    // host reads from the frame's flag. Beneath it, a picture with alpha is blended over
+    // the level below and an opaque one copied.
+    const bool alpha = source->GetBlendFlag() != 0;
+    const bool topMost = IsTopMost();
+    if (alpha && !topMost)
         m_pImageProc->Blend(destination.Get(), source.Get(), r.left, r.top, r.width, r.height, 0, 0);
     else
         m_pImageProc->Copy(destination.Get(), source.Get(), r.left, r.top, r.width, r.height, 0);
+    if (topMost) destination->SetBlendFlag(alpha ? 1 : 0);
     return S_OK;
 }

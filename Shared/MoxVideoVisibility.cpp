@@ -49,6 +49,8 @@ void CMoxVideoRenderBase::KeepReadyForCoverEnd(IMoxRender* child, const MoxClipP
 void CMoxVideoRenderBase::UpdateRenderList(std::int32_t frame) {
     namespace R = MoxKey::Render;
     m_renderList.clear();
+    MoxRenderList wasCovered;
+    wasCovered.swap(m_coveredRenders);
     bool covered = false;
     std::int64_t coverEnd = MoxCommon::Const::FRAMEINDEX_MIN;
     for (std::size_t i = m_activeRenders.size(); i-- > 0;) {  // top-most first
@@ -62,14 +64,22 @@ void CMoxVideoRenderBase::UpdateRenderList(std::int32_t frame) {
         if (!place.Covers(frame)) continue;
         if (covered) {
             KeepReadyForCoverEnd(child, place, coverEnd);
+            m_coveredRenders.emplace_back(child);
             continue;
         }
+        // Not advanced while it was hidden, and perhaps sought to the cover's end: a child
+        // drawn again must show its own frame of this one.
+        if (MoxListHolds(wasCovered, child)) BringToFrame(child, moxshared::SatInt32(frame - place.position));
         child->Control(MoxControl::kControl_Visible, frame, nullptr);
         m_renderList.emplace_back(child);
         if (m_activeRenders.size() < 2) break;
+        // Only an opaque picture hides what lies beneath it, and only while it stays opaque.
         if (MayCover(props.Get())) {
-            coverEnd = place.End();
-            if (coverEnd - frame >= moxshared::MsToFrames(m_nCoverMs, fps)) covered = true;
+            const std::int64_t opaqueEnd = ChildOpaqueEnd(child, props.Get(), place, frame);
+            if (opaqueEnd > frame) {
+                coverEnd = opaqueEnd;
+                if (coverEnd - frame >= moxshared::MsToFrames(m_nCoverMs, fps)) covered = true;
+            }
         }
     }
     std::reverse(m_renderList.begin(), m_renderList.end());

@@ -4,17 +4,21 @@
 # temporary folder. Prints frames per second, ratios, peak memory and seek latency; then
 # the scrub patterns and sequential decoding on long-GOP files (1080p H.264 open GOP,
 # 1080p and 4K 10-bit HEVC), and the export against ffmpeg.
-# Last, the timeline bench (bench/timeline): thousands of clips from a few files.
-# usage: bench/compare.sh [BUILD_DIR] [timeline] [--quick]   (default: build; needs a Release build)
+# Last, the timeline bench (bench/timeline): thousands of clips from a few files, and a
+# 2,000-clip edit saved as a document (bench/documents).
+# usage: bench/compare.sh [BUILD_DIR] [timeline | documents] [--quick]   (default: build; a Release build)
 #   timeline   only the timeline section; --quick its smoke set on small pictures
+#   documents  only the saved-document section
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build
 only_timeline=0
+only_documents=0
 timeline_args=()
 for arg in "$@"; do
   case $arg in
     timeline) only_timeline=1 ;;
+    documents) only_documents=1 ;;
     --quick) timeline_args+=(--quick) ;;
     *) build=$arg ;;
   esac
@@ -32,8 +36,16 @@ run_timeline() {
   echo "== timeline: N clips of L frames from K files (bench/timeline)"
   "$bench" ${timeline_args[@]+"${timeline_args[@]}"}
 }
+run_documents() {
+  echo
+  bash bench/documents/documents.sh "$build"
+}
 if [ "$only_timeline" = 1 ]; then
   run_timeline
+  exit 0
+fi
+if [ "$only_documents" = 1 ]; then
+  run_documents
   exit 0
 fi
 
@@ -163,3 +175,4 @@ echo "== timeline previews (filmstrip, waveform peaks) on 10-minute files"
 bash bench/preview/compare_preview.sh "$build"
 
 run_timeline
+run_documents

@@ -12,6 +12,9 @@ public:
     /// filter: the timeline that owns this render (not counted: it outlives the render).
     CMoxMouseFilterRender(IUnknown* outer, CMoxMouseFilter* filter) : CMoxVideoRenderBase(outer), m_pFilter(filter) {}
 
+    /// The effect is drawn over the picture: never opaque, so a filter hides no other.
+    std::int64_t OpaqueUntil(std::int32_t frame) override { return frame; }
+
     /// Nothing to decode or compose: S_OK.
     HRESULT Prepare(IMoxFrame* target) override;
     /// Draws the effect into target's picture.

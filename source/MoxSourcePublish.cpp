@@ -48,6 +48,7 @@ std::vector<ResetRow> ResetRows() {
                              {R::kRender_Framerate, CMoxValue(MoxRational{25, 1})},
                              {R::kRender_TotalFrameCount, CMoxValue(0)},
                              {S::kSource_HasVideoStream, CMoxValue(0)},
+                             {S::kSource_HasAlpha, CMoxValue(0)},
                              {R::kRender_VideoEnable, CMoxValue(0)},
                              {S::kSource_SampleRate, CMoxValue(44100)},
                              {R::kRender_SampleRate, CMoxValue(44100)},
@@ -141,6 +142,9 @@ void CMoxSourcePublisher::PublishVideo(IMoxProperties* desc, const MoxRange* ran
               S::kSource_Rotation, S::kSource_PixelAspect, S::kSource_DisplaySize, S::kSource_FieldOrder});
     PublishPair(S::kSource_Size, R::kRender_Size,
                 CMoxValue(MoxSize{ReadInt(desc, V::kWidth), ReadInt(desc, V::kHeight)}));
+    // Whether the pictures carry alpha: the renders then compose them over what lies
+    // beneath rather than copying them (absent from the reader: opaque).
+    m_pStore->SetInt(S::kSource_HasAlpha, ReadInt(desc, V::kHasAlpha) != 0 ? 1 : 0);
     PublishPair(S::kSource_Framerate, R::kRender_Framerate,
                 CMoxValue(RationalFromFps(ReadDouble(desc, V::kFrameRate))));
     const std::int32_t total = ReadInt(desc, V::kTotalFrames);

@@ -175,7 +175,7 @@ HRESULT CMoxSourceVideoRender::Render(IMoxFrame* target) {
         // last picture past the data, a disabled stream) stays a success, and a stream that
         // gives no pictures at all (E_NOTIMPL: a sound track chosen as the video stream)
         // leaves its frames undecoded, as a render without one.
-        HRESULT read = m_pVideoStream->ReadFrame(target);
+        HRESULT read = ReadPicture(target);
         if (read == E_NOTIMPL) read = S_OK;
         m_bMouseDirty = 0;
         if (FAILED(read)) {
@@ -248,6 +248,8 @@ HRESULT CMoxSourceVideoRender::Close() {
         GenericClose();
         m_pImageProc.Reset();
         m_pRegionFrame.Reset();
+        m_pPicture.Reset();
+        m_coveredRenders.clear();
         ResetTransition();
         return S_OK;
     });

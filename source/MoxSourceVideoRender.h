@@ -35,6 +35,10 @@ public:
     /// Where failed reads are reported (the timeline's keys); set once by the timeline.
     void SetReadStatus(moxsource::CMoxSourceReadStatus* status) { m_report.Attach(status); }
 
+    /// Opaque while the clip runs unless the timeline's pictures carry alpha
+    /// (kSource_HasAlpha): then never, so the clip neither hides nor skips a clear.
+    std::int64_t OpaqueUntil(std::int32_t frame) override;
+
     HRESULT Prepare(IMoxFrame* target) override;
     HRESULT Render(IMoxFrame* target) override;
     HRESULT Seek(std::int32_t frame, std::int32_t* reached) override;
@@ -67,6 +71,15 @@ private:
     HRESULT RenderUndecoded(IMoxFrame* target);
     /// The position's frame could not be read: the timeline's keys, the log line, MOX_E_MEDIA.
     HRESULT ReadFailed(HRESULT code, const std::wstring& reason);
+    /// Reads the position's picture into the target: straight into it when opaque; a
+    /// picture with alpha into m_pPicture, then composed over what the target holds.
+    HRESULT ReadPicture(IMoxFrame* target);
+    /// Whether the picture goes through m_pPicture: it carries alpha, and the target is
+    /// not the host's own frame with a transparent background (that takes it as it is).
+    bool ComposesOwnPicture();
+    /// m_pPicture over the target: blended where it carries alpha (over opaque black when
+    /// the target is the host's), copied when the picture came out opaque.
+    void ComposePicture(IMoxFrame* target);
     /// Writes cursor position, click and progress into the mouse filters' parameters.
     void UpdateMouseFilters(const MoxMouseSample& sample);
     void PrepareMouseEffect(IMoxFrame* target);
@@ -79,6 +92,8 @@ private:
     moxsource::MoxSourceRates m_rates;  // kSource_Framerate read by AttachReader, and the render rate
     std::int32_t m_bStreamOk = 1;
     CMoxComPtr<IMoxMediaReader> m_pReader;
+    /// The picture of a file with alpha, decoded apart from the target (sized to it).
+    CMoxComPtr<IMoxFrame> m_pPicture;
     std::int32_t m_nFirstFrame = 0;  // kRender_RangFrameNumber's start
     /// What the decoder needs before the next frame: nothing, going to the position from a
     /// stream that has just opened (it stands on the file's first frame), or going there

@@ -57,22 +57,6 @@ def identity_clip_tc(name, rate, frames, ident, timecode):
     return path
 
 
-_in_points = None
-
-
-def in_points_honoured(clip):
-    """Whether this build's source timelines start a trimmed clip at its in-point (until
-    they do, a trim plays from the file's first frame and only its length is judged)."""
-    global _in_points
-    if _in_points is None:
-        r, out = export(clip + "~5~6", "--quiet", name="probe.mp4")
-        _in_points = r.returncode == 0 and shown(out)[:1] == [(ident_of(clip), 5)]
-        if not _in_points:
-            print("SKIP: in-points are not honoured by this build's source timeline yet: "
-                  "trimmed clips are judged on their length and file only")
-    return _in_points
-
-
 IDENTS = {}
 
 
@@ -97,7 +81,6 @@ def case_trims():
     tc = identity_clip_tc("tc.mkv", "25", 50, 3, "01:00:00:00")
     df = identity_clip_tc("df.mkv", "30000/1001", 30, 4, "00:00:59;28")
     IDENTS[df] = 4
-    exact = in_points_honoured(a)
     table = [
         ([f"{a}~10~20", f"{b}~5"], [(1, 10 + k) for k in range(10)] + [(2, 5 + k) for k in range(85)]),
         ([f"{a}~1s~1.5s", f"{b}@30:2~0~3"], [(1, 30 + k) for k in range(15)] + [(0, 0)] * 15 + [(2, k) for k in range(3)]),
@@ -110,7 +93,7 @@ def case_trims():
     for inputs, want in table:
         r, out = export(*inputs, "--quiet")
         if check(r.returncode == 0, f"{inputs}: exit {r.returncode}: {r.stderr}"):
-            judge(" ".join(os.path.basename(i) for i in inputs), shown(out), want, exact)
+            judge(" ".join(os.path.basename(i) for i in inputs), shown(out), want)
     for bad, message in [(f"{a}~20~10", "must lie after its in-point"), (f"{tc}~00:59:59:00", "lies before the source's start"),
                          (f"{df}~00:01:00;01", "is not one of the source's rate")]:
         r, _ = export(bad, "--quiet")
@@ -270,26 +253,27 @@ def case_notes():
 
 
 def case_offline():
-    # A clip whose frames cannot be decoded stops the export naming it and the frame; with
-    # --offline black its frames show the level's fill and it is listed.
+    # A clip whose pictures cannot be decoded (its decoder configuration is damaged) stops
+    # the export naming it and the frame; with --offline black its frames show the level's
+    # fill and it is listed.
     good = clip_of("good.mkv", "30", 30, 1)
-    bad = identity_clip("bad.mkv", "30", 30, 2)
+    plain = identity_clip("bad.src.mkv", "30", 30, 2)
+    bad = os.path.join(WORK, "bad.mp4")
+    ffmpeg("-i", plain, "-c:v", "libx264", "-pix_fmt", "yuv420p", bad)
     data = bytearray(open(bad, "rb").read())
-    for i in range(len(data) // 2, len(data) - 64):
-        data[i] = 0x5A
+    at = data.find(b"avcC")
+    check(at > 0, "the H.264 fixture has no decoder configuration")
+    data[at + 9:at + 24] = b"\xff" * 15  # the parameter-set counts and lengths
     open(bad, "wb").write(bytes(data))
     r, out = export(good, bad, "--quiet")
-    if r.returncode == 0:
-        print("SKIP: this build's timelines do not report frames that cannot be read yet")
-        return
-    check(r.returncode == 1 and f"export: cannot read {bad} at output frame " in r.stderr and "(clip frame " in r.stderr,
+    check(r.returncode == 1 and f"export: cannot read {bad} at output frame 30 (clip frame 0): " in r.stderr,
           f"a bad clip: exit {r.returncode}, {r.stderr!r}")
     r, out = export(good, bad, "--offline", "black")
     check(r.returncode == 0 and f"offline, rendered as its level's fill: {bad}" in r.stderr,
           f"--offline black: exit {r.returncode}, {r.stderr!r}")
     if r.returncode == 0:
         got = shown(out)
-        check(len(got) == 60 and all(g in ((2, f), (0, 0)) for f, g in zip(range(30), got[30:])),
+        check(len(got) == 60 and got[:30] == [(1, k) for k in range(30)] and all(g == (0, 0) for g in got[30:]),
               f"--offline black: the bad clip shows {got[30:]}")
 
 

@@ -1,6 +1,7 @@
 // A clip that covers the whole picture is drawn without clearing the picture first; when
 // it fails to draw a frame, that frame is black, never what the frame before showed.
 #include <gtest/gtest.h>
+#include <memory>
 #include <set>
 #include "RenderTestClips.h"
 
@@ -54,5 +55,36 @@ TEST(Cover, AFullFrameClipThatFailsLeavesBlackNotTheFrameBefore) {
         EXPECT_EQ(PixelAt(target.Get(), 0, 0), expected[f]) << "frame " << f;
         EXPECT_EQ(PixelAt(target.Get(), 63, 47), expected[f]) << "frame " << f;
         render->Advance(1, nullptr);
+    }
+}
+
+TEST(Cover, AClipHiddenUnderALongCoverShowsItsOwnFrameAgain) {
+    // The bottom clip is hidden while 7 s (175 frames) of the top one are left, and sought
+    // ahead to the cover's end meanwhile; once it is drawn again (frame 26) it stands on
+    // its own frame of the timeline, and plays on from there through the cover's end.
+    for (const bool executor : {false, true}) {
+        SCOPED_TRACE(executor ? "seeks on the executor" : "seeks made in place");
+        std::unique_ptr<ExecutorOff> off(executor ? nullptr : new ExecutorOff);
+        Held<CMoxTimelineBase> timeline = MakePlain();
+        Held<CColourClip> bottom = Make<CColourClip>(kColour, std::int16_t{0});
+        Held<CColourClip> top = Make<CColourClip>(0xFFFF0000u, std::int16_t{0});
+        Place(bottom.props(), 1, 0, 400);
+        Place(top.props(), 2, 0, 200);
+        timeline->AppendClip(bottom.timeline.Get());
+        timeline->AppendClip(top.timeline.Get());
+        CMoxComPtr<IMoxRender> render = VideoOf(timeline.timeline.Get());
+        CMoxComPtr<IMoxFrame> target = NewVideoFrame(16, 16);
+        ASSERT_EQ(render->Seek(0, nullptr), S_OK);
+        DrainExecutor();  // the seek ahead is made before the playing starts
+        IMoxRender* hidden = bottom->Video();
+        for (std::int32_t f = 0; f <= 210; ++f) {
+            ASSERT_EQ(render->Prepare(target.Get()), S_OK);
+            render->Render(target.Get());
+            if (f >= 26) {
+                ASSERT_EQ(hidden->GetPosition(), f) << "frame " << f;
+            }
+            render->Advance(1, nullptr);
+        }
+        EXPECT_EQ(PixelAt(target.Get(), 8, 8), kColour);
     }
 }

@@ -23,6 +23,10 @@ HRESULT CColourVideoRender::WillRender(IMoxFrame* frame) {
     return image ? image->Fill(m_nColour) : E_POINTER;
 }
 
+std::int64_t CColourVideoRender::OpaqueUntil(std::int32_t frame) {
+    return (m_nColour >> 24) == 0xFF ? moxshared::kOpaqueForever : CMoxVideoRenderBase::OpaqueUntil(frame);
+}
+
 HRESULT CColourVideoRender::Prepare(IMoxFrame* target) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     ++calls.prepares;
@@ -64,6 +68,34 @@ HRESULT CColourVideoRender::Control(std::int32_t code, std::intptr_t parameter, 
         calls.controls.push_back(code);
     }
     return CMoxVideoRenderBase::Control(code, parameter, result);
+}
+
+// ---- painted video render
+
+HRESULT CPaintedVideoRender::WillRender(IMoxFrame* frame) {
+    CMoxComPtr<IMoxImage> image = moxshared::ImageOf(frame);
+    if (!image) return E_POINTER;
+    const std::int32_t position = GetPosition();
+    if (m_failing.count(position)) return E_FAIL;
+    for (std::int32_t y = 0; y < image->GetHeight(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(image->GetBits() +
+                                                     static_cast<std::ptrdiff_t>(y) * image->GetStride());
+        for (std::int32_t x = 0; x < image->GetWidth(); ++x) row[x] = m_painter(x, y, position);
+    }
+    return S_OK;
+}
+
+std::int64_t CPaintedVideoRender::OpaqueUntil(std::int32_t frame) {
+    return m_bOpaque ? moxshared::kOpaqueForever : CColourVideoRender::OpaqueUntil(frame);  // colour 0: the base's
+}
+
+Painter PatternPainter(std::uint32_t seed) {
+    return [seed](std::int32_t x, std::int32_t y, std::int32_t position) {
+        const std::uint32_t b = static_cast<std::uint32_t>(x * 7 + position * 3) + seed;
+        const std::uint32_t g = static_cast<std::uint32_t>(y * 5 + position) + seed * 11;
+        const std::uint32_t r = static_cast<std::uint32_t>((x ^ y) + position * 13) + seed * 29;
+        return 0xFF000000u | (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
+    };
 }
 
 // ---- tone audio render
@@ -134,6 +166,12 @@ CToneAudioRender* CColourClip::Audio() {
     return static_cast<CToneAudioRender*>(m_pAudioRender);
 }
 
+HRESULT CPaintedClip::CreateRender(RenderKind kind, CMoxRenderBase** out) {
+    if (kind == RenderKind::kVideo)
+        return NewRender<CPaintedVideoRender>(GetOwner(), out, m_painter, m_failing, m_bOpaque);
+    return CColourClip::CreateRender(kind, out);
+}
+
 HRESULT CProbeTimeline::CreateRender(RenderKind kind, CMoxRenderBase** out) {
     if (kind == RenderKind::kVideo) return NewRender<CProbeVideoRender>(GetOwner(), out);
     return NewRender<CProbeAudioRender>(GetOwner(), out);
@@ -180,6 +218,17 @@ std::uint32_t PixelAt(IMoxFrame* frame, std::int32_t x, std::int32_t y) {
     std::uint32_t pixel = 0;
     std::memcpy(&pixel, image->GetBits() + static_cast<std::ptrdiff_t>(y) * image->GetStride() + x * 4, 4);
     return pixel;
+}
+
+std::uint64_t PictureHash(IMoxFrame* frame) {
+    CMoxComPtr<IMoxImage> image = moxshared::ImageOf(frame);
+    std::uint64_t hash = 14695981039346656037ull;
+    if (!image) return hash;
+    for (std::int32_t y = 0; y < image->GetHeight(); ++y) {
+        const std::uint8_t* row = image->GetBits() + static_cast<std::ptrdiff_t>(y) * image->GetStride();
+        for (std::int32_t i = 0; i < image->GetWidth() * 4; ++i) hash = (hash ^ row[i]) * 1099511628211ull;
+    }
+    return hash;
 }
 
 void DrainExecutor() {

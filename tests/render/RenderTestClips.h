@@ -4,8 +4,10 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <new>
+#include <set>
 #include <vector>
 #include "MoxAudioRenderBase.h"
 #include "MoxTimelineBase.h"
@@ -34,6 +36,8 @@ class CColourVideoRender : public CMoxVideoRenderBase {
 public:
     CColourVideoRender(IUnknown* outer, std::uint32_t colour) : CMoxVideoRenderBase(outer), m_nColour(colour) {}
     HRESULT WillRender(IMoxFrame* frame) override;
+    /// Its whole picture is its colour: opaque while the clip runs when that colour is.
+    std::int64_t OpaqueUntil(std::int32_t frame) override;
 #define MOX_RENDER_OP(result, name, params) result name params override;
 #include "mox/IMoxRenderOps.h"
 #undef MOX_RENDER_OP
@@ -43,6 +47,29 @@ public:
 private:
     std::recursive_mutex m_lock;
     const std::uint32_t m_nColour;
+};
+
+/// What a painted clip draws: the premultiplied 0xAARRGGBB pixel at (x, y) of its own
+/// frame at its position.
+using Painter = std::function<std::uint32_t(std::int32_t x, std::int32_t y, std::int32_t position)>;
+
+/// Paints every pixel of its own frame (in WillRender, as the colour render fills it);
+/// at the positions in `failing` it draws nothing and fails.
+class CPaintedVideoRender : public CColourVideoRender {
+public:
+    CPaintedVideoRender(IUnknown* outer, Painter painter, std::set<std::int32_t> failing, bool opaque)
+        : CColourVideoRender(outer, 0),
+          m_painter(std::move(painter)),
+          m_failing(std::move(failing)),
+          m_bOpaque(opaque) {}
+    HRESULT WillRender(IMoxFrame* frame) override;
+    /// Opaque while the clip runs when the painter paints alpha 255 only (as said).
+    std::int64_t OpaqueUntil(std::int32_t frame) override;
+
+private:
+    const Painter m_painter;
+    const std::set<std::int32_t> m_failing;
+    const bool m_bOpaque;
 };
 
 /// Writes a tone of the given amplitude into its own frame before its children render.
@@ -91,6 +118,25 @@ private:
     const std::uint32_t m_nColour;
     const std::int16_t m_nAmplitude;
 };
+
+/// A clip whose picture a painter draws (and a silent tone); `opaque` says whether the
+/// painter paints alpha 255 everywhere.
+class CPaintedClip : public CColourClip {
+public:
+    explicit CPaintedClip(Painter painter, std::set<std::int32_t> failing = {}, bool opaque = true)
+        : CColourClip(0, 0), m_painter(std::move(painter)), m_failing(std::move(failing)), m_bOpaque(opaque) {}
+
+protected:
+    HRESULT CreateRender(RenderKind kind, CMoxRenderBase** out) override;
+
+private:
+    const Painter m_painter;
+    const std::set<std::int32_t> m_failing;
+    const bool m_bOpaque;
+};
+
+/// An opaque picture that differs at every pixel, position and seed (alpha 255).
+Painter PatternPainter(std::uint32_t seed);
 
 /// Renders of the framework's own classes whose lists and frames the tests may read.
 class CProbeVideoRender : public CMoxVideoRenderBase {
@@ -164,6 +210,8 @@ CMoxComPtr<IMoxFrame> NewVideoFrame(std::int32_t width, std::int32_t height);
 CMoxComPtr<IMoxFrame> NewAudioFrame(std::int32_t bytes);
 /// 0xAARRGGBB at (x, y).
 std::uint32_t PixelAt(IMoxFrame* frame, std::int32_t x, std::int32_t y);
+/// FNV-1a (64 bits) of the picture's rows, without the padding between them.
+std::uint64_t PictureHash(IMoxFrame* frame);
 
 /// Takes the process's prepare executor away (after draining it) for the scope:
 /// pending seeks are then made synchronously.

@@ -98,6 +98,36 @@ TEST_F(Publisher, KeysTheReaderLacksPublishDefaultsNotGarbage) {
     EXPECT_EQ(Int(store.Get(), S::kSource_HasAudioStream), 0);
 }
 
+TEST_F(Publisher, AlphaComesFromTheChosenVideoStream) {
+    // The reader's flag as it gives it (any non-zero value is 1), per stream and flat; a
+    // reader without the key, or a file without video, publishes 0.
+    const struct {
+        const char* name;
+        bool give;
+        std::int32_t flag;
+        bool flat;
+        std::int32_t expected;
+    } cases[] = {
+        {"stream with alpha", true, 1, false, 1}, {"stream without", true, 0, false, 0},
+        {"no key", false, 0, false, 0},           {"any non-zero", true, 7, false, 1},
+        {"flat with alpha", true, 1, true, 1},    {"flat no key", false, 0, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->SetInt(S::kSource_HasAlpha, 1);  // what the file before left
+        CMoxSourcePublisher(store.Get()).Reset();
+        CMoxComPtr<IMoxProperties> info = NewSet();
+        info->SetInt(V::kWidth, 64);
+        info->SetInt(MoxKey::Codec::kVideo_Disable, 0);
+        if (c.give) info->SetInt(V::kHasAlpha, c.flag);
+        if (c.flat)
+            CMoxSourcePublisher(store.Get()).PublishFlat(info.Get());
+        else
+            CMoxSourcePublisher(store.Get()).PublishPerStream(info.Get());
+        EXPECT_EQ(Int(store.Get(), S::kSource_HasAlpha), c.expected);
+    }
+}
+
 TEST_F(Publisher, SoundOnlyIsCountedFromItsDuration) {
     CMoxComPtr<IMoxProperties> info = NewSet();
     info->SetInt(MoxKey::Codec::kVideo_Disable, 1);
@@ -148,9 +178,10 @@ std::wstring Str(IMoxProperties* p, const wchar_t* key) {
 }
 
 TEST_F(Publisher, TheResetWritesEveryDefaultAndLeavesTheRanges) {
-    for (const wchar_t* key : {MoxKey::Codec::kFourCC, S::kSource_FileType, V::kID, V::kState, A::kBitrate,
-                               S::kSource_TotalFrameCount, R::kRender_VideoEnable, S::kSource_SampleRate,
-                               R::kRender_Channels, S::kSource_BitsPerSample, S::kSource_HasAudioStream})
+    for (const wchar_t* key :
+         {MoxKey::Codec::kFourCC, S::kSource_FileType, V::kID, V::kState, A::kBitrate, S::kSource_TotalFrameCount,
+          R::kRender_VideoEnable, S::kSource_SampleRate, R::kRender_Channels, S::kSource_BitsPerSample,
+          S::kSource_HasAudioStream, S::kSource_HasAlpha})
         store->SetInt(key, 77);
     store->SetString(V::kName, L"old");
     store->SetString(A::kDescription, L"old");
@@ -174,6 +205,7 @@ TEST_F(Publisher, TheResetWritesEveryDefaultAndLeavesTheRanges) {
         {S::kSource_TotalFrameCount, 0},
         {R::kRender_TotalFrameCount, 0},
         {S::kSource_HasVideoStream, 0},
+        {S::kSource_HasAlpha, 0},
         {R::kRender_VideoEnable, 0},
         {S::kSource_SampleRate, 44100},
         {R::kRender_SampleRate, 44100},

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
+#include "ForwardingReader.h"
 #include "IdentityMedia.h"
 #include "MoxSourceTimeline.h"
 
@@ -32,36 +33,14 @@ struct Failures {
     int opens = 0;
 };
 
-class DoubleStream final : public IMoxMediaStream {
+class DoubleStream final : public ForwardingStream {
 public:
-    DoubleStream(CMoxComPtr<IMoxMediaStream> real, Failures* failures) : m_real(real), m_failures(failures) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IMoxMediaStream)) return E_NOINTERFACE;
-        *out = static_cast<IMoxMediaStream*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
-    std::int32_t GetStreamType() override { return m_real->GetStreamType(); }
+    DoubleStream(CMoxComPtr<IMoxMediaStream> real, Failures* failures)
+        : ForwardingStream(std::move(real)), m_failures(failures) {}
     HRESULT ReadSample(IMoxDecodedSample** out) override {
         if (const HRESULT hr = Failure(); FAILED(hr)) return *out = nullptr, hr;
         return m_real->ReadSample(out);
     }
-    std::int64_t GetCurrentTime() override { return m_real->GetCurrentTime(); }
-    std::int64_t SeekTo(std::int64_t time, std::int32_t flag) override { return m_real->SeekTo(time, flag); }
-    HRESULT Skip(std::int32_t frames, std::int32_t* done) override { return m_real->Skip(frames, done); }
-    std::int64_t GetDuration() override { return m_real->GetDuration(); }
-    HRESULT SetFrameBytes(std::int32_t bytes, std::int64_t start) override {
-        return m_real->SetFrameBytes(bytes, start);
-    }
-    HRESULT GetInfo(IMoxProperties** out) override { return m_real->GetInfo(out); }
     HRESULT ReadFrame(IMoxFrame* target) override {
         if (const HRESULT hr = Failure(); FAILED(hr)) return hr;
         return m_real->ReadFrame(target);
@@ -69,65 +48,31 @@ public:
 
 private:
     HRESULT Failure() { return m_failures->read[m_real->GetStreamType() & 3]; }
-    std::atomic<ULONG> m_refs{0};
-    CMoxComPtr<IMoxMediaStream> m_real;
     Failures* m_failures;
 };
 
-class DoubleReader final : public IMoxMediaReader {
+class DoubleReader final : public ForwardingReader {
 public:
-    DoubleReader(const std::wstring& path, Failures* failures) : m_failures(failures) {
-        MoxCommon::GetInterface(CLSID_MoxMediaReader, nullptr, 0, IID_IMoxMediaReader, m_real.OutVoid());
-        if (m_real) m_real->Open(path.c_str());
-    }
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IMoxMediaReader)) return E_NOINTERFACE;
-        *out = static_cast<IMoxMediaReader*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
-    HRESULT Open(const wchar_t* path) override { return m_real->Open(path); }
+    DoubleReader(const std::wstring& path, Failures* failures) : ForwardingReader(path), m_failures(failures) {}
     HRESULT GetLastErrorText(wchar_t* buffer, std::uint32_t count) override {
         if (m_failures->text.empty()) return m_real->GetLastErrorText(buffer, count);
         std::wcsncpy(buffer, m_failures->text.c_str(), count);
         return S_OK;
     }
-    HRESULT GetMediaInfo(IMoxProperties** out) override { return m_real->GetMediaInfo(out); }
-    HRESULT Close() override { return m_real->Close(); }
-    HRESULT EnableStream(std::int32_t type, std::int32_t enable) override { return m_real->EnableStream(type, enable); }
-    std::int32_t GetStreamCount() override { return m_real->GetStreamCount(); }
-    HRESULT GetStreamInfo(std::int32_t index, IMoxProperties** out) override {
-        return m_real->GetStreamInfo(index, out);
-    }
     HRESULT GetStream(std::int32_t index, IMoxMediaStream** out) override {
         *out = nullptr;
-        CMoxComPtr<IMoxProperties> info;
-        std::int32_t type = 0;
-        if (SUCCEEDED(m_real->GetStreamInfo(index, info.Out())))
-            info->GetInt(MoxKey::Codec::Stream::kStream_Type, &type);
+        const std::int32_t type = TypeOf(index);
         if (type == MoxStreamType::kStreamType_Video || type == MoxStreamType::kStreamType_Audio) {
             ++m_failures->opens;
             if (FAILED(m_failures->open[type])) return m_failures->open[type];
         }
-        CMoxComPtr<IMoxMediaStream> real;
-        const HRESULT hr = m_real->GetStream(index, real.Out());
-        if (FAILED(hr) || !real) return hr;
-        *out = new DoubleStream(real, m_failures);
-        (*out)->AddRef();
-        return hr;
+        return ForwardingReader::GetStream(index, out);
     }
 
+protected:
+    IMoxMediaStream* Wrap(CMoxComPtr<IMoxMediaStream> real) override { return new DoubleStream(real, m_failures); }
+
 private:
-    std::atomic<ULONG> m_refs{0};
-    CMoxComPtr<IMoxMediaReader> m_real;
     Failures* m_failures;
 };
 

@@ -128,7 +128,8 @@ const KeyFact kFacts[] = {
      "that clip's kSource_LastReadFrame, or its render-local position when it gave none (-1 when every clip rendered)"},
     {"MoxKey::Render::kRender_TransparentBackground", "int", kHost,
      "on the top-most timeline: 1 makes its background transparent (premultiplied 0, 0, 0, 0) instead of opaque "
-     "black; absent or 0: opaque black as before. Inner levels always start transparent"},
+     "black, and the host's frame gets the composition's premultiplied alpha with its blend flag set; absent or 0: "
+     "opaque black as before, alpha 255. Inner levels always start transparent"},
     {"MoxKey::Codec::kAudio_Disable", "int", kReader},
     {"MoxKey::Codec::kFourCC", "int", kReaderCopied},
     {"MoxKey::Codec::kVideo_Disable", "int", kReader},
