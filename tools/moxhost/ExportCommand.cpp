@@ -51,33 +51,10 @@ private:
     double m_lastLine = -10;
 };
 
-// The clips rendered as their level's fill with --offline black, each once.
-class Offline {
-public:
-    void Add(const ReadFailure& failure, std::int32_t frame) {
-        for (Entry& e : m_entries)
-            if (e.path == failure.path) return static_cast<void>(++e.frames);
-        m_entries.push_back(Entry{failure.path, failure.reason, frame, 1});
-    }
-    void Report(Notes* notes) const {
-        for (const Entry& e : m_entries)
-            notes->AddLine("offline, rendered as its level's fill: " + e.path + " (" + std::to_string(e.frames) +
-                           " frames from output frame " + std::to_string(e.first) + "): " + e.reason);
-    }
-
-private:
-    struct Entry {
-        std::string path, reason;
-        std::int32_t first;
-        std::int64_t frames;
-    };
-    std::vector<Entry> m_entries;
-};
-
 struct RenderRun {
     ExportTimeline& timeline;
     bool offlineBlack;
-    Offline offline;
+    OfflineClips offline;
     std::size_t nextRamp = 0;
     std::vector<const GainRamp*> ramps;  // the fades under way
 };
@@ -88,17 +65,7 @@ bool RenderChecked(RenderRun& run, IMoxRender* render, IMoxFrame* target, std::i
     const HRESULT prepared = render->Prepare(target);
     const HRESULT rendered = SUCCEEDED(prepared) ? render->Render(target) : prepared;
     render->Advance(1, nullptr);
-    ReadFailure failure;
-    if (FailedClip(run.timeline.top.Get(), &failure)) {
-        if (!run.offlineBlack) {
-            *error = FailureText(failure, f);
-            return false;
-        }
-        run.offline.Add(failure, f);
-        return true;
-    }
-    if (FAILED(rendered)) return *error = "cannot render frame " + std::to_string(f), false;
-    return true;
+    return CheckFrame(run.timeline.top.Get(), rendered, f, run.offlineBlack ? &run.offline : nullptr, error);
 }
 
 // The cross-fades' gains for frame f, set before the sound of f is rendered.

@@ -93,18 +93,22 @@ int RunFrames(const Args& args) {
     FramePlan plan;
     if (const int code = MakePlan(name, options, input.frames, &plan); code != kExitOk) return code;
     const PngAlpha alpha = options.Has("alpha") ? PngAlpha::kStraight : PngAlpha::kOpaque;
-    const bool offline = options.Has("offline");
+    OfflineClips offline;
+    // An edit's frame that names a failed clip stops, or with --offline black shows its fill.
+    const RenderCheck check = [&](std::int32_t frame, HRESULT rendered, std::string* why) {
+        return CheckFrame(input.timeline.top.Get(), rendered, frame, options.Has("offline") ? &offline : nullptr, why);
+    };
     const bool ok = DriveVideo(
         VideoRenderOf(input.Rendered()).Get(), plan, input.width, input.height,
         [&](std::int32_t frame, IMoxFrame* target) {
-            ReadFailure failure;
-            if (input.edit && !offline && FailedClip(input.timeline.top.Get(), &failure))
-                return error = FailureText(failure, frame), false;
             char file[32];
             std::snprintf(file, sizeof file, "/frame-%06d.png", frame);
             return WritePng(dir + file, PackedPixels(target), target->GetWidth(), target->GetHeight(), &error, alpha);
         },
-        &error);
+        &error, input.edit ? check : RenderCheck());
+    Notes offlineNotes;
+    offline.Report(&offlineNotes);
+    offlineNotes.Print(options.Has("quiet"));
     return ok ? kExitOk : Fail(name, error);
 }
 
