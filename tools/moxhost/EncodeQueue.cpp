@@ -91,7 +91,7 @@ bool EncodeQueue::Convert(Job& job, std::string* error) {
     job.converted = FreePicture(error);
     YuvPlanes planes;
     if (!job.converted) return false;  // out of memory (said in *error), or encoding has failed
-    if (!MovieEncoder::PlanesOf(*job.converted, &planes)) return *error = "out of memory", false;
+    if (!m_encoder.PlanesOf(*job.converted, &planes)) return *error = "out of memory", false;
     const std::uint8_t* bits = image->GetBits();
     const int stride = image->GetStride();
     const RowConverter convert = m_encoder.Converter();

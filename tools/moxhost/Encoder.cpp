@@ -25,19 +25,34 @@ struct Format {
     AVCodecID video;           // else the best encoder of this codec (0: none other will do)
     AVPixelFormat pixels;
     const char* profile;  // the video encoder's "profile" option, or null
-    bool tagged;          // the file names the matrix and range (BT.601, limited)
     AVCodecID audio;
     RowConverter converter;
     const char* videoName;  // for messages
 };
 
-const Format kH264Mp4 = {"mp4", "libx264",       AV_CODEC_ID_H264, AV_PIX_FMT_YUV420P, nullptr,
-                         false, AV_CODEC_ID_AAC, &BgraToYuv420,    "an H.264"};
-// Players take an untagged high-definition ProRes file for BT.709: the tags name the
-// conversion's BT.601 matrix (which ffmpeg also assumes untagged), and the primaries and
-// transfer of the high-definition pictures the renders are mostly made of.
-const Format kProResMov = {"mov", "prores_ks",           AV_CODEC_ID_NONE,  AV_PIX_FMT_YUVA444P10LE, "4444",
-                           true,  AV_CODEC_ID_PCM_S16LE, &BgraToYuva444p10, "a ProRes 4444"};
+const Format kH264Mp4 = {"mp4",   "libx264",       AV_CODEC_ID_H264, AV_PIX_FMT_YUV420P,
+                         nullptr, AV_CODEC_ID_AAC, &BgraToYuv420,    "an H.264"};
+const Format kProResMov = {"mov",  "prores_ks",           AV_CODEC_ID_NONE,  AV_PIX_FMT_YUVA444P10LE,
+                           "4444", AV_CODEC_ID_PCM_S16LE, &BgraToYuva444p10, "a ProRes 4444"};
+
+// What a file names of its colour: the matrix it was converted with, and the primaries and
+// transfer that go with it (a QuickTime movie names all three or none). Players and ffmpeg
+// guess apart for a file that names none, so every file names them.
+struct ColourTags {
+    AVColorSpace matrix;
+    AVColorPrimaries primaries;
+    AVColorTransferCharacteristic transfer;
+};
+const ColourTags kTags[] = {{AVCOL_SPC_SMPTE170M, AVCOL_PRI_SMPTE170M, AVCOL_TRC_SMPTE170M},  // YuvMatrix::kBt601
+                            {AVCOL_SPC_BT709, AVCOL_PRI_BT709, AVCOL_TRC_BT709}};             // YuvMatrix::kBt709
+
+void Tag(AVCodecContext* video, YuvMatrix matrix) {
+    const ColourTags& tags = kTags[static_cast<int>(matrix)];
+    video->colorspace = tags.matrix;
+    video->color_primaries = tags.primaries;
+    video->color_trc = tags.transfer;
+    video->color_range = AVCOL_RANGE_MPEG;
+}
 
 const AVCodec* VideoEncoder(const Format& format) {
     const AVCodec* codec = avcodec_find_encoder_by_name(format.videoEncoder);
@@ -56,6 +71,7 @@ void EncoderPictureFree::operator()(EncoderPicture* picture) const { delete pict
 
 struct MovieEncoder::State {
     const Format* kind = &kH264Mp4;
+    YuvMatrix matrix = YuvMatrix::kBt601;
     std::string path, temporary;
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr;
@@ -119,12 +135,8 @@ struct MovieEncoder::State {
         video->height = s.height;
         video->pix_fmt = kind->pixels;
         if (kind->profile && av_opt_set(video->priv_data, "profile", kind->profile, 0) < 0) return false;
-        if (kind->tagged) {  // the movie names all three or none
-            video->colorspace = AVCOL_SPC_SMPTE170M;
-            video->color_range = AVCOL_RANGE_MPEG;
-            video->color_primaries = AVCOL_PRI_BT709;
-            video->color_trc = AVCOL_TRC_BT709;
-        }
+        matrix = MatrixForHeight(s.height);
+        Tag(video, matrix);
         video->thread_count = 0;  // as many encoder threads as the machine has, as ffmpeg does
         video->time_base = AVRational{static_cast<int>(s.fps.den), static_cast<int>(s.fps.num)};
         video->framerate = AVRational{static_cast<int>(s.fps.num), static_cast<int>(s.fps.den)};
@@ -247,14 +259,15 @@ EncoderPicturePtr MovieEncoder::NewPicture() const {
     f->format = m_state->kind->pixels;
     f->width = m_state->video->width;
     f->height = m_state->video->height;
-    f->colorspace = m_state->video->colorspace;  // the ProRes encoder writes the picture's own tags
+    f->colorspace = m_state->video->colorspace;  // some encoders write the picture's own tags
     f->color_range = m_state->video->color_range;
     f->color_primaries = m_state->video->color_primaries;
     f->color_trc = m_state->video->color_trc;
     return av_frame_get_buffer(f, 0) >= 0 ? std::move(picture) : nullptr;
 }
 
-bool MovieEncoder::PlanesOf(EncoderPicture& picture, YuvPlanes* planes) {
+bool MovieEncoder::PlanesOf(EncoderPicture& picture, YuvPlanes* planes) const {
+    planes->matrix = m_state->matrix;
     if (av_frame_make_writable(picture.frame) < 0) return false;
     for (int i = 0; i < 4; ++i) {
         planes->data[i] = picture.frame->data[i];

@@ -41,8 +41,9 @@ public:
     RowConverter Converter() const;
     /// A new picture of the encoder's size and format (null when memory is short).
     EncoderPicturePtr NewPicture() const;
-    /// The planes to write a picture into; false when they cannot be made writable.
-    static bool PlanesOf(EncoderPicture& picture, YuvPlanes* planes);
+    /// The planes to write a picture into, and the matrix the file names (MatrixForHeight);
+    /// false when they cannot be made writable.
+    bool PlanesOf(EncoderPicture& picture, YuvPlanes* planes) const;
     /// Encodes the next picture. The picture may be written again once this returns.
     bool WriteVideo(EncoderPicture& picture, std::string* error);
     /// Sound: interleaved stereo 16-bit samples at 44.1 kHz.

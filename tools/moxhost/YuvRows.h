@@ -1,16 +1,23 @@
-// BGRA pictures to the encoders' YUV (BT.601, limited range, the matrix libswscale uses by
-// default), a band of rows at a time so that bands can run on several cores: 8-bit 4:2:0
-// for H.264, 10-bit 4:4:4 with straight alpha for ProRes 4444.
+// BGRA pictures to the encoders' YUV (limited range; BT.601 or BT.709, as the file then
+// says), a band of rows at a time so that bands can run on several cores: 8-bit 4:2:0 for
+// H.264, 10-bit 4:4:4 with straight alpha for ProRes 4444.
 #pragma once
 #include <cstdint>
 
 namespace moxhost {
+
+enum class YuvMatrix { kBt601, kBt709 };
+
+/// The matrix of an output picture of this height: BT.709 above 576 lines, else BT.601, as
+/// players (and the platform's reader) take a file that names none.
+YuvMatrix MatrixForHeight(int height);
 
 /// Destination planes of a picture: Y, U, V and, for a picture with alpha, A. Strides are
 /// in bytes (a 10-bit sample takes two).
 struct YuvPlanes {
     std::uint8_t* data[4] = {};
     int stride[4] = {};
+    YuvMatrix matrix = YuvMatrix::kBt601;  // what the planes are written in
 };
 
 /// A converter of rows [top, bottom) of a width x height BGRA picture.
