@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
 #include <vector>
 #include "StraightAlpha.h"
 #include "YuvRows.h"
@@ -88,10 +89,13 @@ struct Yuva {
     }
 };
 
-Yuva Reference(const Premultiplied& p) {
+Yuva Reference(const Premultiplied& p, moxhost::YuvMatrix matrix) {
     Yuva out(p.width, p.height);
     SwsContext* sws = sws_getContext(p.width, p.height, AV_PIX_FMT_BGRA, p.width, p.height, AV_PIX_FMT_YUVA444P10LE,
                                      SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+    const int space = matrix == moxhost::YuvMatrix::kBt709 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+    sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(space), 0, 0, 1 << 16,
+                             1 << 16);
     const std::uint8_t* src[1] = {p.straight.data()};
     const int srcStride[1] = {p.width * 4};
     sws_scale(sws, src, srcStride, 0, p.height, out.view.data, out.view.stride);
@@ -106,11 +110,15 @@ int MaxDifference(const std::vector<std::uint16_t>& a, const std::vector<std::ui
 }
 
 TEST(BgraToYuva444p10, MatchesLibswscaleOnTheStraightPicture) {
-    for (auto [w, h] : {std::pair{64, 32}, {1920, 1080}, {33, 17}}) {
+    for (auto [w, h, matrix] : {std::tuple{64, 32, moxhost::YuvMatrix::kBt601},
+                                {1920, 1080, moxhost::YuvMatrix::kBt709},
+                                {1920, 1080, moxhost::YuvMatrix::kBt601},
+                                {33, 17, moxhost::YuvMatrix::kBt709}}) {
         const Premultiplied picture(w, h);
         Yuva own(w, h);
+        own.view.matrix = matrix;
         moxhost::BgraToYuva444p10(picture.bgra.data(), w * 4, w, h, 0, h, own.view);
-        const Yuva reference = Reference(picture);
+        const Yuva reference = Reference(picture, matrix);
         for (int c = 0; c < 3; ++c)
             EXPECT_LE(MaxDifference(own.planes[c], reference.planes[c]), 2) << w << "x" << h << " plane " << c;
         // Alpha is rounded to the nearest 10-bit level; libswscale's widening may be one off.

@@ -223,6 +223,28 @@ def case_frames_inputs():
             check(size.strip() == str(width), f"frames of {what} are {size.strip()} wide, expected {width}")
 
 
+def case_hd_colour():
+    # Above 576 lines the export converts with BT.709 and both files say so; at 576 and below
+    # with BT.601. Read back by ffmpeg (which follows what a file names), a solid colour
+    # comes back as it went in.
+    colour = (230, 120, 20)
+    for width, height, space in [(1280, 720, "bt709"), (320, 240, "smpte170m")]:
+        clip = os.path.join(H.work, f"orange-{height}.mkv")
+        ffmpeg("-f", "lavfi", "-i", f"color=0x{colour[0]:02x}{colour[1]:02x}{colour[2]:02x}:size={width}x{height}:rate=25",
+               "-frames:v", "3", "-pix_fmt", "bgr0", "-c:v", "ffv1", clip)
+        for name, extra in [(f"orange-{height}.mp4", []), (f"orange-{height}.mov", ["--alpha"])]:
+            r, out = export(clip, *extra, "--quiet", name=name)
+            if not check(r.returncode == 0, f"{name}: exit {r.returncode}: {r.stderr}"):
+                continue
+            tags = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                                   "stream=color_space,color_range", "-of", "csv=p=0", out],
+                                  capture_output=True, text=True).stdout.strip()
+            check(tags == f"tv,{space}", f"{name} names its colour {tags!r}, expected 'tv,{space}'")
+            data = rgba(out, 1)
+            got = data[(height // 2) * width + width // 2]
+            check(all(abs(g - c) <= 3 for g, c in zip(got[:3], colour)), f"{name}: the colour reads back as {got}")
+
+
 def case_bad_input():
     a = H.identity_clip("a.mkv", "30", 5, 1)
     out_dir = os.path.join(H.work, "frames")
