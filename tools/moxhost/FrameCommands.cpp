@@ -35,10 +35,6 @@ bool IsDirectory(const std::string& path) {
     return std::filesystem::is_directory(compat::PathFromUtf8(path), ignored);
 }
 
-}  // namespace
-
-namespace {
-
 // What `frames` renders: a lone file through its own source timeline (its own size and
 // frames, scaled to --size), else the edit's top timeline, built as export builds it.
 struct FramesInput {
