@@ -11,10 +11,9 @@ using Table = std::array<std::uint8_t, 256 * 256>;  // [alpha * 256 + colour]
 
 Table MakeTable() {
     Table table{};
-    for (int a = 1; a < 256; ++a)
-        for (int c = 0; c < 256; ++c)
-            table[static_cast<std::size_t>(a * 256 + c)] = static_cast<std::uint8_t>(
-                std::min(255, (c * 510 + a) / (2 * a)));
+    for (std::size_t a = 1; a < 256; ++a)
+        for (std::size_t c = 0; c < 256; ++c)
+            table[a * 256 + c] = static_cast<std::uint8_t>(std::min<std::size_t>(255, (c * 510 + a) / (2 * a)));
     return table;  // alpha 0: every colour 0
 }
 
