@@ -1,4 +1,4 @@
-// The export's BGRA to YUV 4:2:0 conversion against libswscale's (same matrix, within
+// The export's BGRA to YUV 4:2:0 conversion against libswscale's (same matrix, BT.601 or BT.709, within
 // rounding and the chroma filter), for odd and even sizes, whole or in bands.
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -42,10 +42,13 @@ struct Yuv {
     }
 };
 
-Yuv Reference(const Picture& p) {
+Yuv Reference(const Picture& p, moxhost::YuvMatrix matrix = moxhost::YuvMatrix::kBt601) {
     Yuv out(p.width, p.height);
     SwsContext* sws = sws_getContext(p.width, p.height, AV_PIX_FMT_BGRA, p.width, p.height, AV_PIX_FMT_YUV420P,
                                      SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (matrix == moxhost::YuvMatrix::kBt709)
+        sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
+                                 1 << 16, 1 << 16);
     const std::uint8_t* src[1] = {p.bgra.data()};
     const int srcStride[1] = {p.width * 4};
     sws_scale(sws, src, srcStride, 0, p.height, out.view.data, out.view.stride);
@@ -69,6 +72,29 @@ TEST(BgraToYuv420, MatchesLibswscaleWithinRounding) {
         for (int c = 1; c < 3; ++c)
             EXPECT_LE(MaxDifference(own.planes[c], reference.planes[c]), 3) << w << "x" << h << " plane " << c;
     }
+}
+
+TEST(BgraToYuv420, Bt709MatchesLibswscaleWithinRounding) {
+    for (auto [w, h] : {std::pair{1920, 1080}, {1280, 720}}) {
+        const Picture picture(w, h);
+        Yuv own(w, h);
+        own.view.matrix = moxhost::YuvMatrix::kBt709;
+        moxhost::BgraToYuv420(picture.bgra.data(), w * 4, w, h, 0, h, own.view);
+        const Yuv reference = Reference(picture, moxhost::YuvMatrix::kBt709);
+        EXPECT_LE(MaxDifference(own.planes[0], reference.planes[0]), 1) << w << "x" << h;
+        for (int c = 1; c < 3; ++c)
+            EXPECT_LE(MaxDifference(own.planes[c], reference.planes[c]), 3) << w << "x" << h << " plane " << c;
+    }
+}
+
+TEST(MatrixForHeight, Bt709AboveStandardDefinition) {
+    for (auto [height, matrix] : {std::pair{32, moxhost::YuvMatrix::kBt601},
+                                  {480, moxhost::YuvMatrix::kBt601},
+                                  {576, moxhost::YuvMatrix::kBt601},
+                                  {578, moxhost::YuvMatrix::kBt709},
+                                  {720, moxhost::YuvMatrix::kBt709},
+                                  {2160, moxhost::YuvMatrix::kBt709}})
+        EXPECT_EQ(moxhost::MatrixForHeight(height), matrix) << height;
 }
 
 // The BT.601 limited-range matrix, in exact arithmetic; chroma of the 2x2 block's mean

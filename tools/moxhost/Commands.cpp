@@ -32,12 +32,19 @@ const std::vector<Command>& Commands() {
          "one makes the other the first stream of its type unless it is given too.\n"
          "Exit 0 when the file opened, 1 (with the reason) when it did not.\n",
          &RunProbe},
-        {"frames", "write rendered frames as PNG files",
+        {"frames", "write rendered frames (of a file or of any edit export renders) as PNG files",
          "usage: moxhost frames FILE --out DIR [--start N] [--count K] [--step S] [--size WxH]\n"
-         "                      [--order sequential|random] [--seed X]\n"
-         "Renders frames through the source's video render and writes DIR/frame-%06d.png,\n"
-         "named by frame number. --size scales the pictures; --order random renders the\n"
-         "same frames in an order shuffled with --seed (default 1).\n",
+         "                      [--order sequential|random] [--seed X] [--alpha]\n"
+         "       moxhost frames INPUT... [--inputs LIST] --out DIR [export's options] [frame options]\n"
+         "       moxhost frames PROJECT.xml | TIMELINE.otio --out DIR [export's options] [frame options]\n"
+         "Renders frames and writes DIR/frame-%06d.png, named by frame number. A lone FILE\n"
+         "named as it stands renders through its source's video render at its own size\n"
+         "(--size scales the pictures); any other input, list, saved document or interchange\n"
+         "timeline is built and rendered as `moxhost export` does (see its help; --size and\n"
+         "--fps set the timeline's). --order random renders the same frames in an order\n"
+         "shuffled with --seed (default 1). The frames are opaque, composed over black;\n"
+         "--alpha renders an edit on a transparent background and keeps the pictures' alpha\n"
+         "(straight, as PNG defines it).\n",
          &RunFrames},
         {"framemd5", "one line per frame: frame,start,duration,size,md5",
          "usage: moxhost framemd5 FILE [--video|--audio] [--start N] [--count K] [--step S]\n"
@@ -78,6 +85,7 @@ const std::vector<Command>& Commands() {
          "       moxhost export PROJECT.xml --out OUT.mp4 [--offline black] [--quiet]\n"
          "       moxhost export TIMELINE.otio --out OUT.mp4 [--media-dir DIR] [--size WxH] [--fps N/D]\n"
          "                      [--filters highlight,clicks] [--offline black] [--quiet]\n"
+         "       moxhost export ... --alpha --out OUT.mov\n"
          "INPUT is PATH[@POSITION][%CROSS][:LEVEL][#REGION][~IN[~OUT]]:\n"
          "  @POSITION  the output frame the clip starts at; without it the clip follows the\n"
          "             previous input of its level (the first at frame 0)\n"
@@ -112,7 +120,9 @@ const std::vector<Command>& Commands() {
          "--offline black such clips show their level's fill and are listed at the end.\n"
          "What the export does in place of what was asked is told in one line per kind,\n"
          "\"export: note: ...\", whatever MOX_LOG_LEVEL says; --quiet hides the notes and the\n"
-         "progress, never an error. Ctrl-C stops and keeps what was encoded.\n",
+         "progress, never an error. Ctrl-C stops and keeps what was encoded.\n"
+         "--alpha renders on a transparent background and writes ProRes 4444 (10-bit, straight\n"
+         "alpha) with 16-bit PCM sound in a QuickTime movie: the output must end in .mov.\n",
          &RunExport},
         {"save", "write the timeline an export would build as a document",
          "usage: moxhost save INPUT... [--inputs LIST] --out PROJECT.xml [--size WxH] [--fps N/D]\n"

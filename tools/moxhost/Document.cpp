@@ -108,9 +108,7 @@ bool HasSound(pugi::xml_node root) {
 
 }  // namespace
 
-bool IsDocumentPath(const std::string& path) {
-    return path.size() > 4 && Upper(path.substr(path.size() - 4)) == ".XML";
-}
+bool IsDocumentPath(const std::string& path) { return EndsWithNoCase(path, ".xml"); }
 
 bool SaveDocument(IMoxTimelineBase* top, const std::string& path, std::string* error) {
     Tools tools;

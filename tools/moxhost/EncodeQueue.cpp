@@ -11,7 +11,7 @@ constexpr int kRowsPerBand = 256;     // a band of a 1080p picture: about a quar
 int Helpers() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 4, 0u, 3u)); }
 }  // namespace
 
-EncodeQueue::EncodeQueue(Mp4Encoder& encoder, std::int32_t width, std::int32_t height)
+EncodeQueue::EncodeQueue(MovieEncoder& encoder, std::int32_t width, std::int32_t height)
     : m_encoder(encoder),
       m_width(width),
       m_height(height),
@@ -91,14 +91,15 @@ bool EncodeQueue::Convert(Job& job, std::string* error) {
     job.converted = FreePicture(error);
     YuvPlanes planes;
     if (!job.converted) return false;  // out of memory (said in *error), or encoding has failed
-    if (!Mp4Encoder::PlanesOf(*job.converted, &planes)) return *error = "out of memory", false;
+    if (!m_encoder.PlanesOf(*job.converted, &planes)) return *error = "out of memory", false;
     const std::uint8_t* bits = image->GetBits();
     const int stride = image->GetStride();
+    const RowConverter convert = m_encoder.Converter();
     const int bands = std::clamp(m_height / kRowsPerBand, 1, m_slices.Threads());
     const int rows = (m_height / bands + 1) & ~1;
     m_slices.Run(bands, [&](int band) {
         const int top = band * rows, bottom = band + 1 == bands ? m_height : std::min(m_height, top + rows);
-        BgraToYuv420(bits, stride, m_width, m_height, top, bottom, planes);
+        convert(bits, stride, m_width, m_height, top, bottom, planes);
     });
     return true;
 }

@@ -1,6 +1,6 @@
 // Encoding beside rendering, in three stages that overlap: the host's thread renders the
 // next frames, a converting thread turns the earlier ones from BGRA into the encoder's
-// YUV (in bands over a few cores), and an encoding thread hands those to the encoders.
+// YUV (in bands over a few cores; with alpha, straight alpha divided back in the same pass), and an encoding thread hands those to the encoders.
 // Rendered pictures change hands without a copy: the queue owns a few target frames,
 // lends one for each frame to render and takes it back once converted. A failed encode
 // stops the queue and its reason is kept.
@@ -20,7 +20,7 @@ namespace moxhost {
 
 class EncodeQueue {
 public:
-    EncodeQueue(Mp4Encoder& encoder, std::int32_t width, std::int32_t height);
+    EncodeQueue(MovieEncoder& encoder, std::int32_t width, std::int32_t height);
     ~EncodeQueue();  // joins the workers (after Close)
     EncodeQueue(const EncodeQueue&) = delete;
     EncodeQueue& operator=(const EncodeQueue&) = delete;
@@ -45,7 +45,7 @@ private:
     EncoderPicturePtr FreePicture(std::string* error);
     void FailLocked(const std::string& error);
 
-    Mp4Encoder& m_encoder;
+    MovieEncoder& m_encoder;
     std::int32_t m_width, m_height;
     SliceWorkers m_slices;
     std::mutex m_lock;

@@ -1,7 +1,9 @@
-// The MP4 writer: libx264 (or the best H.264 encoder present) and AAC, muxed by
-// libavformat; sound converted with libswresample.
+// The movie writer: libx264 (or the best H.264 encoder present) and AAC in MP4, the sound
+// converted with libswresample; or prores_ks (profile 4444) and 16-bit PCM in MOV. Muxed
+// by libavformat.
 #include "Encoder.h"
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include "Png.h"
 #include "compat/file.h"
@@ -14,6 +16,51 @@ extern "C" {
 }
 
 namespace moxhost {
+namespace {
+
+// What a file is written as: its container, its video and its sound.
+struct Format {
+    const char* muxer;
+    const char* videoEncoder;  // looked for by name first
+    AVCodecID video;           // else the best encoder of this codec (0: none other will do)
+    AVPixelFormat pixels;
+    const char* profile;  // the video encoder's "profile" option, or null
+    AVCodecID audio;
+    RowConverter converter;
+    const char* videoName;  // for messages
+};
+
+const Format kH264Mp4 = {"mp4",   "libx264",       AV_CODEC_ID_H264, AV_PIX_FMT_YUV420P,
+                         nullptr, AV_CODEC_ID_AAC, &BgraToYuv420,    "an H.264"};
+const Format kProResMov = {"mov",  "prores_ks",           AV_CODEC_ID_NONE,  AV_PIX_FMT_YUVA444P10LE,
+                           "4444", AV_CODEC_ID_PCM_S16LE, &BgraToYuva444p10, "a ProRes 4444"};
+
+// What a file names of its colour: the matrix it was converted with, and the primaries and
+// transfer that go with it (a QuickTime movie names all three or none). Players and ffmpeg
+// guess apart for a file that names none, so every file names them.
+struct ColourTags {
+    AVColorSpace matrix;
+    AVColorPrimaries primaries;
+    AVColorTransferCharacteristic transfer;
+};
+const ColourTags kTags[] = {{AVCOL_SPC_SMPTE170M, AVCOL_PRI_SMPTE170M, AVCOL_TRC_SMPTE170M},  // YuvMatrix::kBt601
+                            {AVCOL_SPC_BT709, AVCOL_PRI_BT709, AVCOL_TRC_BT709}};             // YuvMatrix::kBt709
+
+void Tag(AVCodecContext* video, YuvMatrix matrix) {
+    const ColourTags& tags = kTags[static_cast<int>(matrix)];
+    video->colorspace = tags.matrix;
+    video->color_primaries = tags.primaries;
+    video->color_trc = tags.transfer;
+    video->color_range = AVCOL_RANGE_MPEG;
+}
+
+const AVCodec* VideoEncoder(const Format& format) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(format.videoEncoder);
+    if (!codec && format.video != AV_CODEC_ID_NONE) codec = avcodec_find_encoder(format.video);
+    return codec;
+}
+
+}  // namespace
 
 struct EncoderPicture {
     AVFrame* frame = av_frame_alloc();
@@ -22,7 +69,9 @@ struct EncoderPicture {
 
 void EncoderPictureFree::operator()(EncoderPicture* picture) const { delete picture; }
 
-struct Mp4Encoder::State {
+struct MovieEncoder::State {
+    const Format* kind = &kH264Mp4;
+    YuvMatrix matrix = YuvMatrix::kBt601;
     std::string path, temporary;
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr;
@@ -80,12 +129,14 @@ struct Mp4Encoder::State {
     }
 
     bool OpenVideo(const EncoderSettings& s) {
-        const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-        if (!codec) codec = avcodec_find_encoder(AV_CODEC_ID_H264);
+        const AVCodec* codec = VideoEncoder(*kind);
         if (!codec || !(video = avcodec_alloc_context3(codec))) return false;
         video->width = s.width;
         video->height = s.height;
-        video->pix_fmt = AV_PIX_FMT_YUV420P;
+        video->pix_fmt = kind->pixels;
+        if (kind->profile && av_opt_set(video->priv_data, "profile", kind->profile, 0) < 0) return false;
+        matrix = MatrixForHeight(s.height);
+        Tag(video, matrix);
         video->thread_count = 0;  // as many encoder threads as the machine has, as ffmpeg does
         video->time_base = AVRational{static_cast<int>(s.fps.den), static_cast<int>(s.fps.num)};
         video->framerate = AVRational{static_cast<int>(s.fps.num), static_cast<int>(s.fps.den)};
@@ -96,7 +147,22 @@ struct Mp4Encoder::State {
         return avcodec_parameters_from_context(videoStream->codecpar, video) >= 0;
     }
 
+    // 16-bit PCM takes the rendered samples as they are, in frames of any length.
+    bool OpenPcm() {
+        const AVCodec* codec = avcodec_find_encoder(kind->audio);
+        if (!codec || !(audio = avcodec_alloc_context3(codec))) return false;
+        audio->sample_fmt = AV_SAMPLE_FMT_S16;
+        audio->sample_rate = 44100;
+        av_channel_layout_default(&audio->ch_layout, 2);
+        audio->time_base = AVRational{1, 44100};
+        if (avcodec_open2(audio, codec, nullptr) < 0 || !(audioStream = avformat_new_stream(format, nullptr)))
+            return false;
+        audioStream->time_base = audio->time_base;
+        return avcodec_parameters_from_context(audioStream->codecpar, audio) >= 0;
+    }
+
     bool OpenAudio() {
+        if (kind->audio != AV_CODEC_ID_AAC) return OpenPcm();
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
         if (!codec || !(audio = avcodec_alloc_context3(codec))) return false;
         audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
@@ -136,29 +202,45 @@ struct Mp4Encoder::State {
         return {};
     }
 
+    // A frame's samples as one PCM frame. Empty or why not.
+    std::string EncodePcm(const std::uint8_t* samples, int count) {
+        av_frame_unref(sound);  // the encoder keeps its own reference to the last one
+        sound->format = AV_SAMPLE_FMT_S16;
+        sound->nb_samples = count;
+        sound->sample_rate = 44100;
+        av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
+        if (av_frame_get_buffer(sound, 0) < 0) return "out of memory";
+        std::memcpy(sound->data[0], samples, static_cast<std::size_t>(count) * 4);
+        sound->pts = nextSample;
+        nextSample += count;
+        return Drain(audio, audioStream, sound, count, "the sound");
+    }
+
     // Flushes both encoders. Empty or why not.
     std::string Flush() {
         std::string failed = Drain(video, videoStream, nullptr, 1, "a picture");
-        if (failed.empty() && audio) failed = EncodeSound(true);
+        if (failed.empty() && audio && fifo) failed = EncodeSound(true);
         if (failed.empty() && audio) failed = Drain(audio, audioStream, nullptr, audio->frame_size, "the sound");
         return failed;
     }
 };
 
-Mp4Encoder::Mp4Encoder() : m_state(std::make_unique<State>()) {}
-Mp4Encoder::~Mp4Encoder() = default;
+MovieEncoder::MovieEncoder() : m_state(std::make_unique<State>()) {}
+MovieEncoder::~MovieEncoder() = default;
 
-bool Mp4Encoder::Open(const std::string& path, const EncoderSettings& settings, std::string* error) {
+bool MovieEncoder::Open(const std::string& path, const EncoderSettings& settings, std::string* error) {
     State& s = *m_state;
     s.path = path;
     s.temporary = TemporaryName(path);
-    if (avformat_alloc_output_context2(&s.format, nullptr, "mp4", nullptr) < 0 || !s.sound || !s.packet)
-        return *error = "cannot set up the MP4 writer", false;
+    s.kind = settings.alpha ? &kProResMov : &kH264Mp4;
+    if (avformat_alloc_output_context2(&s.format, nullptr, s.kind->muxer, nullptr) < 0 || !s.sound || !s.packet)
+        return *error = std::string("cannot set up the ") + s.kind->muxer + " writer", false;
     if (!s.OpenVideo(settings))
-        return *error = "cannot open an H.264 encoder for " + std::to_string(settings.width) + "x" +
-                        std::to_string(settings.height),
+        return *error = std::string("cannot open ") + s.kind->videoName + " encoder for " +
+                        std::to_string(settings.width) + "x" + std::to_string(settings.height),
                false;
-    if (settings.audio && !s.OpenAudio()) return *error = "cannot open the AAC encoder", false;
+    if (settings.audio && !s.OpenAudio())
+        return *error = std::string("cannot open the ") + avcodec_get_name(s.kind->audio) + " encoder", false;
     if (avio_open(&s.format->pb, s.temporary.c_str(), AVIO_FLAG_WRITE) < 0)
         return *error = "cannot write " + path, false;
     if (avformat_write_header(s.format, nullptr) < 0) return *error = "cannot write the header of " + path, false;
@@ -166,38 +248,49 @@ bool Mp4Encoder::Open(const std::string& path, const EncoderSettings& settings, 
     return true;
 }
 
-std::string Mp4Encoder::VideoCodecName() const { return m_state->video ? m_state->video->codec->name : ""; }
+std::string MovieEncoder::VideoCodecName() const { return m_state->video ? m_state->video->codec->name : ""; }
 
-EncoderPicturePtr Mp4Encoder::NewPicture() const {
+RowConverter MovieEncoder::Converter() const { return m_state->kind->converter; }
+
+EncoderPicturePtr MovieEncoder::NewPicture() const {
     EncoderPicturePtr picture(new (std::nothrow) EncoderPicture);
     if (!picture || !picture->frame || !m_state->video) return nullptr;
     AVFrame* f = picture->frame;
-    f->format = AV_PIX_FMT_YUV420P;
+    f->format = m_state->kind->pixels;
     f->width = m_state->video->width;
     f->height = m_state->video->height;
+    f->colorspace = m_state->video->colorspace;  // some encoders write the picture's own tags
+    f->color_range = m_state->video->color_range;
+    f->color_primaries = m_state->video->color_primaries;
+    f->color_trc = m_state->video->color_trc;
     return av_frame_get_buffer(f, 0) >= 0 ? std::move(picture) : nullptr;
 }
 
-bool Mp4Encoder::PlanesOf(EncoderPicture& picture, YuvPlanes* planes) {
+bool MovieEncoder::PlanesOf(EncoderPicture& picture, YuvPlanes* planes) const {
+    planes->matrix = m_state->matrix;
     if (av_frame_make_writable(picture.frame) < 0) return false;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         planes->data[i] = picture.frame->data[i];
         planes->stride[i] = picture.frame->linesize[i];
     }
     return true;
 }
 
-bool Mp4Encoder::WriteVideo(EncoderPicture& picture, std::string* error) {
+bool MovieEncoder::WriteVideo(EncoderPicture& picture, std::string* error) {
     State& s = *m_state;
     picture.frame->pts = s.nextPicture++;
     std::string failed = s.Drain(s.video, s.videoStream, picture.frame, 1, "a picture");
     return failed.empty() || (*error = failed, false);
 }
 
-bool Mp4Encoder::WriteAudio(const std::uint8_t* samples, std::uint32_t bytes, std::string* error) {
+bool MovieEncoder::WriteAudio(const std::uint8_t* samples, std::uint32_t bytes, std::string* error) {
     State& s = *m_state;
     if (!s.audio) return true;
     const int count = static_cast<int>(bytes / 4);
+    if (!s.fifo) {
+        std::string failed = count > 0 ? s.EncodePcm(samples, count) : "";
+        return failed.empty() || (*error = failed, false);
+    }
     std::uint8_t** converted = nullptr;
     if (av_samples_alloc_array_and_samples(&converted, nullptr, 2, count, AV_SAMPLE_FMT_FLTP, 0) < 0)
         return *error = "out of memory", false;
@@ -211,7 +304,7 @@ bool Mp4Encoder::WriteAudio(const std::uint8_t* samples, std::uint32_t bytes, st
     return failed.empty() || (*error = failed, false);
 }
 
-bool Mp4Encoder::Finish(std::string* error) {
+bool MovieEncoder::Finish(std::string* error) {
     State& s = *m_state;
     if (!s.headerWritten) return *error = "nothing to finish", false;
     if (std::string failed = s.Flush(); !failed.empty()) return *error = failed, false;

@@ -1,6 +1,7 @@
 // moxhost export: builds the timeline of the inputs, renders it through the top
-// timeline's video and audio renders and encodes H.264 + AAC, with progress; Ctrl-C
-// stops and finishes the file with what was encoded.
+// timeline's video and audio renders and encodes H.264 + AAC (with --alpha, on a
+// transparent background, ProRes 4444 + PCM), with progress; Ctrl-C stops and finishes
+// the file with what was encoded.
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
@@ -13,6 +14,7 @@
 #include "ExportInputs.h"
 #include "Options.h"
 #include "Png.h"
+#include "ReadFailure.h"
 #include "mox/MoxKeys.h"
 
 namespace moxhost {
@@ -49,53 +51,10 @@ private:
     double m_lastLine = -10;
 };
 
-// What the top timeline says of the clip that could not be read for the last frame.
-struct ReadFailure {
-    std::string path, reason;
-    std::int32_t frame = -1;
-};
-
-bool FailedClip(IMoxTimelineBase* top, ReadFailure* failure) {
-    namespace R = MoxKey::Render;
-    CMoxComPtr<IMoxProperties> p = PropsOf(top);
-    wchar_t text[4096] = {};
-    if (!p || FAILED(p->GetString(R::kRender_FailedClipPath, text, 4096)) || !text[0]) return false;
-    failure->path = Narrow(text);
-    text[0] = 0;
-    failure->reason = SUCCEEDED(p->GetString(R::kRender_FailedClipReason, text, 4096)) ? Narrow(text) : "";
-    if (failure->reason.empty()) failure->reason = "unknown reason";
-    failure->frame = -1;
-    p->GetInt(R::kRender_FailedClipFrame, &failure->frame);
-    return true;
-}
-
-// The clips rendered as their level's fill with --offline black, each once.
-class Offline {
-public:
-    void Add(const ReadFailure& failure, std::int32_t frame) {
-        for (Entry& e : m_entries)
-            if (e.path == failure.path) return static_cast<void>(++e.frames);
-        m_entries.push_back(Entry{failure.path, failure.reason, frame, 1});
-    }
-    void Report(Notes* notes) const {
-        for (const Entry& e : m_entries)
-            notes->AddLine("offline, rendered as its level's fill: " + e.path + " (" + std::to_string(e.frames) +
-                           " frames from output frame " + std::to_string(e.first) + "): " + e.reason);
-    }
-
-private:
-    struct Entry {
-        std::string path, reason;
-        std::int32_t first;
-        std::int64_t frames;
-    };
-    std::vector<Entry> m_entries;
-};
-
 struct RenderRun {
     ExportTimeline& timeline;
     bool offlineBlack;
-    Offline offline;
+    OfflineClips offline;
     std::size_t nextRamp = 0;
     std::vector<const GainRamp*> ramps;  // the fades under way
 };
@@ -106,18 +65,7 @@ bool RenderChecked(RenderRun& run, IMoxRender* render, IMoxFrame* target, std::i
     const HRESULT prepared = render->Prepare(target);
     const HRESULT rendered = SUCCEEDED(prepared) ? render->Render(target) : prepared;
     render->Advance(1, nullptr);
-    ReadFailure failure;
-    if (FailedClip(run.timeline.top.Get(), &failure)) {
-        if (!run.offlineBlack) {
-            *error = "cannot read " + failure.path + " at output frame " + std::to_string(f) + " (clip frame " +
-                     std::to_string(failure.frame) + "): " + failure.reason;
-            return false;
-        }
-        run.offline.Add(failure, f);
-        return true;
-    }
-    if (FAILED(rendered)) return *error = "cannot render frame " + std::to_string(f), false;
-    return true;
+    return CheckFrame(run.timeline.top.Get(), rendered, f, run.offlineBlack ? &run.offline : nullptr, error);
 }
 
 // The cross-fades' gains for frame f, set before the sound of f is rendered.
@@ -168,11 +116,12 @@ int ExportFail(const std::string& message) {
     return kExitFailure;
 }
 
-int EncodeTo(const std::string& out, ExportTimeline& timeline, bool quiet, bool offlineBlack, Notes* notes) {
+int EncodeTo(const std::string& out, ExportTimeline& timeline, bool alpha, bool quiet, bool offlineBlack,
+             Notes* notes) {
     std::string error, encodeError;
     RemoveStaleParts(out);  // what a killed export into the same output left
-    Mp4Encoder encoder;
-    if (!encoder.Open(out, {timeline.width, timeline.height, timeline.fps, timeline.audio}, &error))
+    MovieEncoder encoder;
+    if (!encoder.Open(out, {timeline.width, timeline.height, timeline.fps, timeline.audio, alpha}, &error))
         return Fail(kName, error);
     Progress progress(quiet, timeline.frames);
     EncodeQueue queue(encoder, timeline.width, timeline.height);
@@ -188,27 +137,18 @@ int EncodeTo(const std::string& out, ExportTimeline& timeline, bool quiet, bool 
     return kExitOk;
 }
 
-const std::vector<OptionSpec> kExportOptions = {{"out", true},     {"size", true},     {"fps", true},
-                                                {"filters", true}, {"inputs", true},   {"offline", true},
-                                                {"quiet", false},  {"media-dir", true}};
+const std::vector<OptionSpec> kExportOptions = WithEditOptions({{"out", true}, {"alpha", false}});
+const std::vector<OptionSpec> kSaveOptions = WithEditOptions({{"out", true}});
 
-bool ReadExportSettings(const char* command, const Options& options, ExportSettings* settings) {
-    if (options.Has("offline") && options.Text("offline") != "black")
-        return UsageError(command, "--offline must be black, not '" + options.Text("offline") + "'"), false;
-    if (!options.Size("size", &settings->width, &settings->height) || !options.Rational("fps", &settings->fps))
-        return false;
-    if (!options.Has("filters")) return true;
-    std::string list = options.Text("filters") + ",";
-    for (std::size_t at; (at = list.find(',')) != std::string::npos; list.erase(0, at + 1)) {
-        const std::string word = list.substr(0, at);
-        if (word == "highlight")
-            settings->highlight = true;
-        else if (word == "clicks")
-            settings->clicks = true;
-        else
-            return UsageError(command, "unknown filter '" + word + "' (highlight, clicks)"), false;
-    }
-    return true;
+// ProRes 4444 with PCM sound is a QuickTime movie: --alpha writes only .mov files.
+bool CheckAlphaOutput(const Options& options) {
+    const std::string out = options.Text("out");
+    if (!options.Has("alpha") || EndsWithNoCase(out, ".mov")) return true;
+    return UsageError(kName,
+                      "--alpha writes ProRes 4444 with PCM sound in a QuickTime movie: name the output "
+                      "OUT.mov, not '" +
+                          out + "'"),
+           false;
 }
 
 }  // namespace
@@ -218,7 +158,8 @@ int RunExport(const Args& args) {
     if (!options.Parse(kName, kExportOptions, args, 0, args.size())) return kExitUsage;
     if (!options.Has("out")) return UsageError(kName, "--out OUT.mp4 is required");
     ExportSettings settings;
-    if (!ReadExportSettings(kName, options, &settings)) return kExitUsage;
+    if (!CheckAlphaOutput(options) || !ReadExportSettings(kName, options, &settings)) return kExitUsage;
+    settings.transparent = options.Has("alpha");
     EditInput edit;
     std::string error;
     bool usage = false;
@@ -235,7 +176,8 @@ int RunExport(const Args& args) {
     g_stop = false;
     auto previousInt = std::signal(SIGINT, OnInterrupt);
     auto previousTerm = std::signal(SIGTERM, OnInterrupt);
-    const int code = EncodeTo(options.Text("out"), timeline, quiet, options.Has("offline"), &notes);
+    const int code = EncodeTo(options.Text("out"), timeline, settings.transparent, quiet, options.Has("offline"),
+                              &notes);
     std::signal(SIGTERM, previousTerm);
     std::signal(SIGINT, previousInt);
     notes.Print(quiet);
@@ -245,7 +187,7 @@ int RunExport(const Args& args) {
 int RunSave(const Args& args) {
     const char* name = "save";
     Options options;
-    if (!options.Parse(name, kExportOptions, args, 0, args.size())) return kExitUsage;
+    if (!options.Parse(name, kSaveOptions, args, 0, args.size())) return kExitUsage;
     if (!options.Has("out")) return UsageError(name, "--out PROJECT.xml is required");
     ExportSettings settings;
     if (!ReadExportSettings(name, options, &settings)) return kExitUsage;

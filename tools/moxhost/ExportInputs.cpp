@@ -6,17 +6,10 @@
 #include "EditTime.h"
 #include "InputGrammar.h"
 #include "OtioReader.h"
+#include "mox/MoxKeys.h"
 
 namespace moxhost {
 namespace {
-
-bool EndsWithNoCase(const std::string& text, const std::string& ending) {
-    if (text.size() <= ending.size()) return false;
-    return std::equal(
-        ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        });
-}
 
 // What the interchange reader learns of a media file: the facts of a source timeline
 // opened on it (the reader asks once per file).
@@ -46,7 +39,66 @@ bool ReadInterchange(const EditInput& edit, const ExportSettings& settings, Edit
     return ReadOtio(edit.interchange, options, plan, error);
 }
 
+// The top timeline's background made transparent: a key only the top-most timeline reads.
+bool MakeTransparent(const ExportSettings& settings, ExportTimeline* out, std::string* error) {
+    if (!settings.transparent) return true;
+    CMoxComPtr<IMoxProperties> p = PropsOf(out->top.Get());
+    return (p && SUCCEEDED(p->SetInt(MoxKey::Render::kRender_TransparentBackground, 1))) ||
+           (*error = "cannot make the timeline's background transparent", false);
+}
+
+bool Build(const EditInput& edit, const ExportSettings& settings, ExportTimeline* out, Notes* notes,
+           std::string* error) {
+    if (!edit.interchange.empty()) {
+        EditPlan plan;
+        if (!ReadInterchange(edit, settings, &plan, error)) return false;
+        return BuildTimeline(plan, settings, out, notes, error);
+    }
+    if (edit.document.empty()) return BuildTimeline(edit.plan, settings, out, notes, error);
+    if (settings.width > 0 || settings.fps.num > 0 || settings.highlight || settings.clicks)
+        notes->Add("--size, --fps and --filters do not change a saved document", edit.document);
+    return LoadDocument(edit.document, out, error);
+}
+
 }  // namespace
+
+std::vector<OptionSpec> WithEditOptions(std::vector<OptionSpec> own) {
+    own.insert(own.end(), {{"inputs", true},
+                           {"media-dir", true},
+                           {"offline", true},
+                           {"size", true},
+                           {"fps", true},
+                           {"filters", true},
+                           {"quiet", false}});
+    return own;
+}
+
+bool ReadExportSettings(const char* command, const Options& options, ExportSettings* settings) {
+    if (options.Has("offline") && options.Text("offline") != "black")
+        return UsageError(command, "--offline must be black, not '" + options.Text("offline") + "'"), false;
+    if (!options.Size("size", &settings->width, &settings->height) || !options.Rational("fps", &settings->fps))
+        return false;
+    if (!options.Has("filters")) return true;
+    std::string list = options.Text("filters") + ",";
+    for (std::size_t at; (at = list.find(',')) != std::string::npos; list.erase(0, at + 1)) {
+        const std::string word = list.substr(0, at);
+        if (word == "highlight")
+            settings->highlight = true;
+        else if (word == "clicks")
+            settings->clicks = true;
+        else
+            return UsageError(command, "unknown filter '" + word + "' (highlight, clicks)"), false;
+    }
+    return true;
+}
+
+bool EndsWithNoCase(const std::string& text, const std::string& ending) {
+    if (text.size() <= ending.size()) return false;
+    return std::equal(
+        ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        });
+}
 
 bool IsInterchangePath(const std::string& path) { return EndsWithNoCase(path, ".otio"); }
 
@@ -72,23 +124,20 @@ bool ReadEdit(const Options& options, EditInput* edit, bool* usage, std::string*
         edit->plan.clips.emplace_back();
         if (!ParseInput(text, &edit->plan.clips.back(), error)) return false;
     }
+    edit->loneFile = alone && edit->plan.clips.back().path == inputs[0];
     *usage = false;
     if (options.Has("inputs") && !ReadInputList(options.Text("inputs"), &edit->plan, error)) return false;
     if (edit->plan.clips.empty()) return *error = "the input list " + options.Text("inputs") + " names no input", false;
     return true;
 }
 
+bool RendersAlone(const EditInput& edit, const ExportSettings& settings) {
+    return edit.loneFile && settings.fps.num == 0 && !settings.highlight && !settings.clicks;
+}
+
 bool MakeTimeline(const EditInput& edit, const ExportSettings& settings, ExportTimeline* out, Notes* notes,
                   std::string* error) {
-    if (!edit.interchange.empty()) {
-        EditPlan plan;
-        if (!ReadInterchange(edit, settings, &plan, error)) return false;
-        return BuildTimeline(plan, settings, out, notes, error);
-    }
-    if (edit.document.empty()) return BuildTimeline(edit.plan, settings, out, notes, error);
-    if (settings.width > 0 || settings.fps.num > 0 || settings.highlight || settings.clicks)
-        notes->Add("--size, --fps and --filters do not change a saved document", edit.document);
-    return LoadDocument(edit.document, out, error);
+    return Build(edit, settings, out, notes, error) && MakeTransparent(settings, out, error);
 }
 
 }  // namespace moxhost

@@ -1,5 +1,6 @@
-// What `moxhost export` and `moxhost save` render: an edit read from the command line, an
-// input list or a saved document, and the component's timeline built from it.
+// What `moxhost export`, `moxhost save` and `moxhost frames` render: an edit read from the
+// command line, an input list, a saved document or an interchange timeline, and the
+// component's timeline built from it.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -36,7 +37,21 @@ struct ExportSettings {
     std::int32_t width = 0, height = 0;  // 0: the plan's, else the first video input's
     MoxRational fps{0, 1};               // 0/1: the plan's, else the first video input's
     bool highlight = false, clicks = false;
+    bool transparent = false;  // the top timeline's background is transparent (kRender_TransparentBackground)
 };
+
+/// The options that name and shape an edit, shared by every command that reads one:
+/// --inputs, --media-dir, --offline, --size, --fps, --filters, --quiet.
+/// A command's own options followed by those (a function, since commands make their
+/// tables during static initialisation).
+std::vector<OptionSpec> WithEditOptions(std::vector<OptionSpec> own);
+
+/// Reads --offline, --size, --fps and --filters; false after a usage message.
+bool ReadExportSettings(const char* command, const Options& options, ExportSettings* settings);
+
+/// Whether text ends with ending, ASCII letters compared without case (the whole text
+/// never counts as its own ending).
+bool EndsWithNoCase(const std::string& text, const std::string& ending);
 
 /// Opens every clip's source and builds the timeline; false with the reason. Fallbacks go
 /// to notes.
@@ -51,6 +66,9 @@ struct EditInput {
     std::string interchange;    // a `.otio` file's path: the plan is read from it
     std::string mediaDir;       // --media-dir: where an interchange timeline's missing media is looked for
     bool offlineBlack = false;  // --offline black: missing interchange media renders as a gap
+    // One input that names a file as it stands (no position, level, region or trim) and no
+    // --inputs: a command may render it through its own source timeline.
+    bool loneFile = false;
 };
 
 /// Whether a path names an interchange timeline (by its ".otio" ending).
@@ -61,7 +79,13 @@ bool IsInterchangePath(const std::string& path);
 /// *usage).
 bool ReadEdit(const Options& options, EditInput* edit, bool* usage, std::string* error);
 
-/// Builds or loads what the edit names, with the settings applied to a plan.
+/// Whether the edit is a lone file and the settings ask nothing of a timeline (no rate, no
+/// filters): its source timeline alone can render it, at its own size, rate and length
+/// (its pictures' alpha is its own, as a transparent background would leave it).
+bool RendersAlone(const EditInput& edit, const ExportSettings& settings);
+
+/// Builds or loads what the edit names, with the settings applied to a plan (and the
+/// transparent background to any top timeline).
 bool MakeTimeline(const EditInput& edit, const ExportSettings& settings, ExportTimeline* out, Notes* notes,
                   std::string* error);
 

@@ -1,11 +1,14 @@
-// moxhost frames and framemd5: pictures (or sound) of a source rendered frame by frame,
-// written as PNG files or summed up one line per frame.
+// moxhost frames and framemd5: pictures (or sound) of a source, or for frames of any edit
+// export renders, rendered frame by frame, written as PNG files or summed up one line per
+// frame.
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include "ExportInputs.h"
 #include "Frames.h"
 #include "Png.h"
+#include "ReadFailure.h"
 #include "compat/path.h"
 extern "C" {
 #include <libavutil/md5.h>
@@ -32,31 +35,76 @@ bool IsDirectory(const std::string& path) {
     return std::filesystem::is_directory(compat::PathFromUtf8(path), ignored);
 }
 
+// What `frames` renders: a lone file through its own source timeline (its own size and
+// frames, scaled to --size), else the edit's top timeline, built as export builds it.
+struct FramesInput {
+    Source source;
+    ExportTimeline timeline;
+    bool edit = false;
+    std::int32_t width = 0, height = 0, frames = 0;
+    IMoxTimelineBase* Rendered() const { return edit ? timeline.top.Get() : source.timeline.Get(); }
+};
+
+bool OpenFramesInput(const Options& options, FramesInput* in, Notes* notes, bool* usage, std::string* error) {
+    ExportSettings settings;
+    EditInput edit;
+    if (!ReadExportSettings("frames", options, &settings)) return *usage = true, false;
+    settings.transparent = options.Has("alpha");
+    if (!ReadEdit(options, &edit, usage, error)) return false;
+    *usage = false;
+    in->edit = !RendersAlone(edit, settings);
+    if (in->edit) {
+        if (!MakeTimeline(edit, settings, &in->timeline, notes, error)) return false;
+        in->width = in->timeline.width;
+        in->height = in->timeline.height;
+        in->frames = in->timeline.frames;
+        return true;
+    }
+    const std::string& path = edit.plan.clips.front().path;
+    if (!OpenSource(path, {}, &in->source, error)) return false;
+    if (!in->source.hasVideo) return *error = path + " has no video stream", false;
+    in->width = settings.width > 0 ? settings.width : in->source.width;
+    in->height = settings.width > 0 ? settings.height : in->source.height;
+    in->frames = in->source.frames;
+    return true;
+}
+
 }  // namespace
 
 int RunFrames(const Args& args) {
     const char* name = "frames";
     Options options;
-    if (!options.Parse(name, With({{"out", true}, {"size", true}}), args, 1, 1)) return kExitUsage;
+    if (!options.Parse(name, WithEditOptions(With({{"out", true}, {"alpha", false}})), args, 0, args.size()))
+        return kExitUsage;
     if (!options.Has("out")) return UsageError(name, "--out DIR is required");
     const std::string dir = options.Text("out");
     if (!IsDirectory(dir)) return Fail(name, "output folder " + dir + " does not exist or is not a folder");
-    Source source;
+    FramesInput input;
+    Notes notes;
     std::string error;
-    if (!OpenSource(options.Positional()[0], {}, &source, &error)) return Fail(name, error);
-    if (!source.hasVideo) return Fail(name, options.Positional()[0] + " has no video stream");
-    std::int32_t width = source.width, height = source.height;
+    bool usage = false;
+    const bool opened = OpenFramesInput(options, &input, &notes, &usage, &error);
+    notes.Print(options.Has("quiet"));
+    if (!opened) return usage ? (error.empty() ? kExitUsage : UsageError(name, error)) : Fail(name, error);
     FramePlan plan;
-    if (!options.Size("size", &width, &height)) return kExitUsage;
-    if (const int code = MakePlan(name, options, source.frames, &plan); code != kExitOk) return code;
+    if (const int code = MakePlan(name, options, input.frames, &plan); code != kExitOk) return code;
+    const PngAlpha alpha = options.Has("alpha") ? PngAlpha::kStraight : PngAlpha::kOpaque;
+    OfflineClips offline;
+    // An edit's frame that names a failed clip stops, or with --offline black shows its fill.
+    const RenderCheck check = [&](std::int32_t frame, HRESULT rendered, std::string* why) {
+        return CheckFrame(input.timeline.top.Get(), rendered, frame, options.Has("offline") ? &offline : nullptr, why);
+    };
     const bool ok = DriveVideo(
-        VideoRenderOf(source.timeline.Get()).Get(), plan, width, height,
+        VideoRenderOf(input.Rendered()).Get(), plan, input.width, input.height,
         [&](std::int32_t frame, IMoxFrame* target) {
             char file[32];
             std::snprintf(file, sizeof file, "/frame-%06d.png", frame);
-            return WritePng(dir + file, PackedPixels(target), target->GetWidth(), target->GetHeight(), &error);
+            return WritePng(dir + file, PackedPixels(target), target->GetWidth(), target->GetHeight(), &error, alpha);
         },
-        &error);
+        &error, input.edit ? check : RenderCheck());
+    Notes offlineNotes;
+    offline.Report(&offlineNotes);
+    offlineNotes.Print(options.Has("quiet"));
     return ok ? kExitOk : Fail(name, error);
 }
 

@@ -37,14 +37,23 @@ int MakePlan(const char* command, const Options& options, std::int32_t total, Fr
 
 namespace {
 
+bool RenderChecked(IMoxRender* render, IMoxFrame* target, std::int32_t frame, const RenderCheck& check,
+                   std::string* error) {
+    if (!check) return RenderOne(render, target, error);
+    const HRESULT prepared = render->Prepare(target);
+    const HRESULT rendered = SUCCEEDED(prepared) ? render->Render(target) : prepared;
+    render->Advance(1, nullptr);
+    return check(frame, rendered, error);
+}
+
 bool Drive(IMoxRender* render, const FramePlan& plan, const std::function<CMoxComPtr<IMoxFrame>(std::int32_t)>& target,
-           const FrameSink& sink, std::string* error) {
+           const FrameSink& sink, std::string* error, const RenderCheck& check = {}) {
     std::int32_t next = -1;  // where the render stands after the last Advance
     for (std::int32_t frame : plan.order) {
         if (frame != next && !SeekTo(render, frame, error)) return false;
         CMoxComPtr<IMoxFrame> into = target(frame);
         if (!into) return *error = "cannot create a frame", false;
-        if (!RenderOne(render, into.Get(), error)) return false;
+        if (!RenderChecked(render, into.Get(), frame, check, error)) return false;
         if (!sink(frame, into.Get())) return false;
         next = frame + 1;
     }
@@ -54,10 +63,10 @@ bool Drive(IMoxRender* render, const FramePlan& plan, const std::function<CMoxCo
 }  // namespace
 
 bool DriveVideo(IMoxRender* render, const FramePlan& plan, std::int32_t width, std::int32_t height,
-                const FrameSink& sink, std::string* error) {
+                const FrameSink& sink, std::string* error, const RenderCheck& check) {
     CMoxComPtr<IMoxFrame> target = NewVideoFrame(width, height);
     const bool ok = Drive(
-        render, plan, [&](std::int32_t) { return target; }, sink, error);
+        render, plan, [&](std::int32_t) { return target; }, sink, error, check);
     render->Close();
     return ok;
 }

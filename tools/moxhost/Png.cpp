@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include "StraightAlpha.h"
 #include "compat/file.h"
 #include "compat/system.h"
 extern "C" {
@@ -26,20 +27,25 @@ struct Packet {
     ~Packet() { av_packet_free(&p); }
 };
 
-// The png encoder takes RGBA; the component's pictures are BGRA.
-bool FillRgba(AVFrame* frame, const std::vector<std::uint8_t>& bgra, std::int32_t width, std::int32_t height) {
+// The png encoder takes RGBA; the component's pictures are BGRA, premultiplied.
+bool FillRgba(AVFrame* frame, const std::vector<std::uint8_t>& bgra, std::int32_t width, std::int32_t height,
+              PngAlpha alpha) {
     frame->format = AV_PIX_FMT_RGBA;
     frame->width = width;
     frame->height = height;
     if (av_frame_get_buffer(frame, 0) < 0) return false;
+    const bool straight = alpha == PngAlpha::kStraight;
     for (std::int32_t y = 0; y < height; ++y) {
-        const std::uint8_t* in = bgra.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
+        const std::uint8_t* row = bgra.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
         std::uint8_t* out = frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0];
+        if (straight) StraightenRow(row, width, out);  // in place below: B and R change places
+        const std::uint8_t* in = straight ? out : row;
         for (std::int32_t x = 0; x < width; ++x, in += 4, out += 4) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-            out[3] = 255;  // the pictures are opaque
+            const std::uint8_t b = in[0], g = in[1], r = in[2], a = in[3];
+            out[0] = r;
+            out[1] = g;
+            out[2] = b;
+            out[3] = straight ? a : 255;
         }
     }
     return true;
@@ -101,7 +107,7 @@ bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
 }
 
 bool WritePng(const std::string& path, const std::vector<std::uint8_t>& bgra, std::int32_t width, std::int32_t height,
-              std::string* error) {
+              std::string* error, PngAlpha alpha) {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PNG);
     CodecContext context;
     Frame frame;
@@ -113,7 +119,7 @@ bool WritePng(const std::string& path, const std::vector<std::uint8_t>& bgra, st
     context.p->pix_fmt = AV_PIX_FMT_RGBA;
     context.p->time_base = AVRational{1, 25};
     if (bgra.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 ||
-        avcodec_open2(context.p, codec, nullptr) < 0 || !FillRgba(frame.p, bgra, width, height) ||
+        avcodec_open2(context.p, codec, nullptr) < 0 || !FillRgba(frame.p, bgra, width, height, alpha) ||
         avcodec_send_frame(context.p, frame.p) < 0 || avcodec_receive_packet(context.p, packet.p) < 0)
         return *error = "cannot encode " + path, false;
     return WriteFileAtomically(path, std::vector<std::uint8_t>(packet.p->data, packet.p->data + packet.p->size), error);

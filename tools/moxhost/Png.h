@@ -7,9 +7,13 @@
 
 namespace moxhost {
 
+/// What a PNG keeps of the pictures' alpha: nothing (every pixel opaque, the colour as
+/// composed over black), or straight alpha divided back from premultiplied pixels.
+enum class PngAlpha { kOpaque, kStraight };
+
 /// Writes width x height packed BGRA pixels as PNG to path. False with the reason.
 bool WritePng(const std::string& path, const std::vector<std::uint8_t>& bgra, std::int32_t width, std::int32_t height,
-              std::string* error);
+              std::string* error, PngAlpha alpha = PngAlpha::kOpaque);
 
 /// Writes bytes to a temporary file beside path and renames it into place.
 bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error);
