@@ -6,19 +6,22 @@
 # 1080p and 4K 10-bit HEVC), and the export against ffmpeg.
 # Last, the timeline bench (bench/timeline): thousands of clips from a few files, and a
 # 2,000-clip edit saved as a document (bench/documents).
-# usage: bench/compare.sh [BUILD_DIR] [timeline | documents] [--quick]   (default: build; a Release build)
+# usage: bench/compare.sh [BUILD_DIR] [timeline | documents | overlay] [--quick]   (default: build; a Release build)
 #   timeline   only the timeline section; --quick its smoke set on small pictures
 #   documents  only the saved-document section
+#   overlay    only the overlay exports (bench/overlay: a logo and a ProRes 4444 overlay)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build
 only_timeline=0
 only_documents=0
+only_overlay=0
 timeline_args=()
 for arg in "$@"; do
   case $arg in
     timeline) only_timeline=1 ;;
     documents) only_documents=1 ;;
+    overlay) only_overlay=1 ;;
     --quick) timeline_args+=(--quick) ;;
     *) build=$arg ;;
   esac
@@ -40,12 +43,20 @@ run_documents() {
   echo
   bash bench/documents/documents.sh "$build"
 }
+run_overlay() {
+  echo
+  bash bench/overlay/overlay.sh "$build"
+}
 if [ "$only_timeline" = 1 ]; then
   run_timeline
   exit 0
 fi
 if [ "$only_documents" = 1 ]; then
   run_documents
+  exit 0
+fi
+if [ "$only_overlay" = 1 ]; then
+  run_overlay
   exit 0
 fi
 
@@ -176,3 +187,4 @@ bash bench/preview/compare_preview.sh "$build"
 
 run_timeline
 run_documents
+run_overlay
