@@ -8,10 +8,11 @@
 namespace moxhost::otio {
 namespace {
 
-// Iterative: a deeply nested text cannot exhaust the stack. Full precision: rates such
-// as 23.976023976023978 come back exactly as written.
-constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag |
-                            rapidjson::kParseFullPrecisionFlag;
+// Iterative: a deeply nested text cannot exhaust the stack. Numbers take the library's
+// default conversion, within a unit in the last place of the text (every time and rate is
+// rounded to frames or matched within 1e-3 afterwards): its full-precision path counts
+// the leading zeros of a zero on some inputs, which is undefined.
+constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag;
 
 // Integers longer than this are beyond a double and make RapidJSON stop.
 constexpr std::size_t kLongestInteger = 300;
