@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
 #include "core/ClassTable.h"
 #include "mox/MoxComObject.h"
 #include "mox/MoxGuids.h"
@@ -145,7 +146,7 @@ private:
     HRESULT Replace(const std::string& bytes) {
         pugi::xml_document parsed;
         const HRESULT hr = Parse(bytes, &parsed);
-        if (SUCCEEDED(hr)) m_tree.reset(parsed);
+        if (SUCCEEDED(hr)) m_tree = std::move(parsed);  // taken over, not copied node by node
         return hr;
     }
 

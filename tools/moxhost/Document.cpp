@@ -100,6 +100,18 @@ std::string Text(pugi::xml_document& xml) {
     return out.str();
 }
 
+// The serializer creates the classes by identifier itself, through the platform alone. The
+// module search path is offered only when the platform cannot find them otherwise (no
+// registration): looking a class up there scans the modules' folder at every object.
+void ReachClasses() {
+    for (const GUID& clsid :
+         {CLSID_MoxTimeline, CLSID_MoxSourceTimeline, CLSID_MoxCursorHighlight, CLSID_MoxClickAnimation}) {
+        CMoxComPtr<IUnknown> probe;
+        if (FAILED(MoxCommon::GetInterface(clsid, nullptr, 0, IID_IUnknown, probe.OutVoid())) || !probe)
+            return ExposeDefaultModules();
+    }
+}
+
 bool HasSound(pugi::xml_node root) {
     for (pugi::xpath_node hit : root.select_nodes("//property[@key='Source.kSource_HasAudioStream']"))
         if (std::string(hit.node().attribute("text").value()) == "1") return true;
@@ -154,7 +166,7 @@ bool LoadDocument(const std::string& path, ExportTimeline* out, std::string* err
         return named.is_relative() && !media.empty() ? compat::Utf8FromPath((folder / named).lexically_normal())
                                                      : media;
     });
-    ExposeDefaultModules();  // the serializer creates the classes by identifier itself
+    ReachClasses();
     CMoxComPtr<IUnknown> made;
     if (FAILED(tools.document->LoadXml(Wide(Text(xml)).c_str())) ||
         FAILED(tools.serializer->Read(made.Out(), tools.document.Get())) || !made)
