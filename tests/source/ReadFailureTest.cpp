@@ -5,9 +5,11 @@
 // failure from a resource limit is tried again, any other failed open stays.
 // The source code is linked into this test, so that the double can be handed to the
 // renders the way the timeline hands them its reader.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -276,6 +278,9 @@ TEST_F(ReadFailures, AFailureWithoutWordsIsNamedByItsCode) {
 
 }  // namespace
 
+// The descriptor limit is a POSIX one (a Windows process has no such small limit to
+// lower).
+#ifndef _WIN32
 namespace {
 
 using namespace sourcetest;
@@ -357,3 +362,4 @@ TEST(ReadLimit, NoDescriptorLeftFailsTheFramesWithTheReadersReason) {
 }
 
 }  // namespace
+#endif  // _WIN32
