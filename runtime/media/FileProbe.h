@@ -46,6 +46,7 @@ struct StreamDesc {
     MoxSize displaySize{0, 0};               ///< upright, with the pixel aspect applied to the stored width
     std::int64_t pictureOffset = 0;          ///< 100 ns: the first picture's time after time zero, shown as frame 0
     StreamAlpha alpha = StreamAlpha::kNone;  ///< whether (and how) the pictures carry alpha
+    std::vector<int> pictureDelays;          ///< an animated WebP's delays (ms) as the file gives them
     // audio (the file's own format)
     std::int32_t sampleRate = 0, channels = 0, bitsPerSample = 0;
     std::int64_t duration = 0;  ///< 100 ns units
@@ -59,7 +60,8 @@ struct FileDesc {
     std::int32_t fileType = 0;
     std::int64_t timeZero = 0;  ///< 100 ns, the first video frame's time (audio start if none)
     std::int32_t firstVideo = -1, firstAudio = -1;
-    std::string timecode;  ///< start timecode "HH:MM:SS:FF" (";" for drop-frame), or empty
+    std::string timecode;        ///< start timecode "HH:MM:SS:FF" (";" for drop-frame), or empty
+    bool webpAnimation = false;  ///< an animated WebP: its one stream is read by libwebp, not FFmpeg
 };
 
 /// Describes every stream of an opened container; picture sizes upright as the reader
