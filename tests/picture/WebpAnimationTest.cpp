@@ -291,10 +291,15 @@ TEST(WebpAnimation, ACutOrDamagedFileFailsWithAClearMessage) {
         const char* name;
         std::vector<std::uint8_t> bytes;
     };
+    ASSERT_GT(whole.size(), 64u);
     std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * 2 / 3));
     std::vector<std::uint8_t> header(whole.begin(), whole.begin() + 30);
+    // The second picture's chunk says it runs far past the file.
     std::vector<std::uint8_t> chunk = whole;
-    chunk[whole.size() / 2 + 4] ^= 0xFF;  // a chunk size that runs past the file
+    const std::string text(chunk.begin(), chunk.end());
+    const std::size_t second = text.find("ANMF", text.find("ANMF") + 4);
+    ASSERT_NE(second, std::string::npos);
+    for (std::size_t i = 4; i < 8; ++i) chunk.at(second + i) = 0x7F;
     std::vector<std::uint8_t> junk = whole;
     for (std::size_t i = 60; i < junk.size(); ++i) junk[i] = static_cast<std::uint8_t>(i * 37);
     for (const Bad& bad : {Bad{"cut", cut}, Bad{"header", header}, Bad{"chunk", chunk}, Bad{"junk", junk}}) {
