@@ -2,8 +2,9 @@
 # The Windows x86-64 build, cross-compiled on Debian with MinGW-w64 (posix threads):
 #   scripts/build-windows.sh [BUILD_DIR]        (default build-windows/)
 # Installs the cross toolchain, Wine and nasm, cross-builds the libraries the project
-# links (zlib, x264, FFmpeg, pugixml, GoogleTest) from Debian's source packages once into
-# a cache folder keyed by their versions and the compiler's, then builds the project as
+# links (zlib, x264, FFmpeg, libwebp, pugixml, GoogleTest) from Debian's source packages
+# once into a cache folder, each library under its own key (its name, its version and the
+# compiler's: a library added to the list builds alone, the others are reused), then builds the project as
 # Windows binaries over cmake/mingw-w64.cmake. Later runs on the same machine reuse the
 # cache: $MOX_WINDOWS_CACHE, else $XDG_CACHE_HOME/mox/windows (~/.cache/mox/windows).
 # MOX_JOBS=N caps parallel jobs (default 4).
@@ -165,9 +166,15 @@ x264=$(build_x264)
 ffmpeg=$(build_ffmpeg "$zlib" "$x264")
 pugixml=$(build_cmake_package pugixml -DBUILD_SHARED_LIBS=OFF -DPUGIXML_BUILD_TESTS=OFF)
 gtest=$(build_cmake_package googletest -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=ON)
+# libwebp: the animation decoder (libwebpdemux) for animated WebP, which FFmpeg 5.1 does
+# not decode, and libwebpmux, whose encoder writes the tests' animations. Static, the
+# libraries only.
+webp=$(build_cmake_package libwebp -DBUILD_SHARED_LIBS=OFF -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF \
+  -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF \
+  -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF -DWEBP_BUILD_LIBWEBPMUX=ON)
 echo "build-windows: libraries ready in $(( $(date +%s) - start )) s ($cache)"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_PREFIX_PATH="$ffmpeg;$pugixml;$gtest" -DMOX_FIXTURE_DIR="$build/fixtures" >/dev/null
+  -DCMAKE_PREFIX_PATH="$ffmpeg;$pugixml;$gtest;$webp" -DMOX_FIXTURE_DIR="$build/fixtures" >/dev/null
 cmake --build "$build" -j "$jobs"
 echo "build-windows: built into $build"

@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   clang libclang-rt-14-dev clang-format clang-tidy clang-tools
   ffmpeg libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
+  libwebp-dev
   libsqlite3-dev libpugixml-dev rapidjson-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3

@@ -112,6 +112,8 @@ void DescribeVideo(AVFormatContext* fmt, const AVStream* st, StreamDesc* d) {
     AVRational sar = st->sample_aspect_ratio.num > 0 ? st->sample_aspect_ratio : st->codecpar->sample_aspect_ratio;
     if (sar.num > 0 && sar.den > 0) d->pixelAspect = MoxRational{sar.num, sar.den};
     d->fieldOrder = static_cast<std::int32_t>(st->codecpar->field_order);
+    // What the container says; the first decoded picture has the last word (FirstPicture).
+    d->alpha = AlphaOfCodec(st->codecpar->codec_id, FormatHasAlpha(static_cast<AVPixelFormat>(st->codecpar->format)));
 }
 
 void DescribeAudio(AVFormatContext* fmt, const AVStream* st, StreamDesc* d) {

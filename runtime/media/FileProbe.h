@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "media/AvUtil.h"
+#include "media/PictureAlpha.h"
 #include "media/PictureColour.h"
 #include "media/PictureGeometry.h"
 #include "mox/MoxTypes.h"
@@ -38,12 +39,14 @@ struct StreamDesc {
     std::int32_t width = 0, height = 0;
     MoxRational rate{0, 1};  ///< frames per second as the file gives it
     std::int32_t frameCount = 0;
-    PictureColour colour;            ///< as the converter will apply it to the stream's pictures
-    std::int32_t rotation = 0;       ///< clockwise degrees the file asks for (width/height are upright)
-    MoxRational pixelAspect{1, 1};   ///< sample aspect ratio of the stored pixels
-    std::int32_t fieldOrder = 0;     ///< AVFieldOrder
-    MoxSize displaySize{0, 0};       ///< upright, with the pixel aspect applied to the stored width
-    std::int64_t pictureOffset = 0;  ///< 100 ns: the first picture's time after time zero, shown as frame 0
+    PictureColour colour;                    ///< as the converter will apply it to the stream's pictures
+    std::int32_t rotation = 0;               ///< clockwise degrees the file asks for (width/height are upright)
+    MoxRational pixelAspect{1, 1};           ///< sample aspect ratio of the stored pixels
+    std::int32_t fieldOrder = 0;             ///< AVFieldOrder
+    MoxSize displaySize{0, 0};               ///< upright, with the pixel aspect applied to the stored width
+    std::int64_t pictureOffset = 0;          ///< 100 ns: the first picture's time after time zero, shown as frame 0
+    StreamAlpha alpha = StreamAlpha::kNone;  ///< whether (and how) the pictures carry alpha
+    std::vector<int> pictureDelays;          ///< an animated WebP's delays (ms) as the file gives them
     // audio (the file's own format)
     std::int32_t sampleRate = 0, channels = 0, bitsPerSample = 0;
     std::int64_t duration = 0;  ///< 100 ns units
@@ -57,7 +60,8 @@ struct FileDesc {
     std::int32_t fileType = 0;
     std::int64_t timeZero = 0;  ///< 100 ns, the first video frame's time (audio start if none)
     std::int32_t firstVideo = -1, firstAudio = -1;
-    std::string timecode;  ///< start timecode "HH:MM:SS:FF" (";" for drop-frame), or empty
+    std::string timecode;        ///< start timecode "HH:MM:SS:FF" (";" for drop-frame), or empty
+    bool webpAnimation = false;  ///< an animated WebP: its one stream is read by libwebp, not FFmpeg
 };
 
 /// Describes every stream of an opened container; picture sizes upright as the reader
@@ -72,7 +76,8 @@ struct MediaSource;
 /// still (EXIF orientation) or H.264/HEVC (display-orientation messages) whose container
 /// states none.
 bool RotationInPictures(const FileDesc& file, const StreamDesc& d);
-/// From a video stream's first decoded picture: its rotation where RotationInPictures
+/// From a video stream's first decoded picture: whether the stream carries alpha (the
+/// picture's format or palette), its rotation where RotationInPictures
 /// (the size made upright), and for the file's first video stream the delay of that
 /// picture after time zero (up to 1 s) as pictureOffset. A stream whose first picture
 /// cannot be read keeps what the container said; false then.

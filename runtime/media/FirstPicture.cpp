@@ -23,6 +23,9 @@ bool ReadFirstPicture(const MediaSource& source, const PictureSettings& settings
     FramePtr frame = NewFrame();
     if (!frame || FAILED(decoder.Open(source, d->index, nullptr, nullptr, nullptr))) return false;
     if (decoder.Receive(frame.get()) != S_OK) return false;  // an unreadable stream keeps the container's facts
+    // The decoder's own format: VP9's alpha layer is there only when the libvpx decoder
+    // reads it, a palette's transparency only in the palette.
+    d->alpha = AlphaOfCodec(static_cast<AVCodecID>(d->codecId), PictureHasAlpha(frame.get()));
     if (RotationInPictures(file, *d)) SetRotation(d, FrameRotation(frame.get()), settings);
     std::int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
     if (ts == AV_NOPTS_VALUE || d->index != file.firstVideo) return true;

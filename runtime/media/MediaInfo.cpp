@@ -70,6 +70,7 @@ HRESULT WriteVideo(const StreamDesc& s, IMoxProperties* out) {
     if (SUCCEEDED(hr))
         hr = out->SetDouble(V::kFrameRate, static_cast<double>(s.rate.num) / static_cast<double>(s.rate.den));
     if (SUCCEEDED(hr)) hr = out->SetInt(V::kTotalFrames, s.frameCount);
+    if (SUCCEEDED(hr)) hr = out->SetInt(V::kHasAlpha, s.alpha != StreamAlpha::kNone ? 1 : 0);
     if (SUCCEEDED(hr)) hr = WriteColour(s.colour, out);
     if (SUCCEEDED(hr)) hr = WriteGeometry(s, out);
     return hr;

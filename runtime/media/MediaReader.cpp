@@ -11,6 +11,7 @@
 #include "media/StreamPool.h"
 #include "media/Timecode.h"
 #include "media/TimelapseImages.h"
+#include "media/WebpAnimation.h"
 #include "mox/MoxGuard.h"
 #include "mox/MoxGuids.h"
 #include "mox/MoxLogger.h"
@@ -93,7 +94,23 @@ HRESULT CMoxMediaReader::OpenFile(const std::string& path) {
     const cache::FileIdentity identity = cache::FileIdentity::Of(path);
     if (identity.Readable())
         if (auto known = ProbedFiles::Process().Find(identity, m_picture)) return Publish(std::move(known));
+    // FFmpeg 5.1 reads a still WebP but not an animated one: libwebp reads those.
+    if (IsAnimatedWebp(path)) return ProbeWebpAnimation(path, identity);
     return Probe(path, identity);
+}
+
+HRESULT CMoxMediaReader::ProbeWebpAnimation(const std::string& path, const cache::FileIdentity& identity) {
+    auto probed = std::make_shared<ProbedFile>();
+    std::string message;
+    HRESULT hr = DescribeWebpAnimation(path, &probed->file, &message);
+    if (FAILED(hr)) return Fail(hr, message, path);
+    probed->identity = identity;
+    probed->picture = m_picture;
+    probed->params.resize(probed->file.streams.size());  // none: libwebp needs no codec parameters
+    hr = BuildMediaInfo(probed->file, &probed->info, &probed->streamInfo);
+    if (FAILED(hr)) return Fail(hr, "cannot build the media information", path);
+    if (identity.Readable() && identity.Now() == identity) ProbedFiles::Process().Keep(probed);
+    return Publish(std::move(probed));
 }
 
 HRESULT CMoxMediaReader::Probe(const std::string& path, const cache::FileIdentity& identity) {
@@ -248,6 +265,7 @@ HRESULT CMoxMediaReader::GetStream(std::int32_t index, IMoxMediaStream** out) {
         }
         args.params = m_probed->params[static_cast<std::size_t>(index)].get();
         args.probed = m_probed->identity.path.empty() ? nullptr : m_probed;
+        if (m_file.webpAnimation) return CreateWebpAnimationStream(args, out);
         if (args.desc.type == MoxStreamType::kStreamType_Video) return CreateVideoStream(args, out);
         if (args.desc.type == MoxStreamType::kStreamType_Audio) return CreateAudioStream(args, out);
         if (args.desc.type == MoxStreamType::kStreamType_Mouse) return CreateMouseStream(args, out);

@@ -42,6 +42,7 @@ protected:
 private:
     CMoxMediaReader() = default;
     HRESULT OpenFile(const std::string& path);
+    HRESULT ProbeWebpAnimation(const std::string& path, const cache::FileIdentity& identity);
     HRESULT Probe(const std::string& path, const cache::FileIdentity& identity);
     HRESULT OpenFolder(const std::string& path);
     HRESULT Publish(std::shared_ptr<const ProbedFile> probed);

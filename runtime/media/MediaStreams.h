@@ -50,6 +50,8 @@ HRESULT CreateAudioStream(const StreamOpenArgs& args, IMoxMediaStream** out);
 /// A mouse track, read once in full when it opens; samples are MoxMouseSample records.
 HRESULT CreateMouseStream(const StreamOpenArgs& args, IMoxMediaStream** out);
 /// A timelapse stream over its own decoder and cache of the sequence's stills.
+/// An animated WebP's one stream, decoded by libwebp (WebpAnimation.h).
+HRESULT CreateWebpAnimationStream(const StreamOpenArgs& args, IMoxMediaStream** out);
 HRESULT CreateTimelapseStream(const StreamOpenArgs& args, std::unique_ptr<TimelapseImages> images,
                               IMoxMediaStream** out);
 

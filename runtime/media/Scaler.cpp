@@ -8,6 +8,7 @@
 #include "mox/MoxLogger.h"
 extern "C" {
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 #include "mox/MoxResults.h"
 
@@ -23,19 +24,32 @@ namespace {
 constexpr long kPixelsPerBandThread = 230400;
 constexpr long kFastPixelsPerBandThread = 1920L * 1080 / 2;
 constexpr int kMaxBandThreads = 8;
+// Rows of the source converted at a time when the alpha is applied to the converted
+// rows on the way (a multiple of every chroma subsampling): the rows are still in the
+// cache when the premultiply reads them.
+constexpr int kSliceRows = 32;
 
 bool FastPath(AVPixelFormat format, int width, int height, int dstW, int dstH) {
     return (format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_NV12) &&
            width == dstW && height == dstH;
+}
+
+// Unscaled 8-bit pictures with alpha: packed RGB with alpha is a byte shuffle, 4:2:0
+// with alpha swscale's vector code (1080p on one core: 0.13 and 0.43 ms).
+bool CheapWithAlpha(AVPixelFormat format, int width, int height, int dstW, int dstH) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    return d && d->comp[0].depth == 8 && (d->nb_components == 4 || format == AV_PIX_FMT_YUVA420P) && width == dstW &&
+           height == dstH;
 }
 }  // namespace
 
 HRESULT Scaler::Convert(const AVFrame* frame, const BgraTarget& target) {
     if (!frame || frame->width <= 0 || frame->height <= 0) return E_INVALIDARG;
     const int turns = QuarterTurns(FrameRotation(frame), m_settings);
-    if (turns != 0) return ConvertTurned(frame, ColourOf(frame), turns, target);
+    const RowAlpha alpha = RowAlphaFor(frame, m_alpha);
+    if (turns != 0) return ConvertTurned(frame, ColourOf(frame), alpha, turns, target);
     return Convert(frame, frame->data, frame->linesize, static_cast<AVPixelFormat>(frame->format), frame->width,
-                   frame->height, ColourOf(frame), target);
+                   frame->height, ColourOf(frame), alpha, target);
 }
 
 void Scaler::UprightSize(const AVFrame* frame, int* width, int* height) const {
@@ -44,14 +58,15 @@ void Scaler::UprightSize(const AVFrame* frame, int* width, int* height) const {
     *height = sideways ? frame->width : frame->height;
 }
 
-HRESULT Scaler::ConvertTurned(const AVFrame* frame, const PictureColour& colour, int turns, const BgraTarget& target) {
+HRESULT Scaler::ConvertTurned(const AVFrame* frame, const PictureColour& colour, RowAlpha alpha, int turns,
+                              const BgraTarget& target) {
     if (!target.bits || target.width <= 0 || target.height <= 0 || target.stride < target.width * 4)
         return E_INVALIDARG;
     // Convert at the stored orientation, then turn the pixels clockwise into the target.
     const int w = turns % 2 ? target.height : target.width, h = turns % 2 ? target.width : target.height;
     m_turned.resize(static_cast<std::size_t>(w) * h * 4);
     HRESULT hr = Convert(frame, frame->data, frame->linesize, static_cast<AVPixelFormat>(frame->format), frame->width,
-                         frame->height, colour, BgraTarget{m_turned.data(), w * 4, w, h});
+                         frame->height, colour, alpha, BgraTarget{m_turned.data(), w * 4, w, h});
     if (FAILED(hr)) return hr;
     const std::uint8_t* src = m_turned.data();
     for (int y = 0; y < target.height; ++y) {
@@ -67,36 +82,41 @@ HRESULT Scaler::ConvertTurned(const AVFrame* frame, const PictureColour& colour,
 }
 
 HRESULT Scaler::Convert(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format, int width,
-                        int height, const BgraTarget& target) {
+                        int height, const BgraTarget& target, RowAlpha alpha) {
     const int unsaid = AVCOL_SPC_UNSPECIFIED;
     return Convert(
         nullptr, planes, strides, format, width, height,
         ResolveColour(unsaid, AVCOL_RANGE_UNSPECIFIED, AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_UNSPECIFIED, format, height),
-        target);
+        alpha, target);
 }
 
 HRESULT Scaler::Convert(const AVFrame* frame, const std::uint8_t* const planes[4], const int strides[4],
-                        AVPixelFormat format, int width, int height, const PictureColour& colour,
+                        AVPixelFormat format, int width, int height, const PictureColour& colour, RowAlpha alpha,
                         const BgraTarget& target) {
     if (!target.bits || target.width <= 0 || target.height <= 0 || target.stride < target.width * 4)
         return E_INVALIDARG;
     if (width <= 0 || height <= 0 || format == AV_PIX_FMT_NONE) return E_INVALIDARG;
     if (!m_sws || format != m_srcFormat || width != m_srcW || height != m_srcH || target.width != m_dstW ||
-        target.height != m_dstH || colour != m_colour) {
-        HRESULT hr = Rebuild(format, width, height, colour, target);
+        target.height != m_dstH || colour != m_colour || (alpha != RowAlpha::kKeep) != m_bFolding) {
+        HRESULT hr = Rebuild(format, width, height, colour, alpha != RowAlpha::kKeep, target);
         if (FAILED(hr)) return hr;
     }
-    HRESULT hr = DirectlyWritable(target) ? Scale(frame, planes, strides, height, target)
-                                          : ScaleViaScratch(frame, planes, strides, height, target);
+    HRESULT hr = DirectlyWritable(target) ? Scale(frame, planes, strides, height, alpha, target)
+                                          : ScaleViaScratch(frame, planes, strides, height, alpha, target);
     if (SUCCEEDED(hr)) ++m_nConversions;
     return hr;
 }
 
-HRESULT Scaler::Rebuild(AVPixelFormat format, int width, int height, const PictureColour& colour,
+HRESULT Scaler::Rebuild(AVPixelFormat format, int width, int height, const PictureColour& colour, bool alpha,
                         const BgraTarget& target) {
     m_srcFormat = AV_PIX_FMT_NONE;
     m_threads = BandThreads(std::max(width, target.width), std::max(height, target.height),
                             FastPath(format, width, height, target.width, target.height));
+    // 8-bit pictures with alpha at their own size convert about as fast as they are
+    // premultiplied: on one thread in slices, each premultiplied while its rows are in
+    // the cache, rather than in bands followed by a pass of the premultiply alone.
+    if (alpha && CheapWithAlpha(format, width, height, target.width, target.height)) m_threads = 1;
+    m_bFolding = alpha;
     m_sws.reset(sws_alloc_context());
     if (!m_sws) return E_OUTOFMEMORY;
     SwsContext* sws = m_sws.get();
@@ -172,20 +192,53 @@ HRESULT Scaler::ScaleInBands(const AVFrame* frame, const BgraTarget& target) {
 }
 
 HRESULT Scaler::Scale(const AVFrame* frame, const std::uint8_t* const planes[4], const int strides[4], int height,
-                      const BgraTarget& target) {
-    if (frame && m_threads > 1) return ScaleInBands(frame, target);
+                      RowAlpha alpha, const BgraTarget& target) {
+    if (frame && m_threads > 1) {
+        const HRESULT hr = ScaleInBands(frame, target);
+        if (SUCCEEDED(hr)) ApplyRowAlpha(target.bits, target.stride, target.width, target.height, alpha);
+        return hr;
+    }
+    if (alpha != RowAlpha::kKeep) return ScaleInSlices(planes, strides, height, alpha, target);
     std::uint8_t* dst[4] = {target.bits, nullptr, nullptr, nullptr};
     int dstStride[4] = {target.stride, 0, 0, 0};
     return sws_scale(m_sws.get(), planes, strides, 0, height, dst, dstStride) > 0 ? S_OK : MOX_E_MEDIA;
 }
 
+// The source goes to the converter a slice of rows at a time, and the alpha is applied
+// to the rows each slice gives before the next: one pass over the target, not two.
+HRESULT Scaler::ScaleInSlices(const std::uint8_t* const planes[4], const int strides[4], int height, RowAlpha alpha,
+                              const BgraTarget& target) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(m_srcFormat);
+    if (!d) return MOX_E_MEDIA;
+    const bool palette = (d->flags & AV_PIX_FMT_FLAG_PAL) != 0;
+    std::uint8_t* dst[4] = {target.bits, nullptr, nullptr, nullptr};
+    int dstStride[4] = {target.stride, 0, 0, 0};
+    int written = 0;
+    for (int y = 0; y < height; y += kSliceRows) {
+        const uint8_t* slice[4] = {};
+        for (int p = 0; p < 4; ++p) {
+            // Chroma planes hold fewer rows; a palette is not rows at all.
+            const int shift = (p == 1 || p == 2) ? d->log2_chroma_h : 0;
+            const bool rows = planes[p] && !(palette && p == 1);
+            slice[p] = rows ? planes[p] + static_cast<std::ptrdiff_t>(y >> shift) * strides[p] : planes[p];
+        }
+        const int rows = sws_scale(m_sws.get(), slice, strides, y, std::min(kSliceRows, height - y), dst, dstStride);
+        if (rows < 0) return MOX_E_MEDIA;
+        const int start = std::min(written, target.height);
+        ApplyRowAlpha(target.bits + static_cast<std::ptrdiff_t>(start) * target.stride, target.stride, target.width,
+                      std::min(rows, target.height - start), alpha);
+        written += rows;
+    }
+    return written == target.height ? S_OK : MOX_E_MEDIA;
+}
+
 HRESULT Scaler::ScaleViaScratch(const AVFrame* frame, const std::uint8_t* const planes[4], const int strides[4],
-                                int height, const BgraTarget& target) {
+                                int height, RowAlpha alpha, const BgraTarget& target) {
     std::size_t rowBytes = (static_cast<std::size_t>(target.width) * 4 + kAlign - 1) / kAlign * kAlign + kAlign;
     m_scratch.resize(rowBytes * static_cast<std::size_t>(target.height) + kAlign);
     auto address = reinterpret_cast<std::uintptr_t>(m_scratch.data());
     std::uint8_t* rows = m_scratch.data() + (kAlign - address % kAlign) % kAlign;
-    HRESULT hr = Scale(frame, planes, strides, height,
+    HRESULT hr = Scale(frame, planes, strides, height, alpha,
                        BgraTarget{rows, static_cast<std::int32_t>(rowBytes), target.width, target.height});
     if (FAILED(hr)) return hr;
     for (int y = 0; y < target.height; ++y)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 #include "media/AvUtil.h"
+#include "media/PictureAlpha.h"
 #include "media/PictureColour.h"
 #include "media/PictureGeometry.h"
 
@@ -26,12 +27,17 @@ public:
     HRESULT Convert(const AVFrame* frame, const BgraTarget& target);
     /// Whether stated rotations are applied (on by default).
     void SetSettings(const PictureSettings& settings) { m_settings = settings; }
+    /// The alpha of the stream whose pictures are converted (PictureAlpha.h): for a stream
+    /// with alpha each picture comes out premultiplied; none (the default) converts as
+    /// always, a picture that carries alpha anyway shown over opaque black.
+    void SetAlpha(StreamAlpha alpha) { m_alpha = alpha; }
+    StreamAlpha Alpha() const { return m_alpha; }
     /// The upright size of a picture as Convert turns it.
     void UprightSize(const AVFrame* frame, int* width, int* height) const;
     /// Converts raw planes of the given format and size (colour as ResolveColour guesses
-    /// for a stream that states nothing).
+    /// for a stream that states nothing; alpha as `alpha` says, whatever SetAlpha said).
     HRESULT Convert(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format, int width,
-                    int height, const BgraTarget& target);
+                    int height, const BgraTarget& target, RowAlpha alpha = RowAlpha::kKeep);
     /// Lets go of the converter (its threads) and its buffers; the next Convert builds
     /// them again.
     void Release();
@@ -43,14 +49,19 @@ private:
     static constexpr std::uintptr_t kAlign = 64;
     /// `frame`, when given, holds the planes (and lets the conversion run in bands).
     HRESULT Convert(const AVFrame* frame, const std::uint8_t* const planes[4], const int strides[4],
-                    AVPixelFormat format, int width, int height, const PictureColour& colour, const BgraTarget& target);
-    HRESULT Rebuild(AVPixelFormat format, int width, int height, const PictureColour& colour, const BgraTarget& target);
-    HRESULT ConvertTurned(const AVFrame* frame, const PictureColour& colour, int turns, const BgraTarget& target);
+                    AVPixelFormat format, int width, int height, const PictureColour& colour, RowAlpha alpha,
+                    const BgraTarget& target);
+    HRESULT Rebuild(AVPixelFormat format, int width, int height, const PictureColour& colour, bool alpha,
+                    const BgraTarget& target);
+    HRESULT ConvertTurned(const AVFrame* frame, const PictureColour& colour, RowAlpha alpha, int turns,
+                          const BgraTarget& target);
     static bool DirectlyWritable(const BgraTarget& target);
     HRESULT ScaleViaScratch(const AVFrame* frame, const std::uint8_t* const planes[4], const int strides[4], int height,
-                            const BgraTarget& target);
+                            RowAlpha alpha, const BgraTarget& target);
     HRESULT Scale(const AVFrame* frame, const std::uint8_t* const planes[4], const int strides[4], int height,
-                  const BgraTarget& target);
+                  RowAlpha alpha, const BgraTarget& target);
+    HRESULT ScaleInSlices(const std::uint8_t* const planes[4], const int strides[4], int height, RowAlpha alpha,
+                          const BgraTarget& target);
     HRESULT ScaleInBands(const AVFrame* frame, const BgraTarget& target);
     static int BandThreads(int width, int height, bool fast);
 
@@ -58,9 +69,11 @@ private:
     std::vector<std::uint8_t> m_scratch;  // rows for targets the converter may not write into directly
     std::vector<std::uint8_t> m_turned;   // a rotated picture before it is turned upright
     PictureSettings m_settings;
+    StreamAlpha m_alpha = StreamAlpha::kNone;
     AVPixelFormat m_srcFormat = AV_PIX_FMT_NONE;
     int m_srcW = 0, m_srcH = 0, m_dstW = 0, m_dstH = 0;
-    int m_threads = 1;  // threads of the converter (1: the caller's thread only)
+    int m_threads = 1;        // threads of the converter (1: the caller's thread only)
+    bool m_bFolding = false;  // the converter was built for pictures whose alpha is applied
     PictureColour m_colour;
     std::int64_t m_nConversions = 0;
 };

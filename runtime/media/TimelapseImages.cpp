@@ -23,10 +23,13 @@ void FitInside(int srcW, int srcH, const MoxSize& out, int* x, int* y, int* w, i
     *y = (out.cy - *h) / 2;
 }
 
-void FillBlack(BgraPicture* p) {
+// Around a fitted still: opaque black, or for a sequence with alpha nothing at all
+// (premultiplied 0, 0, 0, 0), so what lies beneath shows there.
+void FillBackground(BgraPicture* p, bool transparent) {
+    const std::uint8_t alpha = transparent ? 0 : 0xFF;
     for (std::size_t i = 0; i < p->bits.size(); i += 4) {
         p->bits[i] = p->bits[i + 1] = p->bits[i + 2] = 0;
-        p->bits[i + 3] = 0xFF;
+        p->bits[i + 3] = alpha;
     }
 }
 
@@ -81,6 +84,9 @@ HRESULT TimelapseImages::ProbeStill(std::int32_t index, std::string* message) {
     }
     m_first = desc.streams[static_cast<std::size_t>(desc.firstVideo)];
     ReadFirstPicture(MediaSource{path, nullptr}, m_settings.picture, desc, &m_first);
+    // The first readable still says whether the sequence carries alpha; a still with
+    // alpha in a sequence without shows over opaque black.
+    m_scaler.SetAlpha(m_first.alpha);
     const MoxSize& want = m_settings.size;
     m_size = want.cx > 0 && want.cy > 0 ? want : MoxSize{m_first.width, m_first.height};
     if (m_size.cx <= 0 || m_size.cy <= 0 || m_size.cx > kMaxSide || m_size.cy > kMaxSide) {
@@ -124,7 +130,7 @@ HRESULT TimelapseImages::Decode(const std::string& path, BgraPicture* out, std::
     out->width = m_size.cx;
     out->height = m_size.cy;
     out->bits.assign(static_cast<std::size_t>(m_size.cx) * m_size.cy * 4, 0);
-    FillBlack(out);
+    FillBackground(out, HasAlpha());
     int x = 0, y = 0, w = 0, h = 0;
     int uprightW = 0, uprightH = 0;
     m_scaler.UprightSize(frame.get(), &uprightW, &uprightH);

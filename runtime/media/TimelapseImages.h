@@ -1,5 +1,5 @@
 // Decoded stills of a timelapse at the output size (each fitted in, centred, on opaque
-// black), with the last few kept in a small most-recently-used cache.
+// black, or with alpha on transparent), with the last few kept in a small most-recently-used cache.
 #pragma once
 #include <cstdint>
 #include <list>
@@ -34,6 +34,9 @@ public:
 
     std::int32_t Count() const { return static_cast<std::int32_t>(m_files.size()); }
     MoxSize Size() const { return m_size; }
+    /// Whether the stills are premultiplied BGRA with alpha (the first readable still's
+    /// format carries alpha); else opaque.
+    bool HasAlpha() const { return m_first.alpha != StreamAlpha::kNone; }
     /// The description of the sequence as one video stream.
     StreamDesc Describe() const;
 

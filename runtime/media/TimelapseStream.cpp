@@ -50,7 +50,9 @@ public:
                 Fail(message);
                 return hr;  // the target keeps its previous picture
             }
-            return Deliver(*still, rows);
+            hr = Deliver(*still, rows);
+            if (SUCCEEDED(hr)) image->SetBlendFlag(m_images->HasAlpha() ? 1 : 0);
+            return hr;
         });
     }
 
@@ -59,7 +61,9 @@ private:
         if (still.width != rows.width || still.height != rows.height) {
             const std::uint8_t* planes[4] = {still.bits.data(), nullptr, nullptr, nullptr};
             const int strides[4] = {still.width * 4, 0, 0, 0};
-            return m_scaler.Convert(planes, strides, AV_PIX_FMT_BGRA, still.width, still.height, rows);
+            // Premultiplied stills scale as they are; bicubic overshoot is kept within alpha.
+            const RowAlpha alpha = m_images->HasAlpha() ? RowAlpha::kLimit : RowAlpha::kKeep;
+            return m_scaler.Convert(planes, strides, AV_PIX_FMT_BGRA, still.width, still.height, rows, alpha);
         }
         for (int y = 0; y < rows.height; ++y)
             std::memcpy(rows.bits + static_cast<std::size_t>(y) * rows.stride,

@@ -26,6 +26,7 @@ public:
 
     HRESULT Open() {
         m_scaler.SetSettings(m_args.picture);
+        m_scaler.SetAlpha(m_args.desc.alpha);
         m_decoder.KeepNeighbours(m_args.picture.deinterlace);
         // The converter's threads and the kept conversion go with the decoder.
         m_decoder.AlsoLetGo([this] {
@@ -81,6 +82,8 @@ public:
                 if (FAILED(hr)) return hr;
                 m_copy.Converted(of, picture, rows);
             }
+            // Pictures of a stream with alpha are premultiplied: the composer blends them.
+            image->SetBlendFlag(m_scaler.Alpha() != StreamAlpha::kNone ? 1 : 0);
             m_decoder.Counters().converted.fetch_add(1, std::memory_order_relaxed);
             return m_decoder.PastEnd() ? S_FALSE : hr;  // the last picture there is, not this frame's
         });

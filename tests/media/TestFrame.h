@@ -74,8 +74,11 @@ public:
     HRESULT Reserved12() override { return E_NOTIMPL; }
     HRESULT Reserved13() override { return E_NOTIMPL; }
     HRESULT Reserved14() override { return E_NOTIMPL; }
-    HRESULT SetBlendFlag(std::int32_t) override { return S_OK; }
-    std::int32_t GetBlendFlag() override { return 0; }
+    HRESULT SetBlendFlag(std::int32_t blend) override {
+        m_blend = blend != 0 ? 1 : 0;
+        return S_OK;
+    }
+    std::int32_t GetBlendFlag() override { return m_blend; }
 
     /// The picture rows without the stride padding.
     std::vector<std::uint8_t> Pixels() const {
@@ -97,6 +100,7 @@ public:
     const std::uint8_t* Pixel(int x, int y) const { return m_bits + static_cast<std::size_t>(y) * m_stride + x * 4; }
 
 private:
+    std::int32_t m_blend = 0;
     int m_w, m_h, m_stride;
     std::uint8_t* m_bits;
     std::atomic<ULONG> m_ref{1};

@@ -3,7 +3,7 @@
 # ffmpeg's own conversion of each first picture to RGB (NAME.rgb, rgb24), once per
 # fixture directory; a lock keeps parallel runs apart.
 set -euo pipefail
-version=13
+version=14
 source "$(dirname "$0")/../support/fixture_dir.sh" "$1/picture" "$version"
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$out"
@@ -108,6 +108,45 @@ ff -f lavfi -i "$tsrc" -f lavfi -i "sine=duration=12" -map 0:v -map 1:a -frames:
 ff -f lavfi -i "$tsrc" -frames:v 5 -vf "format=yuva420p,geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='if(lt(X,64),255,64)'" \
    -c:v libvpx-vp9 -pix_fmt yuva420p alpha.webm
 ff -c:v libvpx-vp9 -i alpha.webm -frames:v 1 -f rawvideo -pix_fmt rgba alpha.webm.rgba
+# A 64x48 logo in every format with alpha the reader reads: transparent (with colour
+# under the transparent pixels) but for an opaque red square and a green one at alpha
+# 128. NAME.rgba: ffmpeg's straight RGBA of the first picture (rgba64le, NAME.rgba64, for
+# pictures of more than 8 bits).
+square1='between(X\,8\,27)*between(Y\,8\,27)'
+square2='between(X\,32\,55)*between(Y\,16\,35)'
+logo() { ff -f lavfi -i "color=black:size=64x48,format=rgba" -frames:v 1 -vf "geq=$1" "$2"; }
+logo "r='if($square1\,255\,if($square2\,0\,40))':g='if($square2\,255\,0)':b='if($square1+$square2\,0\,200)':a='if($square1\,255\,if($square2\,128\,0))'" alpha_logo.png
+# The same with an alpha plane that is all 0, and one that is all 255.
+logo "r='X*4':g='Y*5':b=128:a=0" alpha_zero.png
+logo "r='X*4':g='Y*5':b=128:a=255" alpha_full.png
+rgba() {
+  ff ${2:+-c:v "$2"} -i "$1" -frames:v 1 -f rawvideo -pix_fmt rgba "$1.rgba"
+  case "$(ffprobe -v error -select_streams v:0 -show_entries stream=pix_fmt -of csv=p=0 "$1")" in
+    *10le|*12le) ff -i "$1" -frames:v 1 -f rawvideo -pix_fmt rgba64le "$1.rgba64" ;;
+  esac
+}
+clip() { ff -loop 1 -t 0.12 -i alpha_logo.png -r 25 "$@"; }
+clip -c:v prores_ks -profile:v 4444 -pix_fmt yuva444p10le alpha_prores.mov
+clip -c:v png -pix_fmt rgba alpha_qtpng.mov
+clip -c:v qtrle -pix_fmt argb alpha_qtrle.mov
+clip -f apng -plays 0 alpha.apng
+clip -c:v ffv1 -pix_fmt yuva420p alpha_ffv1.mkv
+clip -vf "split[a][b];[a]palettegen=reserve_transparent=1[p];[b][p]paletteuse=alpha_threshold=100" alpha.gif
+ff -i alpha_logo.png -vf "split[a][b];[a]palettegen=reserve_transparent=1[p];[b][p]paletteuse=alpha_threshold=100" \
+   -c:v png alpha_pal8.png
+ff -i alpha_logo.png -c:v libwebp -lossless 1 alpha_still.webp
+clip -c:v libvpx-vp9 -pix_fmt yuva420p -lossless 1 alpha_vp9.webm
+for f in alpha_logo.png alpha_zero.png alpha_full.png alpha_prores.mov alpha_qtpng.mov alpha_qtrle.mov alpha.apng \
+         alpha_ffv1.mkv alpha.gif alpha_pal8.png alpha_still.webp; do rgba "$f"; done
+rgba alpha_vp9.webm libvpx-vp9
+# Opaque streams of formats that can carry alpha: ProRes 4444 without it, a palette PNG
+# without transparency.
+ff -i alpha_full.png -c:v prores_ks -profile:v 4444 -pix_fmt yuv444p10le opaque_prores.mov
+ff -i alpha_full.png -vf "format=rgb24,format=pal8" opaque_pal8.png
+# A timelapse folder of PNG stills with alpha.
+mkdir -p alpha_folder
+cp alpha_logo.png alpha_folder/a1.png
+cp alpha_logo.png alpha_folder/a2.png
 
 # HDR mapped to SDR BT.709 by the reader's documented chain; the opt-in deinterlacer on
 # whole stream (bwdif, one picture out per picture).

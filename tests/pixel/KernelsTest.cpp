@@ -6,6 +6,7 @@
 #include <vector>
 #include "PixelTestUtil.h"
 #include "pixel/BlendKernels.h"
+#include "pixel/Premultiply.h"
 #include "pixel/Scale.h"
 
 using namespace moxrt;
@@ -63,6 +64,49 @@ TEST(BlendKernels, EveryVariantEqualsTheScalarOneOnRandomRows) {
             ASSERT_EQ(actual, expected) << "isa " << static_cast<int>(isa) << ", length " << length;
         }
     }
+}
+
+// The premultiply: colour x alpha / 255 rounded to nearest for every colour and alpha,
+// alpha kept; every variant equal to the scalar one on rows mixing opaque, transparent
+// and translucent runs (the vector kernels skip whole opaque and transparent blocks).
+TEST(Premultiply, IsRoundedToNearestForEveryColourAndAlpha) {
+    for (std::uint32_t a = 0; a < 256; ++a)
+        for (std::uint32_t c = 0; c < 256; ++c) {
+            const std::uint32_t out = PremultiplyPixel((a << 24) | (c << 16) | (c << 8) | c);
+            const auto expected = static_cast<std::uint32_t>(std::floor(c * a / 255.0 + 0.5));
+            ASSERT_EQ(out >> 24, a);
+            ASSERT_EQ(out & 0xFF, expected) << c << " at alpha " << a;
+            ASSERT_EQ((out >> 16) & 0xFF, expected);
+        }
+}
+
+TEST(Premultiply, EveryVariantEqualsTheScalarOneOnRandomRows) {
+    std::mt19937 rng(99);
+    for (PixelIsa isa : {PixelIsa::kSse2, PixelIsa::kAvx2}) {
+        PremultiplyRowFunction kernel = PremultiplyRowFor(isa);
+        if (!kernel) continue;  // not on this processor
+        for (std::int32_t length : {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 31, 64, 67, 1920}) {
+            std::vector<std::uint32_t> row(length);
+            for (std::int32_t i = 0; i < length; ++i) {
+                const std::uint32_t kind = (static_cast<std::uint32_t>(i) / 8) % 3;  // runs of 8
+                const std::uint32_t alpha = kind == 0 ? 255 : kind == 1 ? 0 : rng() & 0xFF;
+                row[i] = (alpha << 24) | (rng() & 0xFFFFFF);
+            }
+            std::vector<std::uint32_t> expected = row, actual = row;
+            PremultiplyRowScalar(expected.data(), length);
+            kernel(actual.data(), length);
+            ASSERT_EQ(actual, expected) << "isa " << static_cast<int>(isa) << ", length " << length;
+        }
+    }
+}
+
+TEST(Premultiply, RowsOverBlackAreOpaqueAndPremultipliedRowsStayWithinAlpha) {
+    std::vector<std::uint32_t> row = {0x80FF4020u, 0x00FFFFFFu, 0xFF102030u, 0x40FF0000u};
+    std::vector<std::uint32_t> over = row, limited = row;
+    ApplyRowAlpha(reinterpret_cast<std::uint8_t*>(over.data()), 16, 4, 1, RowAlpha::kOverBlack);
+    ApplyRowAlpha(reinterpret_cast<std::uint8_t*>(limited.data()), 16, 4, 1, RowAlpha::kLimit);
+    EXPECT_EQ(over, (std::vector<std::uint32_t>{0xFF802010u, 0xFF000000u, 0xFF102030u, 0xFF400000u}));
+    EXPECT_EQ(limited, (std::vector<std::uint32_t>{0x80804020u, 0x00000000u, 0xFF102030u, 0x40400000u}));
 }
 
 TEST(BlendKernels, VariantsAgreeOnInvalidPremultipliedSources) {

@@ -35,14 +35,17 @@ void Premultiply(IMoxFrame* frame) {
     image->SetBlendFlag(1);
 }
 
-// The platform's reader decodes straight alpha; this is what it hands the renders for a
-// file whose pictures carry alpha.
+// What the renders get for a file whose pictures carry alpha: premultiplied BGRA with the
+// blend flag set. The platform's reader gives that itself; a picture it left straight
+// (blend flag 0) is premultiplied here.
 class PremultiplyingStream final : public ForwardingStream {
 public:
     using ForwardingStream::ForwardingStream;
     HRESULT ReadFrame(IMoxFrame* target) override {
         const HRESULT hr = m_real->ReadFrame(target);
-        if (SUCCEEDED(hr) && hr != E_NOTIMPL) Premultiply(target);
+        CMoxComPtr<IMoxImage> image;
+        if (SUCCEEDED(hr) && hr != E_NOTIMPL) target->GetImage(image.Out());
+        if (image && image->GetBlendFlag() == 0) Premultiply(target);
         return hr;
     }
 };

@@ -139,7 +139,9 @@ const KeyFact kFacts[] = {
     {"MoxKey::Codec::Video::kFrameRate", "double", kReader},
     {"MoxKey::Codec::Video::kHeight", "int", kReader},
     {"MoxKey::Codec::Video::kHasAlpha", "int", kReader,
-     "1 when the stream's pixel format carries alpha (an alpha plane or a palette with transparency), 0 otherwise"},
+     "1 when the stream's pictures carry alpha (the first decoded picture's format has an alpha plane or a palette "
+     "with transparency; animated WebP as libwebp says), 0 otherwise; such a stream's pictures come as premultiplied "
+     "BGRA with the blend flag set"},
     {"MoxKey::Codec::Video::kID", "int", kReaderCopied},
     {"MoxKey::Codec::Video::kName", "std::wstring", kReaderCopied},
     {"MoxKey::Codec::Video::kState", "int", kReaderCopied},
