@@ -39,13 +39,17 @@ bool ReadInterchange(const EditInput& edit, const ExportSettings& settings, Edit
     return ReadOtio(edit.interchange, options, plan, error);
 }
 
+}  // namespace
+
 // The top timeline's background made transparent: a key only the top-most timeline reads.
-bool MakeTransparent(const ExportSettings& settings, ExportTimeline* out, std::string* error) {
+bool MakeTransparent(const ExportSettings& settings, IMoxTimelineBase* top, std::string* error) {
     if (!settings.transparent) return true;
-    CMoxComPtr<IMoxProperties> p = PropsOf(out->top.Get());
+    CMoxComPtr<IMoxProperties> p = PropsOf(top);
     return (p && SUCCEEDED(p->SetInt(MoxKey::Render::kRender_TransparentBackground, 1))) ||
            (*error = "cannot make the timeline's background transparent", false);
 }
+
+namespace {
 
 bool Build(const EditInput& edit, const ExportSettings& settings, ExportTimeline* out, Notes* notes,
            std::string* error) {
@@ -137,7 +141,7 @@ bool RendersAlone(const EditInput& edit, const ExportSettings& settings) {
 
 bool MakeTimeline(const EditInput& edit, const ExportSettings& settings, ExportTimeline* out, Notes* notes,
                   std::string* error) {
-    return Build(edit, settings, out, notes, error) && MakeTransparent(settings, out, error);
+    return Build(edit, settings, out, notes, error) && MakeTransparent(settings, out->top.Get(), error);
 }
 
 }  // namespace moxhost

@@ -40,6 +40,10 @@ struct ExportSettings {
     bool transparent = false;  // the top timeline's background is transparent (kRender_TransparentBackground)
 };
 
+/// With settings.transparent, makes the top-most timeline's background transparent (its
+/// frames then carry the composition's premultiplied alpha); false with the reason.
+bool MakeTransparent(const ExportSettings& settings, IMoxTimelineBase* top, std::string* error);
+
 /// The options that name and shape an edit, shared by every command that reads one:
 /// --inputs, --media-dir, --offline, --size, --fps, --filters, --quiet.
 /// A command's own options followed by those (a function, since commands make their

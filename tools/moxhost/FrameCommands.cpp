@@ -63,6 +63,7 @@ bool OpenFramesInput(const Options& options, FramesInput* in, Notes* notes, bool
     const std::string& path = edit.plan.clips.front().path;
     if (!OpenSource(path, {}, &in->source, error)) return false;
     if (!in->source.hasVideo) return *error = path + " has no video stream", false;
+    if (!MakeTransparent(settings, in->source.timeline.Get(), error)) return false;
     in->width = settings.width > 0 ? settings.width : in->source.width;
     in->height = settings.width > 0 ? settings.height : in->source.height;
     in->frames = in->source.frames;
