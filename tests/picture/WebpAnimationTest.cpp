@@ -96,7 +96,7 @@ void SetEveryDelay(std::vector<std::uint8_t>* bytes, int ms) {
 class WebpFiles {
 public:
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        const std::string path = (m_dir.Path() / name).string();
+        std::string path = (m_dir.Path() / name).string();
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
