@@ -155,8 +155,7 @@ CMoxComPtr<IMoxRender> AudioRenderOf(IMoxTimelineBase* timeline) {
     return render;
 }
 
-namespace {
-IMoxMediaFactory* Factory() {
+IMoxMediaFactory* MediaFactory() {
     static CMoxComPtr<IMoxMediaFactory> factory = [] {
         CMoxComPtr<IMoxMediaFactory> f;
         MoxCommon::GetInterface(CLSID_MoxMediaFactory, nullptr, 0, IID_IMoxMediaFactory, f.OutVoid());
@@ -164,17 +163,16 @@ IMoxMediaFactory* Factory() {
     }();
     return factory.Get();
 }
-}  // namespace
 
 CMoxComPtr<IMoxFrame> NewVideoFrame(std::int32_t width, std::int32_t height) {
     CMoxComPtr<IMoxFrame> frame;
-    if (IMoxMediaFactory* factory = Factory()) factory->CreateVideoFrame(frame.Out(), width, height, 0, 0);
+    if (IMoxMediaFactory* factory = MediaFactory()) factory->CreateVideoFrame(frame.Out(), width, height, 0, 0);
     return frame;
 }
 
 CMoxComPtr<IMoxFrame> NewAudioFrame(std::uint32_t bytes) {
     CMoxComPtr<IMoxFrame> frame;
-    if (IMoxMediaFactory* factory = Factory())
+    if (IMoxMediaFactory* factory = MediaFactory())
         factory->CreateAudioFrame(
             frame.Out(), static_cast<std::int32_t>(bytes / MoxAudioFormat::kRenderBytesPerSamplePair),
             MoxAudioFormat::kRenderSampleRate, MoxAudioFormat::kRenderChannels, MoxAudioFormat::kAudioFormat_S16);

@@ -56,6 +56,8 @@ CMoxComPtr<IMoxProperties> PropsOf(IUnknown* object);
 CMoxComPtr<IMoxRender> VideoRenderOf(IMoxTimelineBase* timeline);
 CMoxComPtr<IMoxRender> AudioRenderOf(IMoxTimelineBase* timeline);
 
+/// The platform's media factory, made once (null when the platform has none).
+IMoxMediaFactory* MediaFactory();
 CMoxComPtr<IMoxFrame> NewVideoFrame(std::int32_t width, std::int32_t height);
 CMoxComPtr<IMoxFrame> NewAudioFrame(std::uint32_t bytes);
 /// The audio bytes of frame n at a rate: the contract's MoxAudioBytes::FrameBytes at the

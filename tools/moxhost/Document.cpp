@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 #include <system_error>
+#include "Component.h"
 #include "DocumentRates.h"
 #include "Modules.h"
 #include "compat/path.h"
@@ -46,20 +47,11 @@ bool Allowed(const std::string& clsid) {
     return std::find(std::begin(allowed), std::end(allowed), text) != std::end(allowed);
 }
 
-IMoxMediaFactory* Factory() {
-    static CMoxComPtr<IMoxMediaFactory> factory = [] {
-        CMoxComPtr<IMoxMediaFactory> f;
-        MoxCommon::GetInterface(CLSID_MoxMediaFactory, nullptr, 0, IID_IMoxMediaFactory, f.OutVoid());
-        return f;
-    }();
-    return factory.Get();
-}
-
 struct Tools {
     CMoxComPtr<IMoxXmlDocument> document;
     CMoxComPtr<IMoxTimelineSerializer> serializer;
     bool Make() {
-        IMoxMediaFactory* factory = Factory();
+        IMoxMediaFactory* factory = MediaFactory();
         return factory && SUCCEEDED(factory->CreateXmlDocument(document.Out())) && document &&
                SUCCEEDED(factory->CreateSerializer(serializer.Out())) && serializer;
     }
