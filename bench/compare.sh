@@ -78,23 +78,9 @@ ff -f lavfi -i "testsrc2=size=1280x720:rate=25" -t 20 -c:v libx264 -preset veryf
    "$work/720p.mp4"
 ff -f lavfi -i "anoisesrc=d=60:c=pink:r=44100:a=0.5" -ac 2 -c:a libmp3lame -b:a 192k "$work/60s.mp3"
 
-# measure CMD...: median wall seconds and the largest peak memory (KiB) over $runs runs.
-measure() {
-  python3 - "$runs" "$@" <<'PY'
-import os, statistics, subprocess, sys, time
-runs, cmd = int(sys.argv[1]), sys.argv[2:]
-walls, peaks = [], []
-for _ in range(runs):
-    t = time.monotonic()
-    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(p.pid, 0)
-    walls.append(time.monotonic() - t)
-    peaks.append(usage.ru_maxrss)
-    if status != 0:
-        sys.exit(f"compare: {' '.join(cmd)} failed")
-print(f"{statistics.median(walls):.3f} {max(peaks)}")
-PY
-}
+measure_who=compare
+# shellcheck source=bench/measure.sh
+source bench/measure.sh
 # best CMD...: the highest "N frames/s" figure moxhost bench prints over $runs runs.
 best() {
   for _ in $(seq "$runs"); do "$@" | awk '{print $4}'; done | sort -g | tail -1

@@ -52,31 +52,25 @@ PY
 "$moxhost" save --inputs "$work/edit.txt" --out "$work/project.xml" --quiet
 echo "document: $(wc -c < "$work/project.xml") bytes, $((clips * frames_per_clip)) frames"
 
-# measure CMD...: the median wall seconds over $runs runs.
-measure() {
-  python3 - "$runs" "$@" <<'PY'
-import statistics, subprocess, sys, time
-runs, cmd = int(sys.argv[1]), sys.argv[2:]
-walls = []
-for _ in range(runs):
-    t = time.monotonic()
-    p = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    walls.append(time.monotonic() - t)
-    if p.returncode != 0:
-        sys.exit(f"documents: {' '.join(cmd)} failed: {p.stderr.decode(errors='replace').strip()}")
-print(f"{statistics.median(walls):.3f}")
-PY
+measure_who=documents
+# shellcheck source=bench/measure.sh
+source bench/measure.sh
+# seconds CMD...: the median wall seconds alone (the run stops when CMD fails).
+seconds() {
+  local out
+  out=$(measure "$@") || return 1
+  echo "${out%% *}"
 }
 ratio() { python3 -c "import sys; print(f'{float(sys.argv[1]) / float(sys.argv[2]):.2f}')" "$1" "$2"; }
 
 echo
 echo "== seconds, median of $runs runs (whole process)"
-load=$(measure "$moxhost" save "$work/project.xml" --out "$work/again.xml" --quiet)
-build_list=$(measure "$moxhost" save --inputs "$work/edit.txt" --out "$work/from-list.xml" --quiet)
-read_otio=$(measure "$moxhost" save "$work/edit.otio" --out "$work/from-otio.xml" --quiet)
-export_doc=$(measure "$moxhost" export "$work/project.xml" --out "$work/doc.mp4" --quiet)
-export_list=$(measure "$moxhost" export --inputs "$work/edit.txt" --out "$work/list.mp4" --quiet)
-export_otio=$(measure "$moxhost" export "$work/edit.otio" --out "$work/otio.mp4" --quiet)
+load=$(seconds "$moxhost" save "$work/project.xml" --out "$work/again.xml" --quiet)
+build_list=$(seconds "$moxhost" save --inputs "$work/edit.txt" --out "$work/from-list.xml" --quiet)
+read_otio=$(seconds "$moxhost" save "$work/edit.otio" --out "$work/from-otio.xml" --quiet)
+export_doc=$(seconds "$moxhost" export "$work/project.xml" --out "$work/doc.mp4" --quiet)
+export_list=$(seconds "$moxhost" export --inputs "$work/edit.txt" --out "$work/list.mp4" --quiet)
+export_otio=$(seconds "$moxhost" export "$work/edit.otio" --out "$work/otio.mp4" --quiet)
 printf '%-46s %8s\n' "load the document (save project.xml again)" "$load"
 printf '%-46s %8s\n' "build from the list (save --inputs)" "$build_list"
 printf '%-46s %8s\n' "read the .otio (save edit.otio)" "$read_otio"

@@ -45,23 +45,9 @@ ff -f lavfi -i "testsrc2=size=1920x1080:rate=30" -loop 1 -i "$work/logo.png" -t 
    -filter_complex "[1]alphaextract[a];[0][a]alphamerge,format=yuva444p10le" \
    -c:v prores_ks -profile:v 4444 "$work/overlay.mov"
 
-# measure CMD...: median wall seconds and the largest peak memory (KiB) over $runs runs.
-measure() {
-  python3 - "$runs" "$@" <<'PY'
-import os, statistics, subprocess, sys, time
-runs, cmd = int(sys.argv[1]), sys.argv[2:]
-walls, peaks = [], []
-for _ in range(runs):
-    t = time.monotonic()
-    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(p.pid, 0)
-    walls.append(time.monotonic() - t)
-    peaks.append(usage.ru_maxrss)
-    if status != 0:
-        sys.exit(f"overlay: {' '.join(cmd)} failed")
-print(f"{statistics.median(walls):.3f} {max(peaks)}")
-PY
-}
+measure_who=overlay
+# shellcheck source=bench/measure.sh
+source bench/measure.sh
 calc() { python3 -c "print(f'{$1:.3f}')"; }
 # psnr A B: ffmpeg's average PSNR (dB) of A's pictures against B's.
 psnr() {
